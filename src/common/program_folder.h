@@ -1,0 +1,34 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace quilvan {
+
+// How a path is formed from the program folder. The classic form lower-cases
+// the folder and joins with a backslash; on file systems that tell upper from
+// lower case that would name another folder, so there the folder is used as
+// it is, with the platform's separator.
+enum class PathStyle { Windows, Posix };
+
+#ifdef _WIN32
+inline constexpr PathStyle kNativePathStyle = PathStyle::Windows;
+inline constexpr const char* kEngineFileName = "cquilvan.exe";
+#else
+inline constexpr PathStyle kNativePathStyle = PathStyle::Posix;
+inline constexpr const char* kEngineFileName = "cquilvan";
+#endif
+
+// The folder that holds the running program file, without a trailing
+// separator. Falls back to the current folder when the system cannot tell.
+std::string ProgramFolder();
+
+// folder + separator + file name, in the given style ("C:\Model" and
+// "default.in" give "c:\model\default.in" in the Windows style).
+std::string FormProgramPath(std::string_view folder, std::string_view fileName,
+                            PathStyle style = kNativePathStyle);
+
+// FormProgramPath(ProgramFolder(), fileName).
+std::string ProgramFilePath(std::string_view fileName);
+
+} // namespace quilvan

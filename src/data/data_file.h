@@ -1,0 +1,54 @@
+#pragma once
+
+#include "common/error.h"
+#include "data/input_data_set.h"
+
+#include <expected>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quilvan {
+
+inline constexpr int kMaxClimateSectionLines = 369;
+
+// Reads the data file at path into dataSet. On success every field the file
+// carries is replaced (numbers reformatted), the water constants are set to
+// their built-in values, and the count of non-empty climate lines stored
+// (ClimateLineCount) is returned; ClimateLines and ClimateTable entries beyond
+// that count keep what they held. A file that cannot be opened, ends before
+// the potential line, holds a layer count above 5 or one that is no number,
+// or holds more than 369 non-empty climate lines is refused with an Error
+// naming the file, the line and the problem, and dataSet is then left exactly
+// as it was. Lines may end in CR LF, LF or a lone CR.
+std::expected<int, Error> ReadDataFile(const std::string& path, InputDataSet& dataSet);
+
+// The file's bytes for dataSet with the given day rows (the climate grid's
+// data rows, each six texts, in grid order). Every line ends in CR LF.
+std::string FormatDataFile(const InputDataSet& dataSet, std::span<const ClimateRow> dayRows);
+
+// Creates or replaces the file at path with FormatDataFile. Written through a
+// temporary file, so a failed write leaves an existing file untouched.
+std::expected<void, Error> WriteDataFile(const std::string& path, const InputDataSet& dataSet,
+                                         std::span<const ClimateRow> dayRows);
+
+// Cuts a climate line into n texts (n at most 9): only the blank separates,
+// runs of blanks count as one; when the blanks run out the middle fields are
+// empty and the rest lands in the last field.
+std::vector<std::string> SplitClimateLine(std::string_view line, int n);
+
+// The items of a value line: blanks and commas separate, runs of blanks count
+// as one separator, leading and trailing blanks are ignored; an empty line
+// gives one empty item.
+std::vector<std::string> SplitValueItems(std::string_view line);
+
+// A value line: each text unchanged, the next item starting at the next print
+// zone (columns 1, 15, 29, ...) that leaves at least one blank; no line end.
+std::string FormatValueLine(std::span<const std::string> items);
+
+// The integer part of SoilLayerCount limited to 0..5: the number of layer
+// blocks the writer writes.
+int LayerBlockCount(const InputDataSet& dataSet);
+
+} // namespace quilvan

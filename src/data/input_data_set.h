@@ -1,0 +1,117 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace quilvan {
+
+// The text that marks a layer or value slot that is not in use.
+inline constexpr const char* NotAvailableText = "N/A";
+
+inline constexpr int kMaxLayers = 5;
+inline constexpr int kSoilWaterSlots = 9;
+inline constexpr int kRootLayers = 2;
+inline constexpr int kMaxClimateLines = 375;
+inline constexpr int kClimateColumns = 6;
+// ClimateTable covers climate lines 3 to 369.
+inline constexpr int kFirstDayLine = 3;
+inline constexpr int kLastDayLine = 369;
+inline constexpr int kClimateTableRows = kLastDayLine - kFirstDayLine + 1;
+
+using LayerTexts = std::array<std::string, kMaxLayers>;
+using ClimateRow = std::array<std::string, kClimateColumns>;
+
+// The one simulation input, every value a text exactly as typed or read; a
+// field never set holds the empty text. Fields are in the declared order of
+// the data set. Arrays are 0-based: layer i (1..5) is [i - 1], soil water
+// value j (1..9) of layer i is SoilWater[j - 1][i - 1], climate line k is
+// ClimateLines[k - 1] and its split columns are ClimateTable[k - 3].
+struct InputDataSet {
+    std::string Aspect;
+    std::string Slope;
+    std::string Latitude;
+    std::string SoilLayerCount;
+    std::string SwpValueCount;
+    std::string ConductivityIncrements;
+    std::string ResidualWater;
+    std::string SurfaceTension;
+    std::string WaterDensity;
+    std::string WaterViscosity;
+    std::string WaterTemperature;
+    std::string Gravity;
+    std::string UnsatConductivityExponent;
+    LayerTexts LayerThickness;
+    LayerTexts InitialWater;
+    LayerTexts FieldCapacity;
+    std::string AirPressure;
+    std::string AirSpecificHeat;
+    std::string LeafLength;
+    std::string HiddenCanopyValue;
+    std::array<std::string, kRootLayers> RootArea;
+    std::array<std::string, kRootLayers> RootPercent;
+    std::string SoilNetEnergyFlux;
+    std::string SoilNetFluxVariation;
+    std::string HiddenVegetationValue1;
+    std::string HiddenVegetationValue2;
+    std::string HiddenVegetationValue3;
+    std::string InterceptionMin;
+    std::string InterceptionMax;
+    std::string MinLeafAreaIndex;
+    std::string MaxLeafAreaIndex;
+    std::string LeafOutStart;
+    std::string LeafOutEnd;
+    std::string LeafFallStart;
+    std::string LeafFallEnd;
+    std::string MinStomatalResSummer;
+    std::string MinStomatalResWinter;
+    std::string ConvLatentRatioSummer;
+    std::string ConvLatentRatioWinter;
+    std::string AlbedoSummer;
+    std::string AlbedoWinter;
+    std::string PotentialAtMaxResSummer;
+    std::string PotentialAtMaxResWinter;
+    std::string MaxStomatalResSummer;
+    std::string MaxStomatalResWinter;
+    std::string RxuCurveSummer;
+    std::string RxuCurveWinter;
+    std::string LitterResistance;
+    LayerTexts Porosity;
+    LayerTexts SatConductivity;
+    std::array<LayerTexts, kSoilWaterSlots> SoilWater;
+    std::array<LayerTexts, kSoilWaterSlots> SoilWaterPotential;
+    LayerTexts LayerTitle;
+    LayerTexts LayerExtraLine;
+    std::string MiscBlockCount;
+    std::string MiscBlockTitle;
+    std::array<std::string, kMaxClimateLines> ClimateLines;
+    std::array<ClimateRow, kClimateTableRows> ClimateTable;
+
+    bool operator==(const InputDataSet&) const = default;
+};
+
+// Writes "N/A" into every slot of SoilWater and SoilWaterPotential, of
+// Porosity and SatConductivity, and of LayerThickness, InitialWater and
+// FieldCapacity. No other field changes.
+void ResetDataSet(InputDataSet& dataSet);
+
+// The water constants are never in a data file; every read sets these.
+void SetBuiltInWaterConstants(InputDataSet& dataSet);
+
+// How the current cycle was started (0 before the first start).
+enum class StartMode : std::int16_t { None = 0, DataFile = 1, DefaultFile = 2, EnterData = 3 };
+
+// The values kept beside the data set for the whole run of the program.
+struct SessionValues {
+    std::string DataFilePath;
+    StartMode Mode = StartMode::None;
+    std::int16_t ActiveLayerCount = 0;
+    std::int16_t ClimateLineCount = 0;
+    std::array<std::string, 5> ClimateUnitCaptions;
+};
+
+// The captions the main window sets on every load.
+inline const std::array<std::string, 5> kDefaultClimateUnitCaptions = {"(cm)", "(Langleys)", "(millibars)",
+                                                                       "(C degrees)", "(m/s)"};
+
+} // namespace quilvan

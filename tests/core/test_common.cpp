@@ -1,0 +1,223 @@
+#include "common/file_io.h"
+#include "common/leading_number.h"
+#include "common/number_format.h"
+#include "common/program_folder.h"
+#include "common/text.h"
+
+#include <QtTest>
+
+#include <cmath>
+#include <filesystem>
+#include <limits>
+
+using namespace quilvan;
+
+class CommonTest : public QObject {
+    Q_OBJECT
+private slots:
+    void leadingNumber_data();
+    void leadingNumber();
+    void wholeCount_data();
+    void wholeCount();
+    void threeDecimals_data();
+    void threeDecimals();
+    void plainNumberText_data();
+    void plainNumberText();
+    void formatFixed_data();
+    void formatFixed();
+    void trimBlanks();
+    void programPath();
+    void atomicWriteKeepsOldFileOnFailure();
+};
+
+void CommonTest::leadingNumber_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<double>("value");
+    QTest::newRow("blank inside digits") << "1 2" << 12.0;
+    QTest::newRow("exponent then junk") << "3.5E2x" << 350.0;
+    QTest::newRow("lone minus") << "-" << 0.0;
+    QTest::newRow("empty") << "" << 0.0;
+    QTest::newRow("word") << "abc" << 0.0;
+    QTest::newRow("lone point") << "." << 0.0;
+    QTest::newRow("leading blanks and sign") << "  - 4.25" << -4.25;
+    QTest::newRow("plus sign") << "+7" << 7.0;
+    QTest::newRow("point first") << ".5" << 0.5;
+    QTest::newRow("comma stops") << "1,5" << 1.0;
+    QTest::newRow("second point stops") << "1.2.3" << 1.2;
+    QTest::newRow("negative exponent") << "25E-1" << 2.5;
+    QTest::newRow("exponent without digits") << "4E" << 4.0;
+    QTest::newRow("exponent sign without digits") << "4E-" << 4.0;
+    QTest::newRow("lower-case exponent") << "2e3" << 2000.0;
+    QTest::newRow("blanks in exponent") << "1 E 2" << 100.0;
+    QTest::newRow("tab is no blank") << "\t5" << 0.0;
+    QTest::newRow("N/A") << "N/A" << 0.0;
+    QTest::newRow("day label") << "Jan:1" << 0.0;
+    QTest::newRow("overflow") << "1E999" << std::numeric_limits<double>::max();
+    QTest::newRow("underflow") << "1E-999" << 0.0;
+}
+
+void CommonTest::leadingNumber()
+{
+    QFETCH(QString, text);
+    QFETCH(double, value);
+    QCOMPARE(LeadingNumber(text.toStdString()), value);
+}
+
+void CommonTest::wholeCount_data()
+{
+    QTest::addColumn<double>("number");
+    QTest::addColumn<int>("value");
+    QTest::addColumn<bool>("inRange");
+    QTest::newRow("1.5 to even 2") << 1.5 << 2 << true;
+    QTest::newRow("2.5 to even 2") << 2.5 << 2 << true;
+    QTest::newRow("-2.5 to even -2") << -2.5 << -2 << true;
+    QTest::newRow("2.6") << 2.6 << 3 << true;
+    QTest::newRow("largest") << 32767.4 << 32767 << true;
+    QTest::newRow("too large") << 32767.5 << 32767 << false;
+    QTest::newRow("smallest") << -32768.0 << -32768 << true;
+    QTest::newRow("too small") << -32769.0 << -32768 << false;
+    QTest::newRow("not finite") << std::numeric_limits<double>::infinity() << 32767 << false;
+}
+
+void CommonTest::wholeCount()
+{
+    QFETCH(double, number);
+    QFETCH(int, value);
+    QFETCH(bool, inRange);
+    const WholeCount count = ToWholeCount(number);
+    QCOMPARE(int(count.value), value);
+    QCOMPARE(count.inRange, inRange);
+}
+
+void CommonTest::threeDecimals_data()
+{
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("12.5") << "12.5" << "12.500";
+    QTest::newRow(".5") << ".5" << "0.500";
+    QTest::newRow("-3") << "-3" << "-3.000";
+    QTest::newRow("7.12345") << "7.12345" << "7.123";
+    QTest::newRow("half away from zero") << "2.0005" << "2.001";
+    QTest::newRow("negative half") << "-2.0005" << "-2.001";
+    QTest::newRow("carry through nines") << "9.9995" << "10.000";
+    QTest::newRow("below half") << "0.00049" << "0.000";
+    QTest::newRow("rounds to zero, no sign") << "-0.0001" << "0.000";
+    QTest::newRow("exponent") << "1.5E2" << "150.000";
+    QTest::newRow("negative exponent") << "15e-3" << "0.015";
+    QTest::newRow("plus sign") << "+4" << "4.000";
+    QTest::newRow("trailing point") << "5." << "5.000";
+    QTest::newRow("leading zeros") << "007.1" << "7.100";
+    QTest::newRow("N/A unchanged") << "N/A" << "N/A";
+    QTest::newRow("empty unchanged") << "" << "";
+    QTest::newRow("junk after number unchanged") << "12abc" << "12abc";
+    QTest::newRow("lone point unchanged") << "." << ".";
+    QTest::newRow("huge exponent unchanged") << "1E500" << "1E500";
+}
+
+void CommonTest::threeDecimals()
+{
+    QFETCH(QString, item);
+    QFETCH(QString, text);
+    QCOMPARE(QString::fromStdString(ReformatThreeDecimals(item.toStdString())), text);
+}
+
+void CommonTest::plainNumberText_data()
+{
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("3.0") << "3.0" << "3";
+    QTest::newRow("03") << "03" << "3";
+    QTest::newRow("1.50") << "1.50" << "1.5";
+    QTest::newRow("0.25") << ".25" << "0.25";
+    QTest::newRow("negative") << "-2.500" << "-2.5";
+    QTest::newRow("negative zero") << "-0.0" << "0";
+    QTest::newRow("exponent") << "1E3" << "1000";
+    QTest::newRow("small exponent") << "2.5E-2" << "0.025";
+    QTest::newRow("trailing zeros of whole") << "100" << "100";
+    QTest::newRow("text unchanged") << "N/A" << "N/A";
+    QTest::newRow("empty unchanged") << "" << "";
+}
+
+void CommonTest::plainNumberText()
+{
+    QFETCH(QString, item);
+    QFETCH(QString, text);
+    QCOMPARE(QString::fromStdString(PlainNumberText(item.toStdString())), text);
+}
+
+void CommonTest::formatFixed_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<int>("decimals");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("12.5 two") << 12.5 << 2 << "12.50";
+    QTest::newRow("0.125 two: the shortest form is an exact half") << 0.125 << 2 << "0.13";
+    QTest::newRow("1.005 two") << 1.005 << 2 << "1.01";
+    QTest::newRow("-1.005 two") << -1.005 << 2 << "-1.01";
+    QTest::newRow("2.54 three") << 2.54 << 3 << "2.540";
+    QTest::newRow("zero") << 0.0 << 2 << "0.00";
+    QTest::newRow("negative zero") << -0.0 << 2 << "0.00";
+    QTest::newRow("large") << 123456789.0 << 2 << "123456789.00";
+    QTest::newRow("tiny") << 1e-20 << 3 << "0.000";
+    QTest::newRow("no decimals") << 2.5 << 0 << "3";
+}
+
+void CommonTest::formatFixed()
+{
+    QFETCH(double, value);
+    QFETCH(int, decimals);
+    QFETCH(QString, text);
+    QCOMPARE(QString::fromStdString(FormatFixed(value, decimals)), text);
+}
+
+void CommonTest::trimBlanks()
+{
+    QCOMPARE(std::string(TrimBlanks("  a b  ")), std::string("a b"));
+    QCOMPARE(std::string(TrimBlanks("\tx\t")), std::string("\tx\t"));
+    QCOMPARE(std::string(TrimBlanks("    ")), std::string());
+    QCOMPARE(std::string(TrimLeadingBlanks("  x ")), std::string("x "));
+    QCOMPARE(NumberText(0.1), std::string("0.1"));
+    QCOMPARE(NumberText(1e21), std::string("1000000000000000000000"));
+}
+
+void CommonTest::programPath()
+{
+    QCOMPARE(FormProgramPath("C:\\Model", "default.in", PathStyle::Windows), std::string("c:\\model\\default.in"));
+    QCOMPARE(FormProgramPath("C:\\Model\\", "default.in", PathStyle::Windows),
+             std::string("c:\\model\\default.in"));
+    QCOMPARE(FormProgramPath("/opt/My Model", "default.in", PathStyle::Posix),
+             std::string("/opt/My Model/default.in"));
+    // The running test lives in a folder of the build tree.
+    const std::filesystem::path folder = ProgramFolder();
+    QVERIFY(std::filesystem::exists(folder / "test_common"));
+}
+
+void CommonTest::atomicWriteKeepsOldFileOnFailure()
+{
+    QTemporaryDir dir;
+    const std::string path = (std::filesystem::path(dir.path().toStdString()) / "out.txt").string();
+    QVERIFY(WriteFileAtomically(path, "old\r\n").has_value());
+    QCOMPARE(ReadWholeFile(path).value(), std::string("old\r\n"));
+    QVERIFY(WriteFileAtomically(path, "new\r\n").has_value());
+    QCOMPARE(ReadWholeFile(path).value(), std::string("new\r\n"));
+
+    // A folder that is a regular file cannot hold the temporary file.
+    const std::string inFile = path + "/x.txt";
+    const auto failed = WriteFileAtomically(inFile, "data");
+    QVERIFY(!failed.has_value());
+    QCOMPARE(failed.error().file, inFile);
+    QCOMPARE(ReadWholeFile(path).value(), std::string("new\r\n"));
+    // No temporary file is left behind in the folder.
+    int files = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir.path().toStdString()))
+        ++files;
+    QCOMPARE(files, 1);
+
+    const auto missing = ReadWholeFile(path + ".missing");
+    QVERIFY(!missing.has_value());
+    QVERIFY(missing.error().problem.find("cannot be opened") != std::string::npos);
+}
+
+QTEST_APPLESS_MAIN(CommonTest)
+#include "test_common.moc"

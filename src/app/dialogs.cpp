@@ -1,0 +1,83 @@
+#include "app/dialogs.h"
+
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QStringList>
+
+namespace quilvan {
+
+namespace {
+
+QFileDialog* MakeFileDialog(QWidget* parent, const Dialogs::FileRequest& request)
+{
+    auto* dialog = new QFileDialog(parent, request.title, request.initialFolder);
+    dialog->setNameFilters(QtNameFilters(request.filter).split(";;"));
+    QString suffix = request.defaultExtension;
+    suffix.remove(QStringLiteral("*.")).remove(QLatin1Char('.'));
+    dialog->setDefaultSuffix(suffix);
+    if (!request.fileName.isEmpty())
+        dialog->selectFile(request.fileName);
+    return dialog;
+}
+
+QString RunFileDialog(QFileDialog* dialog)
+{
+    const bool accepted = dialog->exec() == QDialog::Accepted && !dialog->selectedFiles().isEmpty();
+    const QString chosen = accepted ? dialog->selectedFiles().constFirst() : QString();
+    delete dialog;
+    return chosen;
+}
+
+} // namespace
+
+QString QtNameFilters(const QString& filter)
+{
+    const QStringList parts = filter.split(QLatin1Char('|'));
+    QStringList filters;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2)
+        filters << parts[i] + QStringLiteral(" (") + parts[i + 1] + QLatin1Char(')');
+    return filters.join(QStringLiteral(";;"));
+}
+
+Dialogs::Answer QtDialogs::Ask(QWidget* parent, const Message& message)
+{
+    QMessageBox box(parent);
+    box.setWindowTitle(message.title.isEmpty() ? kApplicationTitle : message.title);
+    box.setText(message.text);
+    switch (message.icon) {
+    case Icon::None: box.setIcon(QMessageBox::NoIcon); break;
+    case Icon::Question: box.setIcon(QMessageBox::Question); break;
+    case Icon::Exclamation: box.setIcon(QMessageBox::Warning); break;
+    case Icon::Information: box.setIcon(QMessageBox::Information); break;
+    case Icon::Critical: box.setIcon(QMessageBox::Critical); break;
+    }
+    switch (message.buttons) {
+    case Buttons::Ok: box.setStandardButtons(QMessageBox::Ok); break;
+    case Buttons::YesNo: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No); break;
+    case Buttons::OkCancel: box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel); break;
+    }
+    switch (box.exec()) {
+    case QMessageBox::Yes: return Answer::Yes;
+    case QMessageBox::No: return Answer::No;
+    case QMessageBox::Ok: return Answer::Ok;
+    default: return message.buttons == Buttons::YesNo ? Answer::No : Answer::Cancel;
+    }
+}
+
+QString QtDialogs::OpenFileName(QWidget* parent, const FileRequest& request)
+{
+    QFileDialog* dialog = MakeFileDialog(parent, request);
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    dialog->setFileMode(QFileDialog::ExistingFile);
+    return RunFileDialog(dialog);
+}
+
+QString QtDialogs::SaveFileName(QWidget* parent, const FileRequest& request)
+{
+    QFileDialog* dialog = MakeFileDialog(parent, request);
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setFileMode(QFileDialog::AnyFile);
+    return RunFileDialog(dialog);
+}
+
+} // namespace quilvan

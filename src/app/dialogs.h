@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+namespace quilvan {
+
+// The title a message box shows when it names none of its own.
+inline const QString kApplicationTitle = QStringLiteral("QUILVAN V1.1");
+
+// Every modal question of the program goes through this one service, so that
+// tests can answer them. The program uses QtDialogs; tests use a scripted
+// service that returns queued answers.
+class Dialogs {
+public:
+    enum class Buttons { Ok, YesNo, OkCancel };
+    enum class Icon { None, Question, Exclamation, Information, Critical };
+    enum class Answer { Ok, Cancel, Yes, No };
+
+    struct Message {
+        QString title; // empty: the application title
+        QString text;
+        Buttons buttons = Buttons::Ok;
+        Icon icon = Icon::None;
+    };
+
+    // A file-open or file-save request as the program's windows describe it.
+    // filter is a list of "description|pattern" pairs joined by '|', as in
+    // "Data(*.in)|*.in|All files(*.*)|*.*"; the first entry is selected.
+    struct FileRequest {
+        QString title;
+        QString filter;
+        QString defaultExtension; // e.g. "*.in" or "in"
+        QString initialFolder;
+        QString fileName; // the name the dialog starts with
+    };
+
+    virtual ~Dialogs() = default;
+    virtual Answer Ask(QWidget* parent, const Message& message) = 0;
+    // The chosen file's path, or the empty text when the user cancelled.
+    virtual QString OpenFileName(QWidget* parent, const FileRequest& request) = 0;
+    virtual QString SaveFileName(QWidget* parent, const FileRequest& request) = 0;
+
+    // Shorthands for the common cases.
+    void Tell(QWidget* parent, const QString& title, const QString& text, Icon icon = Icon::None)
+    {
+        Ask(parent, {title, text, Buttons::Ok, icon});
+    }
+};
+
+// Real modal dialogs.
+class QtDialogs : public Dialogs {
+public:
+    Answer Ask(QWidget* parent, const Message& message) override;
+    QString OpenFileName(QWidget* parent, const FileRequest& request) override;
+    QString SaveFileName(QWidget* parent, const FileRequest& request) override;
+};
+
+// "Data(*.in)|*.in|Text (*.txt)|*.txt" as a Qt name filter list
+// "Data(*.in) (*.in);;Text (*.txt) (*.txt)".
+QString QtNameFilters(const QString& filter);
+
+} // namespace quilvan

@@ -1,0 +1,21 @@
+#include "app/flow_window.h"
+
+#include "app/look.h"
+
+#include <QCloseEvent>
+
+namespace quilvan {
+
+FlowWindow::FlowWindow(QWidget* parent) : QWidget(parent, Qt::Window | Qt::MSWindowsFixedSizeDialogHint)
+{
+    PaintGrey(this);
+    setWindowFlag(Qt::WindowMaximizeButtonHint, false);
+}
+
+void FlowWindow::closeEvent(QCloseEvent* event)
+{
+    event->accept();
+    emit ClosedByUser();
+}
+
+} // namespace quilvan

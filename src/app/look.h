@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+
+class QWidget;
+
+namespace quilvan {
+
+// The designed windows use "MS Sans Serif" and "MS Serif", which Debian does
+// not have; the fallback is about a fifth wider and clips fixed-size
+// captions. Liberation has the designed metrics.
+void InstallFontSubstitutions();
+
+// Fonts, the grey, and the look every window of the program shares.
+void InstallLook();
+
+inline const QColor kWindowGrey(192, 192, 192);
+QFont SansSerifFont(double points = 8.25, bool bold = true);
+QFont SerifFont(double points = 6.75, bool bold = true);
+
+// The grey background of a designed window or panel.
+void PaintGrey(QWidget* widget);
+
+} // namespace quilvan

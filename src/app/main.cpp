@@ -1,0 +1,21 @@
+#include "app/dialogs.h"
+#include "app/look.h"
+#include "app/screen_flow.h"
+#include "app/session.h"
+
+#include <QApplication>
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    // The screen flow decides when the program ends: windows are replaced
+    // one by another, and only a close by the user can leave none.
+    QApplication::setQuitOnLastWindowClosed(false);
+    quilvan::InstallLook();
+
+    quilvan::Session session;
+    quilvan::QtDialogs dialogs;
+    quilvan::ScreenFlow flow(session, dialogs, [] { QApplication::quit(); });
+    flow.Start();
+    return QApplication::exec();
+}

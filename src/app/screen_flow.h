@@ -1,0 +1,52 @@
+#pragma once
+
+#include "app/flow_window.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+
+namespace quilvan {
+
+class Dialogs;
+struct Session;
+
+// The one place that creates and destroys the program's windows, in the order
+// a cycle runs: main window, page 1, page 2, ... One page is open at a time;
+// each is created when shown and destroyed when left. Closing the last open
+// window through its frame ends the program.
+class ScreenFlow : public QObject {
+    Q_OBJECT
+public:
+    // endProgram runs once when the program is to end (the real program
+    // quits its event loop; tests record it).
+    ScreenFlow(Session& session, Dialogs& dialogs, std::function<void()> endProgram);
+    ~ScreenFlow() override;
+
+    void Start();
+
+    // The window the flow shows now (null once the program has ended).
+    FlowWindow* CurrentWindow() const { return m_current; }
+    bool Ended() const { return m_ended; }
+
+private:
+    void ShowMainWindow();
+    void ShowWatershedPage();
+    void ShowCanopyPage();
+    void HandOverToSoilLayersPage();
+
+    // Shows next in place of the current window, which is destroyed.
+    void Replace(FlowWindow* next);
+    void Watch(FlowWindow* window);
+    void ClosedByUser(FlowWindow* window);
+    void EndProgram();
+
+    Session& m_session;
+    Dialogs& m_dialogs;
+    std::function<void()> m_endProgram;
+    QPointer<FlowWindow> m_current;
+    bool m_ended = false;
+};
+
+} // namespace quilvan

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "common/program_folder.h"
+#include "data/input_data_set.h"
+
+#include <string>
+
+namespace quilvan {
+
+// The single instances that live as long as the program. main makes one and
+// hands it by reference to the screen flow and the windows; nothing else
+// holds program-wide state.
+struct Session {
+    InputDataSet DataSet;
+    SessionValues Values;
+    // Where default.in, the engine and its work files are found: the folder
+    // of the running program (tests point it at a folder of their own).
+    std::string ProgramFolderPath = ProgramFolder();
+
+    std::string ProgramFile(const std::string& fileName) const
+    {
+        return FormProgramPath(ProgramFolderPath, fileName);
+    }
+};
+
+} // namespace quilvan

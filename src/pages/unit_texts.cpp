@@ -1,0 +1,42 @@
+#include "pages/unit_texts.h"
+
+#include "pages/screen_helpers.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+
+namespace quilvan {
+
+namespace {
+
+constexpr double kRaisedPoints = 6.75;
+constexpr double kLaterBasePoints = 8.25;
+
+void DrawPiece(QPainter& painter, const UnitPiece& piece)
+{
+    // The point is the text's top-left corner; QPainter draws on the baseline.
+    const QFontMetrics metrics(painter.font());
+    painter.drawText(TwipsToPixels(piece.x), TwipsToPixels(piece.y) + metrics.ascent(),
+                     QString::fromLatin1(piece.text));
+}
+
+} // namespace
+
+void DrawUnitTexts(QPainter& painter, const QFont& windowFont, std::span<const UnitText> units)
+{
+    QFont font = windowFont;
+    for (const UnitText& unit : units) {
+        painter.setFont(font);
+        for (const UnitPiece& piece : unit.pieces)
+            if (!piece.raised)
+                DrawPiece(painter, piece);
+        font.setPointSizeF(kRaisedPoints);
+        painter.setFont(font);
+        for (const UnitPiece& piece : unit.pieces)
+            if (piece.raised)
+                DrawPiece(painter, piece);
+        font.setPointSizeF(kLaterBasePoints);
+    }
+}
+
+} // namespace quilvan

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "app/dialogs.h"
+
+#include <QList>
+#include <QQueue>
+
+namespace quilvan::testing {
+
+// Answers the program's questions from a queue and records every question.
+// A question nobody queued an answer for fails the running test (and gets
+// No, Cancel or an empty file name) instead of opening a real dialog.
+class ScriptedDialogs : public Dialogs {
+public:
+    void QueueAnswer(Answer answer) { m_answers.enqueue(answer); }
+    void QueueFileName(const QString& fileName) { m_fileNames.enqueue(fileName); }
+
+    Answer Ask(QWidget* parent, const Message& message) override;
+    QString OpenFileName(QWidget* parent, const FileRequest& request) override;
+    QString SaveFileName(QWidget* parent, const FileRequest& request) override;
+
+    // What was asked, in order.
+    QList<Message> messages;
+    QList<FileRequest> fileRequests;
+
+    bool AllAnswersUsed() const { return m_answers.isEmpty() && m_fileNames.isEmpty(); }
+
+private:
+    QString NextFileName(const FileRequest& request);
+
+    QQueue<Answer> m_answers;
+    QQueue<QString> m_fileNames;
+};
+
+} // namespace quilvan::testing

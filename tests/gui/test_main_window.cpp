@@ -1,0 +1,163 @@
+#include "app/look.h"
+#include "app/screen_flow.h"
+#include "app/session.h"
+#include "gui_test_support.h"
+#include "scripted_dialogs.h"
+
+#include <QLabel>
+
+#include <memory>
+
+using namespace quilvan;
+using namespace quilvan::testing;
+
+class MainWindowTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { InstallLook(); }
+    void init();
+    void cleanup();
+
+    void showsOnlyTheMainWindowWithPictureAndButtons();
+    void setsUnitCaptionsOnLoad();
+    void helpText();
+    void exitAnsweredNoKeepsEverything();
+    void exitAnsweredYesEndsTheProgram();
+    void closingTheMainWindowEndsTheProgram();
+    void cancelledDataFileDialog();
+    void defaultFileSetsModeAndPath();
+
+private:
+    std::unique_ptr<Session> m_session;
+    std::unique_ptr<ScriptedDialogs> m_dialogs;
+    std::unique_ptr<ScreenFlow> m_flow;
+    int m_ends = 0;
+};
+
+void MainWindowTest::init()
+{
+    m_session = std::make_unique<Session>();
+    m_session->ProgramFolderPath = "/nonexistent/Quilvan Folder";
+    m_dialogs = std::make_unique<ScriptedDialogs>();
+    m_ends = 0;
+    m_flow = std::make_unique<ScreenFlow>(*m_session, *m_dialogs, [this] { ++m_ends; });
+    m_flow->Start();
+}
+
+void MainWindowTest::cleanup()
+{
+    QVERIFY2(m_dialogs->AllAnswersUsed(), "a queued answer was never asked for");
+    m_flow.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+void MainWindowTest::showsOnlyTheMainWindowWithPictureAndButtons()
+{
+    FlowWindow* window = OnlyWindow("frmInput1");
+    QVERIFY(window);
+    QCOMPARE(window->windowTitle(), QString("Quilvan - [Main]"));
+    QVERIFY(!window->windowIcon().isNull());
+    // Fixed size: the window cannot be resized.
+    QCOMPARE(window->minimumSize(), window->maximumSize());
+    const auto* picture = window->findChild<QLabel*>("Image1");
+    QVERIFY(picture);
+    QCOMPARE(picture->pixmap().size(), QSize(439, 319));
+    QStringList captions;
+    for (const char* name : {"cmdHelp", "cmdConv", "cmdFile", "cmdDef", "cmdEdit", "cmdExit"}) {
+        auto* button = window->findChild<QPushButton*>(name);
+        QVERIFY2(button, name);
+        captions << button->text();
+    }
+    QCOMPARE(captions, QStringList({"Help...", "Convert-File...", "Data-File...", "Default-File...",
+                                    "Enter-Data...", "Exit"}));
+    // Every button fits inside the window, in one column at the right edge.
+    for (auto* button : window->findChildren<QPushButton*>()) {
+        QVERIFY(window->rect().contains(button->geometry()));
+        QVERIFY(button->geometry().left() > picture->parentWidget()->geometry().right());
+    }
+}
+
+void MainWindowTest::setsUnitCaptionsOnLoad()
+{
+    QCOMPARE(m_session->Values.ClimateUnitCaptions,
+             (std::array<std::string, 5>{"(cm)", "(Langleys)", "(millibars)", "(C degrees)", "(m/s)"}));
+}
+
+void MainWindowTest::helpText()
+{
+    m_dialogs->QueueAnswer(Dialogs::Answer::Ok);
+    Click(OnlyWindow("frmInput1"), "cmdHelp");
+    QCOMPARE(m_dialogs->messages.size(), 1);
+    const auto& message = m_dialogs->messages.front();
+    QCOMPARE(message.title, QString("Quilvan"));
+    QCOMPARE(message.text,
+             QString("There are four ways to start Quilvan: \n\n"
+                     "1. If you start with an old fortran formatted input data file, click on Convert-File button;  \n"
+                     "2. If you start with a new windows formatted input data file, click on Data-File button;  \n"
+                     "3. If you like to start with the default input data file, click on Default-File button;  \n"
+                     "4. If you like to enter all the input data by yourself, click on Enter-Data button.  "));
+    QCOMPARE(message.buttons, Dialogs::Buttons::Ok);
+    QCOMPARE(message.icon, Dialogs::Icon::None);
+    QVERIFY(OnlyWindow("frmInput1"));
+}
+
+void MainWindowTest::exitAnsweredNoKeepsEverything()
+{
+    FlowWindow* window = OnlyWindow("frmInput1");
+    m_dialogs->QueueAnswer(Dialogs::Answer::No);
+    Click(window, "cmdExit");
+    const auto& message = m_dialogs->messages.front();
+    QCOMPARE(message.title, QString("Quilvan"));
+    QCOMPARE(message.text, QString("Are you sure you want to quit?"));
+    QCOMPARE(message.buttons, Dialogs::Buttons::YesNo);
+    QCOMPARE(message.icon, Dialogs::Icon::Question);
+    QCOMPARE(m_ends, 0);
+    QCOMPARE(OnlyWindow("frmInput1"), window);
+}
+
+void MainWindowTest::exitAnsweredYesEndsTheProgram()
+{
+    m_dialogs->QueueAnswer(Dialogs::Answer::Yes);
+    Click(OnlyWindow("frmInput1"), "cmdExit");
+    QCOMPARE(m_ends, 1);
+    QVERIFY(VisibleWindows().isEmpty());
+}
+
+void MainWindowTest::closingTheMainWindowEndsTheProgram()
+{
+    OnlyWindow("frmInput1")->close();
+    QCOMPARE(m_ends, 1);
+    QVERIFY(m_dialogs->messages.isEmpty()); // no question
+    QVERIFY(VisibleWindows().isEmpty());
+}
+
+void MainWindowTest::cancelledDataFileDialog()
+{
+    m_session->Values.Mode = StartMode::EnterData; // from an earlier cycle
+    m_session->Values.DataFilePath = "/some/earlier.in";
+    FlowWindow* window = OnlyWindow("frmInput1");
+    m_dialogs->QueueFileName(QString());
+    Click(window, "cmdFile");
+    QCOMPARE(m_dialogs->fileRequests.size(), 1);
+    const auto& request = m_dialogs->fileRequests.front();
+    QCOMPARE(request.title, QString("Select Data file to use:"));
+    QCOMPARE(request.filter, QString("Data(*.in)|*.in|Text (*.txt)|*.txt|All files(*.*)|*.*"));
+    QCOMPARE(request.defaultExtension, QString("*.in"));
+    QCOMPARE(request.initialFolder, QString("/nonexistent/Quilvan Folder"));
+    QCOMPARE(request.fileName, QString());
+    QCOMPARE(m_session->Values.Mode, StartMode::EnterData);
+    QCOMPARE(m_session->Values.DataFilePath, std::string());
+    QCOMPARE(OnlyWindow("frmInput1"), window);
+}
+
+void MainWindowTest::defaultFileSetsModeAndPath()
+{
+    // The program folder holds no default.in: page 1 cannot read it.
+    m_dialogs->QueueAnswer(Dialogs::Answer::Ok);
+    Click(OnlyWindow("frmInput1"), "cmdDef");
+    QCOMPARE(m_session->Values.Mode, StartMode::DefaultFile);
+    QCOMPARE(m_session->Values.DataFilePath, std::string("/nonexistent/Quilvan Folder/default.in"));
+}
+
+QTEST_MAIN(MainWindowTest)
+#include "test_main_window.moc"

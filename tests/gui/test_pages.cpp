@@ -1,0 +1,297 @@
+#include "app/look.h"
+#include "app/screen_flow.h"
+#include "app/session.h"
+#include "data/data_file.h"
+#include "gui_test_support.h"
+#include "pages/screen_helpers.h"
+#include "scripted_dialogs.h"
+
+#include <QCursor>
+#include <QGuiApplication>
+#include <QImage>
+#include <QScreen>
+
+#include <memory>
+
+using namespace quilvan;
+using namespace quilvan::testing;
+
+namespace {
+
+const QString kTwoLayers = QStringLiteral(QUILVAN_TEST_DATA "/datafile/two_layers.in");
+
+QStringList BoxTexts(QWidget* page)
+{
+    QStringList texts;
+    for (int i = 1; i <= 16; ++i) {
+        QLineEdit* box = Box(page, QString("Text%1").arg(i));
+        texts << (box ? box->text() : QString("<missing Text%1>").arg(i));
+    }
+    return texts;
+}
+
+// Whether anything darker than the window's grey was drawn inside a rectangle
+// given in twips.
+bool DrawnIn(QWidget* window, int x, int y, int width, int height)
+{
+    const QImage image = window->grab().toImage();
+    const QRect area = TwipsRect(x, y, width, height).intersected(image.rect());
+    for (int py = area.top(); py <= area.bottom(); ++py)
+        for (int px = area.left(); px <= area.right(); ++px)
+            if (qGray(image.pixel(px, py)) < 96)
+                return true;
+    return false;
+}
+
+} // namespace
+
+class PagesTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { InstallLook(); }
+    void init();
+    void cleanup();
+
+    void dataFileCycleReadsTheFileOnEveryLoad();
+    void enterDataCycleStartsEmptyAndStoresEmptyTexts();
+    void backOnPage2DiscardsContinueStores();
+    void enterPressesTheDefaultButton();
+    void unreadableFileReturnsToTheMainWindow_data();
+    void unreadableFileReturnsToTheMainWindow();
+    void pagesLookAsDesigned();
+    void closingAPageEndsTheProgram();
+    void busyPointerNests();
+    void centreOnScreenLeavesEqualGaps();
+
+private:
+    FlowWindow* StartDataFileCycle(const QString& path);
+
+    std::unique_ptr<Session> m_session;
+    std::unique_ptr<ScriptedDialogs> m_dialogs;
+    std::unique_ptr<ScreenFlow> m_flow;
+    int m_ends = 0;
+};
+
+void PagesTest::init()
+{
+    m_session = std::make_unique<Session>();
+    m_dialogs = std::make_unique<ScriptedDialogs>();
+    m_ends = 0;
+    m_flow = std::make_unique<ScreenFlow>(*m_session, *m_dialogs, [this] { ++m_ends; });
+    m_flow->Start();
+}
+
+void PagesTest::cleanup()
+{
+    QVERIFY2(m_dialogs->AllAnswersUsed(), "a queued answer was never asked for");
+    m_flow.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+FlowWindow* PagesTest::StartDataFileCycle(const QString& path)
+{
+    m_dialogs->QueueFileName(path);
+    Click(OnlyWindow("frmInput1"), "cmdFile");
+    return OnlyWindow("frmData");
+}
+
+void PagesTest::dataFileCycleReadsTheFileOnEveryLoad()
+{
+    FlowWindow* page1 = StartDataFileCycle(kTwoLayers);
+    QVERIFY(page1);
+    QCOMPARE(page1->windowTitle(), QString("Quilvan - [Input Data 1]"));
+    const QStringList fileValues = {"45.123", "15.000", "180.000", "15.0",  "0.999", "0.01138", "73.490",  "1.013",
+                                    "0.240",  "980.0",  "0.400",   "5.500", "115.000", "140.000", "285.000", "315.000"};
+    QCOMPARE(BoxTexts(page1), fileValues);
+    QCOMPARE(m_session->Values.ClimateLineCount, qint16(5));
+
+    TypeInto(Box(page1, "Text1"), "60");
+    Click(page1, "cmdCon");
+    QCOMPARE(m_session->DataSet.Latitude, std::string("60"));
+    FlowWindow* page2 = OnlyWindow("frmData2");
+    QVERIFY(page2);
+    QCOMPARE(Box(page2, "Text1")->text(), QString("8.000"));
+    QCOMPARE(Box(page2, "Text16")->text(), QString("3.000"));
+
+    TypeInto(Box(page2, "Text1"), "9.5");
+    Click(page2, "cmdContinue");
+    QCOMPARE(m_session->DataSet.LeafLength, std::string("9.5"));
+
+    // Back to page 1: the file is read anew and replaces every change.
+    Click(OnlyWindow("frmData2"), "cmdBack");
+    page1 = OnlyWindow("frmData");
+    QCOMPARE(BoxTexts(page1), fileValues);
+    QCOMPARE(m_session->DataSet.LeafLength, std::string("8.000"));
+    Click(page1, "cmdCon");
+    QCOMPARE(Box(OnlyWindow("frmData2"), "Text1")->text(), QString("8.000"));
+}
+
+void PagesTest::enterDataCycleStartsEmptyAndStoresEmptyTexts()
+{
+    // Values left by an earlier cycle stay in the data set.
+    m_session->DataSet.Latitude = "52.1";
+    m_session->DataSet.LeafLength = "8";
+    Click(OnlyWindow("frmInput1"), "cmdEdit");
+    QCOMPARE(m_session->Values.Mode, StartMode::EnterData);
+    FlowWindow* page1 = OnlyWindow("frmData");
+    QVERIFY(page1);
+    QCOMPARE(BoxTexts(page1), QStringList(QVector<QString>(16).toList()));
+    Click(page1, "cmdCon");
+    QCOMPARE(m_session->DataSet.Latitude, std::string());
+    QCOMPARE(m_session->DataSet.Gravity, std::string());
+    // Page 2 shows what the data set holds.
+    QCOMPARE(Box(OnlyWindow("frmData2"), "Text1")->text(), QString("8"));
+}
+
+void PagesTest::backOnPage2DiscardsContinueStores()
+{
+    Click(OnlyWindow("frmInput1"), "cmdEdit");
+    Click(OnlyWindow("frmData"), "cmdCon");
+    FlowWindow* page2 = OnlyWindow("frmData2");
+    TypeInto(Box(page2, "Text6"), "1.7");
+    Click(page2, "cmdBack");
+    QCOMPARE(m_session->DataSet.MinStomatalResSummer, std::string());
+    // Page 1 of an Enter-Data cycle stays empty when it is shown again.
+    FlowWindow* page1 = OnlyWindow("frmData");
+    QCOMPARE(Box(page1, "Text1")->text(), QString());
+    Click(page1, "cmdCon");
+    page2 = OnlyWindow("frmData2");
+    QCOMPARE(Box(page2, "Text6")->text(), QString());
+    TypeInto(Box(page2, "Text6"), "N/A");
+    TypeInto(Box(page2, "Text16"), " 3 days ");
+    Click(page2, "cmdContinue");
+    QCOMPARE(m_session->DataSet.MinStomatalResSummer, std::string("N/A"));
+    QCOMPARE(m_session->DataSet.LitterResistance, std::string(" 3 days "));
+}
+
+void PagesTest::enterPressesTheDefaultButton()
+{
+    Click(OnlyWindow("frmInput1"), "cmdEdit");
+    FlowWindow* page1 = OnlyWindow("frmData");
+    TypeInto(Box(page1, "Text3"), "135");
+    QTest::keyClick(Box(page1, "Text3"), Qt::Key_Return);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCOMPARE(m_session->DataSet.Aspect, std::string("135"));
+    FlowWindow* page2 = OnlyWindow("frmData2");
+    QVERIFY(page2);
+    // With the focus on Back, Enter presses Back.
+    auto* back = page2->findChild<QPushButton*>("cmdBack");
+    back->setFocus();
+    QTest::keyClick(back, Qt::Key_Return);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(OnlyWindow("frmData"));
+}
+
+void PagesTest::unreadableFileReturnsToTheMainWindow_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("problem");
+    QTest::newRow("missing") << QByteArray() << "cannot be opened";
+    QTest::newRow("layer count above 5") << QByteArray("0 0 0\r\n7\r\n") << "line 2: the layer count 7 is above 5";
+    QTest::newRow("truncated") << QByteArray("0 0 0\r\n0\r\n 1 \r\n") << "ends before the potential line";
+}
+
+void PagesTest::unreadableFileReturnsToTheMainWindow()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, problem);
+    QTemporaryDir folder;
+    m_session->ProgramFolderPath = folder.path().toStdString();
+    const QString path = folder.filePath("default.in");
+    if (!content.isEmpty()) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(content);
+    }
+    // A data set from an earlier read stays as it was.
+    QVERIFY(ReadDataFile(kTwoLayers.toStdString(), m_session->DataSet).has_value());
+    const InputDataSet before = m_session->DataSet;
+    FlowWindow* oldMain = OnlyWindow("frmInput1");
+    m_session->Values.ClimateUnitCaptions[0] = "(changed)";
+
+    m_dialogs->QueueAnswer(Dialogs::Answer::Ok);
+    Click(oldMain, "cmdDef");
+    QCOMPARE(m_dialogs->messages.size(), 1);
+    const auto& message = m_dialogs->messages.front();
+    QCOMPARE(message.title, QString("Quilvan"));
+    QVERIFY2(message.text.contains(path), qPrintable(message.text));
+    QVERIFY2(message.text.contains(problem), qPrintable(message.text));
+    QVERIFY(m_session->DataSet == before);
+    // A fresh main window: its load set the captions again.
+    FlowWindow* main = OnlyWindow("frmInput1");
+    QVERIFY(main);
+    QCOMPARE(m_session->Values.ClimateUnitCaptions[0], std::string("(cm)"));
+    QCOMPARE(m_ends, 0);
+}
+
+void PagesTest::pagesLookAsDesigned()
+{
+    FlowWindow* page1 = StartDataFileCycle(kTwoLayers);
+    QVERIFY(page1);
+    auto* next = page1->findChild<QPushButton*>("cmdCon");
+    QVERIFY(next->isDefault());
+    QVERIFY(!page1->findChild<QPushButton*>("cmdBack"));
+    // Every control shows whole inside the window.
+    for (auto* child : page1->findChildren<QWidget*>())
+        QVERIFY2(page1->rect().contains(child->geometry()), qPrintable(child->objectName()));
+    // The unit texts are drawn between labels and boxes: "(C" and its degree
+    // sign in the temperature row, "(g/cm" in the density row.
+    QVERIFY(DrawnIn(page1, 3470, 1560, 170, 200));
+    QVERIFY(DrawnIn(page1, 3650, 1510, 100, 120));
+    QVERIFY(DrawnIn(page1, 3200, 1860, 400, 200));
+    // Nothing is drawn where no unit stands (the latitude row).
+    QVERIFY(!DrawnIn(page1, 3870, 600, 200, 285));
+
+    Click(page1, "cmdCon");
+    FlowWindow* page2 = OnlyWindow("frmData2");
+    QCOMPARE(page2->windowTitle(), QString("Quilvan - [Input Data 2]"));
+    QVERIFY(page2->findChild<QPushButton*>("cmdContinue")->isDefault());
+    QVERIFY(!page2->findChild<QPushButton*>("cmdBack")->isDefault());
+    for (auto* child : page2->findChildren<QWidget*>())
+        QVERIFY2(page2->rect().contains(child->geometry()), qPrintable(child->objectName()));
+    QVERIFY(DrawnIn(page2, 3900, 960, 250, 200));  // " (cm"
+    QVERIFY(DrawnIn(page2, 4480, 1230, 100, 100)); // the raised "2"
+}
+
+void PagesTest::closingAPageEndsTheProgram()
+{
+    Click(OnlyWindow("frmInput1"), "cmdEdit");
+    OnlyWindow("frmData")->close();
+    QCOMPARE(m_ends, 1);
+    QVERIFY(VisibleWindows().isEmpty());
+}
+
+void PagesTest::busyPointerNests()
+{
+    QCOMPARE(BusyDepth(), qint16(0));
+    QGuiApplication::setOverrideCursor(Qt::IBeamCursor);
+    BeginBusy();
+    BeginBusy();
+    QCOMPARE(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
+    EndBusy();
+    QCOMPARE(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
+    EndBusy();
+    QCOMPARE(QGuiApplication::overrideCursor()->shape(), Qt::IBeamCursor);
+    EndBusy(); // one too many does no harm
+    QCOMPARE(BusyDepth(), qint16(0));
+    QCOMPARE(QGuiApplication::overrideCursor()->shape(), Qt::IBeamCursor);
+    QCOMPARE(SavedMousePointer(), qint16(Qt::IBeamCursor));
+    while (QGuiApplication::overrideCursor())
+        QGuiApplication::restoreOverrideCursor();
+}
+
+void PagesTest::centreOnScreenLeavesEqualGaps()
+{
+    Click(OnlyWindow("frmInput1"), "cmdEdit");
+    FlowWindow* page1 = OnlyWindow("frmData");
+    const QRect screen = page1->screen()->geometry();
+    const QRect frame = page1->frameGeometry();
+    QVERIFY(qAbs((frame.left() - screen.left()) - (screen.right() - frame.right())) <= 1);
+    QVERIFY(qAbs((frame.top() - screen.top()) - (screen.bottom() - frame.bottom())) <= 1);
+    // The main window is not centred: it opens at its designed place.
+    Click(page1, "cmdCon");
+    QCOMPARE(OnlyWindow("frmData2")->frameGeometry().center().x(), screen.center().x());
+}
+
+QTEST_MAIN(PagesTest)
+#include "test_pages.moc"

@@ -1,0 +1,71 @@
+#include "batch_runner.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace quilvan::testing;
+
+namespace {
+
+QByteArray Bytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+const QString kData = QStringLiteral(QUILVAN_TEST_DATA "/datafile/");
+
+} // namespace
+
+class BatchRewriteTest : public QObject {
+    Q_OBJECT
+private slots:
+    void rewritesAsTheProgramDoes();
+    void failuresGiveStatus2AndOneLine_data();
+    void failuresGiveStatus2AndOneLine();
+    void helpListsTheCommands();
+};
+
+void BatchRewriteTest::rewritesAsTheProgramDoes()
+{
+    QTemporaryDir dir;
+    const QString out = dir.filePath("out.in");
+    const BatchRun run = RunBatch({"rewrite", kData + "two_layers.in", out});
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.err, QString());
+    QCOMPARE(Bytes(out), Bytes(kData + "two_layers.rewritten"));
+}
+
+void BatchRewriteTest::failuresGiveStatus2AndOneLine_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("missing input") << QStringList{"rewrite", "/no/such/file.in", "out.in"}
+                                   << "quilvan-batch: /no/such/file.in: cannot be opened";
+    QTest::newRow("unwritable output") << QStringList{"rewrite", kData + "two_layers.in", kData + "two_layers.in/x"}
+                                       << "quilvan-batch: " + kData + "two_layers.in/x: cannot be created";
+    QTest::newRow("missing argument") << QStringList{"rewrite", "in.in"} << "quilvan-batch: usage:";
+    QTest::newRow("unknown command") << QStringList{"frobnicate"} << "quilvan-batch: unknown command";
+}
+
+void BatchRewriteTest::failuresGiveStatus2AndOneLine()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, message);
+    QTemporaryDir dir;
+    const BatchRun run = RunBatch(arguments, dir.path());
+    QCOMPARE(run.exitCode, 2);
+    QVERIFY2(run.err.startsWith(message), qPrintable(run.err));
+    QCOMPARE(run.err.count('\n'), 1);
+    QVERIFY(!QFile::exists(dir.filePath("out.in")));
+}
+
+void BatchRewriteTest::helpListsTheCommands()
+{
+    const BatchRun run = RunBatch({"--help"});
+    QCOMPARE(run.exitCode, 0);
+    QVERIFY(run.out.contains("rewrite IN OUT"));
+}
+
+QTEST_APPLESS_MAIN(BatchRewriteTest)
+#include "test_batch_rewrite.moc"

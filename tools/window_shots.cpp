@@ -1,0 +1,47 @@
+// Saves a picture of each window, as the program draws it, for a look beside
+// the designed places: window_shots DATAFILE OUTFOLDER
+#include "app/dialogs.h"
+#include "app/look.h"
+#include "app/main_window.h"
+#include "app/session.h"
+#include "pages/canopy_page.h"
+#include "pages/watershed_page.h"
+
+#include <QApplication>
+#include <QDir>
+
+#include <cstdio>
+
+using namespace quilvan;
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: window_shots DATAFILE OUTFOLDER\n");
+        return 2;
+    }
+    InstallLook();
+    Session session;
+    session.Values.Mode = StartMode::DataFile;
+    session.Values.DataFilePath = argv[1];
+    QtDialogs dialogs;
+    const QDir out(QString::fromLocal8Bit(argv[2]));
+    auto save = [&](QWidget& window, const char* name) {
+        window.show();
+        QApplication::processEvents();
+        window.grab().save(out.filePath(QString::fromLatin1(name) + ".png"));
+    };
+    MainWindow main(session, dialogs);
+    save(main, "frmInput1");
+    WatershedPage page1(session);
+    if (auto loaded = page1.Load(); !loaded) {
+        std::fprintf(stderr, "%s\n", loaded.error().Message().c_str());
+        return 2;
+    }
+    save(page1, "frmData");
+    CanopyPage page2(session.DataSet);
+    page2.Load();
+    save(page2, "frmData2");
+    return 0;
+}

@@ -1,10 +1,7 @@
 #pragma once
 
-#include "app/flow_window.h"
 #include "data/input_data_set.h"
-#include "pages/unit_texts.h"
-
-#include <QRect>
+#include "pages/parameter_page.h"
 
 #include <optional>
 #include <span>
@@ -12,7 +9,6 @@
 #include <vector>
 
 class QLineEdit;
-class QPushButton;
 
 namespace quilvan {
 
@@ -26,13 +22,6 @@ struct ValueRow {
     int labelWidth;
     int labelDrop; // how much lower than its box the label stands
     std::string InputDataSet::* field;
-};
-
-struct PageButton {
-    const char* name;
-    const char* caption;
-    QRect place;
-    bool sansSerif; // "MS Sans Serif" 8.25 bold; otherwise the window's "MS Serif" 6.75 bold
 };
 
 // Everything that tells the value-column pages apart, in twips.
@@ -55,7 +44,7 @@ struct ValueColumnLayout {
 // A parameter page with one column of boxes under a "Value" heading. Boxes
 // are filled from the data set when the page loads and copied back, as text
 // and unchanged, on Continue; Back copies nothing.
-class ValueColumnPage : public FlowWindow {
+class ValueColumnPage : public ParameterPage {
     Q_OBJECT
 public:
     ValueColumnPage(InputDataSet& dataSet, const ValueColumnLayout& layout);
@@ -63,21 +52,12 @@ public:
     // Copies each field into its box.
     void LoadFromDataSet();
 
-signals:
-    void ContinueChosen();
-    void BackChosen();
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
-
 private:
     void Continue();
 
     InputDataSet& m_dataSet;
     const ValueColumnLayout& m_layout;
     std::vector<QLineEdit*> m_boxes;
-    QPushButton* m_default = nullptr;
 };
 
 } // namespace quilvan

@@ -1,0 +1,107 @@
+#include "pages/parameter_page.h"
+
+#include "app/look.h"
+#include "pages/screen_helpers.h"
+
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+
+namespace quilvan {
+
+namespace {
+
+const QColor kTeal(0, 128, 128);
+const QColor kBoundGreen(0, 128, 0);
+constexpr int kBoundWidth = 495;
+constexpr int kBoundHeight = 285;
+constexpr int kLineMargin = 120;
+
+} // namespace
+
+ParameterPage::ParameterPage(const char* windowName, const char* caption, std::span<const UnitText> units)
+    : m_units(units)
+{
+    setObjectName(QString::fromLatin1(windowName));
+    setWindowTitle(QString::fromLatin1(caption));
+    setFont(SerifFont());
+}
+
+QLabel* ParameterPage::AddLabel(const QString& text, int x, int y, int width, int height, Qt::Alignment alignment)
+{
+    auto* label = new QLabel(text, this);
+    label->setAlignment(alignment);
+    PlaceTwips(label, x, y, width, height);
+    return label;
+}
+
+QLineEdit* ParameterPage::AddBox(const QString& name, int x, int y, int width, int height)
+{
+    auto* box = new QLineEdit(this);
+    box->setObjectName(name);
+    box->setFont(SansSerifFont());
+    PlaceTwips(box, x, y, width, height);
+    return box;
+}
+
+QLabel* ParameterPage::AddBoundLabel(const QString& name, const QString& text, int x, int y)
+{
+    QLabel* label = AddLabel(text, x, y, kBoundWidth, kBoundHeight, Qt::AlignCenter);
+    label->setObjectName(name);
+    label->setFont(SansSerifFont(9.75));
+    label->setFrameStyle(QFrame::Box | QFrame::Plain);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::Window, Qt::white);
+    palette.setColor(QPalette::WindowText, kBoundGreen);
+    label->setPalette(palette);
+    label->setAutoFillBackground(true);
+    return label;
+}
+
+QPushButton* ParameterPage::AddButton(const PageButton& spec)
+{
+    auto* button = new QPushButton(QString::fromLatin1(spec.caption), this);
+    button->setObjectName(QString::fromLatin1(spec.name));
+    button->setFont(spec.sansSerif ? SansSerifFont() : SerifFont());
+    PlaceTwips(button, spec.place.x(), spec.place.y(), spec.place.width(), spec.place.height());
+    return button;
+}
+
+void ParameterPage::SetDefaultButton(QPushButton* button)
+{
+    m_default = button;
+    button->setDefault(true);
+}
+
+void ParameterPage::AddTealLine(int y)
+{
+    m_tealLines.push_back(y);
+}
+
+void ParameterPage::paintEvent(QPaintEvent* event)
+{
+    FlowWindow::paintEvent(event);
+    QPainter painter(this);
+    painter.setPen(QPen(kTeal, 2));
+    for (const int y : m_tealLines)
+        painter.drawLine(TwipsToPixels(kLineMargin), TwipsToPixels(y), width() - TwipsToPixels(kLineMargin),
+                         TwipsToPixels(y));
+    painter.setPen(palette().color(QPalette::WindowText));
+    DrawUnitTexts(painter, font(), m_units);
+}
+
+void ParameterPage::keyPressEvent(QKeyEvent* event)
+{
+    // Enter presses the default button, or the button that has the focus.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        auto* focused = qobject_cast<QPushButton*>(focusWidget());
+        if (QPushButton* button = focused ? focused : m_default)
+            button->click();
+        return;
+    }
+    FlowWindow::keyPressEvent(event);
+}
+
+} // namespace quilvan

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "app/flow_window.h"
+#include "pages/unit_texts.h"
+
+#include <QRect>
+
+#include <span>
+#include <vector>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace quilvan {
+
+struct PageButton {
+    const char* name;
+    const char* caption;
+    QRect place; // twips
+    bool sansSerif; // "MS Sans Serif" 8.25 bold; otherwise the window's "MS Serif" 6.75 bold
+};
+
+// What the parameter pages share: the grey window in "MS Serif" 6.75 bold,
+// boxes in "MS Sans Serif" 8.25 bold, right-aligned row labels, drawn unit
+// texts, teal divider lines, and a default button that Enter presses.
+class ParameterPage : public FlowWindow {
+    Q_OBJECT
+public:
+    ParameterPage(const char* windowName, const char* caption, std::span<const UnitText> units);
+
+signals:
+    void ContinueChosen();
+    void BackChosen();
+
+protected:
+    // Places in twips, from the top-left of the client area.
+    QLabel* AddLabel(const QString& text, int x, int y, int width, int height = 195,
+                     Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter);
+    QLineEdit* AddBox(const QString& name, int x, int y, int width, int height = 285);
+    // A bound shown beside a count box: white, green, centred.
+    QLabel* AddBoundLabel(const QString& name, const QString& text, int x, int y);
+    QPushButton* AddButton(const PageButton& spec);
+    // The button that Enter presses when no other button has the focus.
+    void SetDefaultButton(QPushButton* button);
+    void AddTealLine(int y);
+
+    void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    std::span<const UnitText> m_units;
+    std::vector<int> m_tealLines;
+    QPushButton* m_default = nullptr;
+};
+
+} // namespace quilvan

@@ -34,5 +34,7 @@ inline std::unexpected<Error> UsageError(const std::string& problem)
 }
 
 CommandResult RunRewrite(const CommandContext& context);
+CommandResult RunTable(const CommandContext& context);
+CommandResult RunScale(const CommandContext& context);
 
 } // namespace quilvan::batch

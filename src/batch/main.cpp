@@ -11,6 +11,8 @@ using namespace quilvan::batch;
 
 const std::array kCommands = {
     Command{"rewrite", "IN OUT", "read a data file and write it back as the program writes it", &RunRewrite},
+    Command{"table", "DATAOUT [OUT]", "write the budget table of an engine output to OUT (default: table.dat here)", &RunTable},
+    Command{"scale", "DATAOUT", "print the graph scale of an engine output, one \"Name value\" a line", &RunScale},
 };
 
 void PrintHelp(std::ostream& out)

@@ -1,0 +1,40 @@
+#include "results/budget_quantity.h"
+
+#include "common/leading_number.h"
+
+namespace quilvan {
+
+namespace {
+
+constexpr std::array<std::string_view, kBudgetQuantityCount> kRowTitles = {
+    "PRECIPITATION", "INFILTRATION",  "INTERCEPT-ET", "INTERCEP-STORE", "TRANSPIRATION", "NET RZ DRAIN",
+    "ROOT UPTAKE 1", "ROOT UPTAKE 2", "FLUX BETWEEN", "SOIL EVAP",      "ET PLANT",      "TOTAL ET",
+    "RUNOFF",        "DRAINAGE",      "OUTFLOW",      "SOIL STORAGE",   "BALANCE",
+};
+
+} // namespace
+
+std::string_view RowTitle(BudgetQuantity quantity)
+{
+    return kRowTitles[static_cast<std::size_t>(RowNumber(quantity) - 1)];
+}
+
+double MonthValue(const EngineOutputEntries& entries, BudgetQuantity quantity, int month)
+{
+    return LeadingNumber(MonthValueText(entries, quantity, month));
+}
+
+std::string YearCaption(const EngineOutputEntries& entries)
+{
+    const auto first = MonthYear(entries, 1);
+    const auto last = MonthYear(entries, kMonthCount);
+    std::string caption = "Year: ";
+    caption += first;
+    if (last != first) {
+        caption += '-';
+        caption += last;
+    }
+    return caption;
+}
+
+} // namespace quilvan

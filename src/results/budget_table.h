@@ -1,0 +1,27 @@
+#pragma once
+
+#include "common/error.h"
+#include "results/engine_output_entries.h"
+
+#include <expected>
+#include <string>
+
+namespace quilvan {
+
+// The table file's name; the program writes it, without a folder, into the
+// current working folder.
+inline constexpr const char* kBudgetTableFileName = "table.dat";
+
+// The 18 lines of the budget table, each ended by CR LF: a title line of 225
+// characters (16 blanks, the summary label, 3 blanks, then the twelve month
+// labels each behind one blank) and one line of 223 characters per budget
+// quantity (its row title padded to 16, the summary value, then the twelve
+// month values each behind one blank). Every slot is written whole.
+std::string FormatBudgetTable(const EngineOutputEntries& entries);
+
+// Creates or replaces the file at path with FormatBudgetTable, through a
+// temporary file: a failure is returned naming the file, and an existing file
+// is left as it was.
+std::expected<void, Error> WriteBudgetTable(const EngineOutputEntries& entries, const std::string& path);
+
+} // namespace quilvan

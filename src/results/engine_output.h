@@ -1,0 +1,43 @@
+#pragma once
+
+#include "common/error.h"
+#include "results/engine_output_entries.h"
+#include "results/graph_scale.h"
+
+#include <cstddef>
+#include <expected>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quilvan {
+
+// What one engine output gives: the entries and the scale computed from them.
+struct EngineOutput {
+    EngineOutputEntries entries;
+    GraphScale scale;
+};
+
+// Reads the first 261 items of the engine output file at path into fresh
+// entries and computes their scale; whatever follows the 261st item is not
+// read. The caller replaces its EngineOutputEntries and GraphScale with the
+// result only on success, so a refused file leaves both as they were. A file
+// that is missing or cannot be read, or that holds fewer than 261 items, is
+// refused with an Error naming the file (and the count of items it held).
+std::expected<EngineOutput, Error> ReadEngineOutput(const std::string& path);
+
+// The first maxItems items of text under list-input rules: an item ends at a
+// comma or at a line end (CR LF, LF or a lone CR); an item whose first
+// character is a double quote runs to the next double quote on its line,
+// without the quotes, and anything between the closing quote and the next
+// comma or line end is passed over. An empty line, or nothing between two
+// commas or behind a last comma, is an empty item; the line end of the last
+// line does not start another item. The views point into text.
+std::vector<std::string_view> ReadListItems(std::string_view text, std::size_t maxItems);
+
+// What an item puts into its slot: the at most 30 characters behind its first
+// colon (from its start when it has none), without blanks at either end. The
+// slot then keeps the first 15 characters.
+std::string_view EntryText(std::string_view item);
+
+} // namespace quilvan

@@ -1,0 +1,56 @@
+#include "results/graph_scale.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace quilvan {
+
+bool IsRightAxisQuantity(BudgetQuantity quantity)
+{
+    return std::ranges::find(kRightAxisQuantities, quantity) != kRightAxisQuantities.end();
+}
+
+double RoundAxisBound(double x)
+{
+    return x < 0 ? std::floor(x) : std::floor(x) + 1;
+}
+
+GraphScale ComputeGraphScale(const EngineOutputEntries& entries)
+{
+    GraphScale scale;
+
+    double leftMaximum = MonthValue(entries, kLeftScaleQuantities.front(), 1);
+    for (const auto quantity : kLeftScaleQuantities)
+        for (int month = 1; month <= kMonthCount; ++month)
+            leftMaximum = std::max(leftMaximum, MonthValue(entries, quantity, month));
+    scale.LeftTop = std::floor(leftMaximum) + 1;
+    // A largest left value from -1 up to but not including 0 gives a LeftTop
+    // of 0 and no axis height; one unit keeps those curves inside the frame.
+    if (scale.LeftTop == 0)
+        scale.LeftTop = 1;
+    scale.LeftStep = kPlotHeight / scale.LeftTop;
+
+    double rightMaximum = MonthValue(entries, kRightAxisQuantities.front(), 1);
+    double rightMinimum = rightMaximum;
+    for (const auto quantity : kRightAxisQuantities)
+        for (int month = 1; month <= kMonthCount; ++month) {
+            const double value = MonthValue(entries, quantity, month);
+            rightMaximum = std::max(rightMaximum, value);
+            rightMinimum = std::min(rightMinimum, value);
+        }
+    scale.RightTop = RoundAxisBound(rightMaximum);
+    scale.RightBottom = RoundAxisBound(rightMinimum);
+    // Both bounds round to the same whole number when every right value lies
+    // in one unit, all of them 0 for instance. The top stays where the
+    // rounding puts it and the bottom goes one lower, so the range is 1.
+    if (scale.RightTop == scale.RightBottom)
+        scale.RightBottom -= 1;
+    scale.RightRange = scale.RightTop - scale.RightBottom;
+    scale.RightStep = kPlotHeight / scale.RightRange;
+
+    scale.LeftZeroY = kPlotAxisY - scale.LeftStep;
+    scale.RightZeroY = scale.RightTop * scale.RightStep + kPlotTopY;
+    return scale;
+}
+
+} // namespace quilvan

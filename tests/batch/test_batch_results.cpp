@@ -1,0 +1,157 @@
+#include <QtTest>
+
+namespace {
+
+QString Fixture(const char* name)
+{
+    return QString(QUILVAN_TEST_DATA) + "/results/" + name;
+}
+
+struct Run {
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+Run RunBatch(const QStringList& args, const QString& workingFolder = QString())
+{
+    QProcess process;
+    if (!workingFolder.isEmpty())
+        process.setWorkingDirectory(workingFolder);
+    process.start(QString(QUILVAN_BIN_DIR) + "/quilvan-batch", args);
+    if (!process.waitForFinished(30000))
+        qFatal("quilvan-batch did not finish");
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+            process.readAllStandardOutput(), process.readAllStandardError()};
+}
+
+QByteArray ReadBytes(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return "(missing)";
+    return file.readAll();
+}
+
+void WriteBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        qFatal("cannot write %s", qPrintable(path));
+}
+
+} // namespace
+
+class BatchResultsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void scale_data();
+    void scale();
+    void tableToNamedFile();
+    void tableDefaultsToCurrentFolder();
+    void failures_data();
+    void failures();
+};
+
+void BatchResultsTest::scale_data()
+{
+    QTest::addColumn<QString>("fixture");
+    QTest::addColumn<QByteArray>("expected");
+    QTest::newRow("worked example") << Fixture("worked_example.n1c")
+                                    << QByteArray(
+                                           "LeftTop 8\nLeftStep 562.5\nLeftZeroY 4337.5\nRightTop 3\n"
+                                           "RightBottom -2\nRightRange 5\nRightStep 900\nRightZeroY 3100\n");
+    // 4500 / 13 has no short decimal form: all the digits that tell it apart.
+    QTest::newRow("water year")
+        << Fixture("water_year.n1c")
+        << QByteArray("LeftTop 13\nLeftStep 346.15384615384613\nLeftZeroY 4553.846153846154\n"
+                      "RightTop 17\nRightBottom 5\nRightRange 12\nRightStep 375\n"
+                      "RightZeroY 6775\n");
+}
+
+void BatchResultsTest::scale()
+{
+    QFETCH(QString, fixture);
+    QFETCH(QByteArray, expected);
+    const auto run = RunBatch({"scale", fixture});
+    QCOMPARE(run.err, QByteArray());
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.out, expected);
+}
+
+void BatchResultsTest::tableToNamedFile()
+{
+    QTemporaryDir dir;
+    const QString out = dir.filePath("budget.txt");
+    WriteBytes(out, QByteArray(5000, 'x'));
+    const auto run = RunBatch({"table", Fixture("water_year.n1c"), out});
+    QCOMPARE(run.err, QByteArray());
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.out, QByteArray());
+    QCOMPARE(ReadBytes(out), ReadBytes(Fixture("water_year.table")));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{"budget.txt"});
+}
+
+void BatchResultsTest::tableDefaultsToCurrentFolder()
+{
+    QTemporaryDir dir;
+    const auto run = RunBatch({"table", Fixture("water_year.n1c")}, dir.path());
+    QCOMPARE(run.err, QByteArray());
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(ReadBytes(dir.filePath("table.dat")), ReadBytes(Fixture("water_year.table")));
+}
+
+void BatchResultsTest::failures_data()
+{
+    // {dir} is a fresh folder holding out.dat and short.n1c (200 lines);
+    // {data} is the fixture folder.
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("table: missing output")
+        << QStringList{"table", "{dir}/missing.n1c", "{dir}/out.dat"}
+        << "quilvan-batch: {dir}/missing.n1c: cannot be opened: No such file or directory";
+    QTest::newRow("table: 200 items") << QStringList{"table", "{dir}/short.n1c", "{dir}/out.dat"}
+                                      << "quilvan-batch: {dir}/short.n1c: holds 200 items of engine output; "
+                                         "261 are needed";
+    QTest::newRow("scale: 200 items") << QStringList{"scale", "{dir}/short.n1c"}
+                                      << "quilvan-batch: {dir}/short.n1c: holds 200 items of engine output; "
+                                         "261 are needed";
+    QTest::newRow("table: OUT cannot be created")
+        << QStringList{"table", "{data}/water_year.n1c", "{data}/water_year.n1c/table.dat"}
+        << "quilvan-batch: {data}/water_year.n1c/table.dat: cannot be created: Not a directory";
+    QTest::newRow("table: no arguments") << QStringList{"table"}
+                                         << "quilvan-batch: usage: quilvan-batch table DATAOUT [OUT] (table "
+                                            "needs DATAOUT and at most one OUT)";
+    QTest::newRow("scale: two arguments")
+        << QStringList{"scale", "{dir}/short.n1c", "{dir}/out.dat"}
+        << "quilvan-batch: usage: quilvan-batch scale DATAOUT (scale needs DATAOUT)";
+}
+
+void BatchResultsTest::failures()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, message);
+    QTemporaryDir dir;
+    QByteArray shortOutput;
+    for (int n = 1; n <= 200; ++n)
+        shortOutput += "ITEM " + QByteArray::number(n) + ": " + QByteArray::number(n) + "\r\n";
+    WriteBytes(dir.filePath("short.n1c"), shortOutput);
+    WriteBytes(dir.filePath("out.dat"), "old\r\n");
+    const QString data = QString(QUILVAN_TEST_DATA) + "/results";
+    for (auto& arg : args)
+        arg.replace("{dir}", dir.path()).replace("{data}", data);
+    message.replace("{dir}", dir.path()).replace("{data}", data);
+
+    const auto run = RunBatch(args, dir.path());
+    QCOMPARE(run.exitCode, 2);
+    QCOMPARE(run.out, QByteArray());
+    QCOMPARE(QString::fromLocal8Bit(run.err), message + "\n");
+    // Nothing written, nothing replaced.
+    QCOMPARE(ReadBytes(dir.filePath("out.dat")), QByteArray("old\r\n"));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             (QStringList{"out.dat", "short.n1c"}));
+}
+
+QTEST_GUILESS_MAIN(BatchResultsTest)
+#include "test_batch_results.moc"

@@ -5,6 +5,8 @@
 #include "app/main_window.h"
 #include "app/session.h"
 #include "pages/canopy_page.h"
+#include "pages/soil_layers_page.h"
+#include "pages/soil_water_page.h"
 #include "pages/watershed_page.h"
 
 #include <QApplication>
@@ -43,5 +45,12 @@ int main(int argc, char** argv)
     CanopyPage page2(session.DataSet);
     page2.Load();
     save(page2, "frmData2");
+    SoilLayersPage page3(session, dialogs);
+    page3.Load();
+    save(page3, "frmData3");
+    session.Values.ActiveLayerCount = 2;
+    SoilWaterPage page4(session, dialogs);
+    page4.Load();
+    save(page4, "frmData4");
     return 0;
 }

@@ -5,6 +5,8 @@
 #include "app/qt_text.h"
 #include "app/session.h"
 #include "pages/canopy_page.h"
+#include "pages/soil_layers_page.h"
+#include "pages/soil_water_page.h"
 #include "pages/watershed_page.h"
 
 #include <QApplication>
@@ -56,13 +58,31 @@ void ScreenFlow::ShowCanopyPage()
     auto* page = new CanopyPage(m_session.DataSet);
     page->Load();
     connect(page, &CanopyPage::BackChosen, this, &ScreenFlow::ShowWatershedPage);
-    connect(page, &CanopyPage::ContinueChosen, this, &ScreenFlow::HandOverToSoilLayersPage);
+    connect(page, &CanopyPage::ContinueChosen, this, &ScreenFlow::ShowSoilLayersPage);
     Replace(page);
 }
 
-void ScreenFlow::HandOverToSoilLayersPage()
+void ScreenFlow::ShowSoilLayersPage()
 {
-    // The soil layers page comes next. Until it exists, page 2 stays open with
+    auto* page = new SoilLayersPage(m_session, m_dialogs);
+    page->Load();
+    connect(page, &SoilLayersPage::BackChosen, this, &ScreenFlow::ShowCanopyPage);
+    connect(page, &SoilLayersPage::ContinueChosen, this, &ScreenFlow::ShowSoilWaterPage);
+    Replace(page);
+}
+
+void ScreenFlow::ShowSoilWaterPage()
+{
+    auto* page = new SoilWaterPage(m_session, m_dialogs);
+    page->Load();
+    connect(page, &SoilWaterPage::BackChosen, this, &ScreenFlow::ShowSoilLayersPage);
+    connect(page, &SoilWaterPage::ContinueChosen, this, &ScreenFlow::HandOverToClimateGrid);
+    Replace(page);
+}
+
+void ScreenFlow::HandOverToClimateGrid()
+{
+    // The climate grid comes next. Until it exists, page 4 stays open with
     // what it has just stored, rather than leaving the user with no window.
 }
 

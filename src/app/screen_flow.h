@@ -34,7 +34,9 @@ private:
     void ShowMainWindow();
     void ShowWatershedPage();
     void ShowCanopyPage();
-    void HandOverToSoilLayersPage();
+    void ShowSoilLayersPage();
+    void ShowSoilWaterPage();
+    void HandOverToClimateGrid();
 
     // Shows next in place of the current window, which is destroyed.
     void Replace(FlowWindow* next);

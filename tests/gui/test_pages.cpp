@@ -117,7 +117,10 @@ void PagesTest::dataFileCycleReadsTheFileOnEveryLoad()
     Click(page2, "cmdContinue");
     QCOMPARE(m_session->DataSet.LeafLength, std::string("9.5"));
 
-    // Back to page 1: the file is read anew and replaces every change.
+    // Back from page 3 shows the changed value; back to page 1 the file is
+    // read anew and replaces every change.
+    Click(OnlyWindow("frmData3"), "cmdBack");
+    QCOMPARE(Box(OnlyWindow("frmData2"), "Text1")->text(), QString("9.5"));
     Click(OnlyWindow("frmData2"), "cmdBack");
     page1 = OnlyWindow("frmData");
     QCOMPARE(BoxTexts(page1), fileValues);

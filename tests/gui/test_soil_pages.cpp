@@ -1,0 +1,376 @@
+#include "app/look.h"
+#include "app/screen_flow.h"
+#include "app/session.h"
+#include "gui_test_support.h"
+#include "scripted_dialogs.h"
+
+#include <memory>
+
+using namespace quilvan;
+using namespace quilvan::testing;
+
+namespace {
+
+const QString kTwoLayers = QStringLiteral(QUILVAN_TEST_DATA "/datafile/two_layers.in");
+const QString NA = QStringLiteral("N/A");
+
+// The texts of layer column L of the soil layers page, root boxes included.
+QStringList LayerColumn(QWidget* page, int layer)
+{
+    QStringList texts;
+    for (const int first : {19, 26, 33, 40, 47})
+        texts << Box(page, QString("Text%1").arg(first + layer - 1))->text();
+    if (layer <= 2)
+        for (const int first : {54, 58})
+            texts << Box(page, QString("Text%1").arg(first + layer - 1))->text();
+    return texts;
+}
+
+void FillAll(QWidget* page, const QString& text)
+{
+    for (auto* box : page->findChildren<QLineEdit*>())
+        if (box->objectName() != "Text1")
+            box->setText(text);
+}
+
+// The soil water page's box of value v and layer l, in the first or second table.
+QLineEdit* TableBox(QWidget* page, bool potential, int value, int layer)
+{
+    return Box(page, QString("Text%1").arg((potential ? 53 : 6) + 9 * (layer - 1) + (value - 1)));
+}
+
+QString Cell(QWidget* page, int value, int layer, bool potential = false)
+{
+    return TableBox(page, potential, value, layer)->text();
+}
+
+} // namespace
+
+class SoilPagesTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { InstallLook(); }
+    void init();
+    void cleanup();
+
+    void layerCountReshapesColumns_data();
+    void layerCountReshapesColumns();
+    void layerCountOutOfRangeIsRefusedAsTyped_data();
+    void layerCountOutOfRangeIsRefusedAsTyped();
+    void layerCountChangesNothingInAFileCycle();
+    void threeLayersCopyLayer3IntoLayers4And5();
+    void layerContinueChecksTheRoundedCount_data();
+    void layerContinueChecksTheRoundedCount();
+    void soilWaterRowsBeyondTheActiveLayers();
+    void valueCountReshapesColumns();
+    void valueCountOutOfRangeIsRefusedAsTyped_data();
+    void valueCountOutOfRangeIsRefusedAsTyped();
+    void valueContinueChecksTheRoundedCount_data();
+    void valueContinueChecksTheRoundedCount();
+
+private:
+    FlowWindow* OpenSoilLayersPage(bool fromFile);
+    FlowWindow* OpenSoilWaterPage(const QString& layerCount);
+
+    std::unique_ptr<Session> m_session;
+    std::unique_ptr<ScriptedDialogs> m_dialogs;
+    std::unique_ptr<ScreenFlow> m_flow;
+};
+
+void SoilPagesTest::init()
+{
+    m_session = std::make_unique<Session>();
+    m_dialogs = std::make_unique<ScriptedDialogs>();
+    m_flow = std::make_unique<ScreenFlow>(*m_session, *m_dialogs, [] {});
+    m_flow->Start();
+}
+
+void SoilPagesTest::cleanup()
+{
+    QVERIFY2(m_dialogs->AllAnswersUsed(), "a queued answer was never asked for");
+    m_flow.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+FlowWindow* SoilPagesTest::OpenSoilLayersPage(bool fromFile)
+{
+    if (fromFile) {
+        m_dialogs->QueueFileName(kTwoLayers);
+        Click(OnlyWindow("frmInput1"), "cmdFile");
+    } else {
+        Click(OnlyWindow("frmInput1"), "cmdEdit");
+    }
+    Click(OnlyWindow("frmData"), "cmdCon");
+    Click(OnlyWindow("frmData2"), "cmdContinue");
+    return OnlyWindow("frmData3");
+}
+
+FlowWindow* SoilPagesTest::OpenSoilWaterPage(const QString& layerCount)
+{
+    FlowWindow* page3 = OpenSoilLayersPage(false);
+    TypeInto(Box(page3, "Text1"), layerCount);
+    Click(page3, "cmdCont");
+    return OnlyWindow("frmData4");
+}
+
+void SoilPagesTest::layerCountReshapesColumns_data()
+{
+    QTest::addColumn<QString>("count");
+    QTest::addColumn<int>("emptied"); // columns 2..emptied empty, the rest N/A
+    for (int k = 1; k <= 5; ++k)
+        QTest::addRow("%d", k) << QString::number(k) << k;
+}
+
+void SoilPagesTest::layerCountReshapesColumns()
+{
+    QFETCH(QString, count);
+    QFETCH(int, emptied);
+    FlowWindow* page = OpenSoilLayersPage(false);
+    FillAll(page, "7");
+    TypeInto(Box(page, "Text1"), count);
+    QCOMPARE(LayerColumn(page, 1), QStringList(7, "7")); // layer 1 is never touched
+    for (int layer = 2; layer <= 5; ++layer)
+        QCOMPARE(LayerColumn(page, layer), QStringList(layer == 2 ? 7 : 5, layer <= emptied ? "" : NA));
+    // Typing the same count again empties the columns anew.
+    Box(page, "Text26")->setText("typed");
+    TypeInto(Box(page, "Text1"), count);
+    QCOMPARE(Box(page, "Text27")->text(), emptied >= 2 ? QString() : NA);
+    QVERIFY(m_dialogs->messages.isEmpty());
+}
+
+void SoilPagesTest::layerCountOutOfRangeIsRefusedAsTyped_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("6") << "6" << "Columns number must be less than 6!";
+    QTest::newRow("0") << "0" << "Columns number must be Great than 0!";
+    QTest::newRow("minus") << "-" << "Columns number must be Great than 0!";
+    QTest::newRow("letter") << "x" << "Columns number must be Great than 0!";
+    QTest::newRow("blank before 3: accepted, no reshape") << " 3" << "";
+    QTest::newRow("3.0: accepted, no reshape") << "3.0" << "";
+}
+
+void SoilPagesTest::layerCountOutOfRangeIsRefusedAsTyped()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, message);
+    FlowWindow* page = OpenSoilLayersPage(false);
+    FillAll(page, "7");
+    if (message.isEmpty()) {
+        // Pasted whole: typed key by key, a leading blank alone is refused.
+        Box(page, "Text1")->setText(typed);
+        QVERIFY(m_dialogs->messages.isEmpty());
+        QCOMPARE(Box(page, "Text1")->text(), typed);
+    } else {
+        m_dialogs->QueueAnswer(Dialogs::Answer::Ok);
+        TypeInto(Box(page, "Text1"), typed);
+        QCOMPARE(m_dialogs->messages.size(), 1);
+        QCOMPARE(m_dialogs->messages.front().title, QString("Error"));
+        QCOMPARE(m_dialogs->messages.front().text, message);
+        QCOMPARE(m_dialogs->messages.front().icon, Dialogs::Icon::Exclamation);
+        QCOMPARE(Box(page, "Text1")->text(), QString());
+    }
+    for (int layer = 2; layer <= 5; ++layer)
+        QCOMPARE(LayerColumn(page, layer), QStringList(layer == 2 ? 7 : 5, "7"));
+}
+
+void SoilPagesTest::layerCountChangesNothingInAFileCycle()
+{
+    FlowWindow* page = OpenSoilLayersPage(true);
+    QCOMPARE(Box(page, "Text1")->text(), QString("2"));
+    QCOMPARE(Box(page, "Text20")->text(), QString("20.000")); // thickness of layer 2
+    QCOMPARE(Box(page, "Text28")->text(), NA);                 // porosity of layer 3
+    QCOMPARE(Box(page, "Text10")->text(), QString("0.060"));
+    TypeInto(Box(page, "Text1"), "9");
+    TypeInto(Box(page, "Text1"), "1");
+    QVERIFY(m_dialogs->messages.isEmpty());
+    QCOMPARE(Box(page, "Text20")->text(), QString("20.000"));
+}
+
+void SoilPagesTest::threeLayersCopyLayer3IntoLayers4And5()
+{
+    FlowWindow* page = OpenSoilLayersPage(false);
+    TypeInto(Box(page, "Text1"), "3");
+    for (const int first : {19, 26, 33, 40, 47})
+        Box(page, QString("Text%1").arg(first + 2))->setText(QString::number(first + 2));
+    Click(page, "cmdCont");
+    const InputDataSet& data = m_session->DataSet;
+    QCOMPARE(data.LayerThickness[2], std::string("21"));
+    QCOMPARE(data.LayerThickness[3], std::string("21"));
+    QCOMPARE(data.LayerThickness[4], std::string("21"));
+    QCOMPARE(data.FieldCapacity[4], std::string("35"));
+    QCOMPARE(data.InitialWater[3], std::string("42"));
+    QCOMPARE(data.Porosity[3], std::string("N/A"));
+    QCOMPARE(data.SatConductivity[4], std::string("N/A"));
+    QCOMPARE(m_session->Values.ActiveLayerCount, qint16(3));
+    // Back from page 4 shows the copied values.
+    Click(OnlyWindow("frmData4"), "Command1");
+    page = OnlyWindow("frmData3");
+    QCOMPARE(Box(page, "Text22")->text(), QString("21"));
+    QCOMPARE(Box(page, "Text23")->text(), QString("21"));
+}
+
+void SoilPagesTest::layerContinueChecksTheRoundedCount_data()
+{
+    QTest::addColumn<QString>("count");
+    QTest::addColumn<int>("active");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("1.5 gives 2") << "1.5" << 2 << true;
+    QTest::newRow("2.5 gives 2") << "2.5" << 2 << true;
+    QTest::newRow("0.5 gives 0") << "0.5" << 0 << false;
+    QTest::newRow("5.5 gives 6") << "5.5" << 6 << false;
+    QTest::newRow("empty") << "" << 0 << false;
+    QTest::newRow("beyond 16 bits") << "1E9" << 32767 << false;
+}
+
+void SoilPagesTest::layerContinueChecksTheRoundedCount()
+{
+    QFETCH(QString, count);
+    QFETCH(int, active);
+    QFETCH(bool, accepted);
+    FlowWindow* page = OpenSoilLayersPage(true); // a file cycle: no typing checks
+    TypeInto(Box(page, "Text1"), count);
+    Box(page, "Text13")->setText("kept");
+    if (!accepted)
+        m_dialogs->QueueAnswer(Dialogs::Answer::Ok);
+    Click(page, "cmdCont");
+    QCOMPARE(m_session->DataSet.SoilLayerCount, count.toStdString());
+    QCOMPARE(m_session->DataSet.SoilNetEnergyFlux, std::string("kept"));
+    QCOMPARE(int(m_session->Values.ActiveLayerCount), active);
+    if (accepted) {
+        QVERIFY(OnlyWindow("frmData4"));
+    } else {
+        QCOMPARE(m_dialogs->messages.front().title, QString("Error!"));
+        QCOMPARE(m_dialogs->messages.front().text,
+                 QString("The specified number of soil layers must be within the min and max values."));
+        QCOMPARE(m_dialogs->messages.front().icon, Dialogs::Icon::None);
+        QCOMPARE(OnlyWindow("frmData3"), page);
+    }
+}
+
+void SoilPagesTest::soilWaterRowsBeyondTheActiveLayers()
+{
+    // From the file: two layers with values in both tables; five layers shown.
+    m_dialogs->QueueFileName(kTwoLayers);
+    Click(OnlyWindow("frmInput1"), "cmdFile");
+    Click(OnlyWindow("frmData"), "cmdCon");
+    Click(OnlyWindow("frmData2"), "cmdContinue");
+    FlowWindow* page3 = OnlyWindow("frmData3");
+    TypeInto(Box(page3, "Text1"), "1");
+    Click(page3, "cmdCont");
+    FlowWindow* page4 = OnlyWindow("frmData4");
+    QCOMPARE(page4->windowTitle(), QString("Quilvan - [Input Data 4]"));
+    QCOMPARE(Box(page4, "Text1")->text(), QString("5"));
+    QCOMPARE(Cell(page4, 1, 1), QString("0.450"));
+    QCOMPARE(Cell(page4, 1, 2), NA); // layer 2 holds values in the data set
+    QCOMPARE(Cell(page4, 1, 2, true), NA);
+    Click(page4, "cmdConti");
+    QCOMPARE(m_session->DataSet.SoilWater[0][1], std::string("N/A"));
+    QCOMPARE(m_session->DataSet.SoilWaterPotential[0][1], std::string("N/A"));
+    QCOMPARE(m_session->DataSet.SoilWater[0][0], std::string("0.450"));
+
+    // Five active layers: no row is marked.
+    m_session->DataSet.SoilWater[0][4] = "0.1";
+    m_session->Values.ActiveLayerCount = 5;
+    Click(OnlyWindow("frmData4"), "Command1");
+    page3 = OnlyWindow("frmData3");
+    TypeInto(Box(page3, "Text1"), "5");
+    Click(page3, "cmdCont");
+    QCOMPARE(Cell(OnlyWindow("frmData4"), 1, 5), QString("0.1"));
+}
+
+void SoilPagesTest::valueCountReshapesColumns()
+{
+    FlowWindow* page = OpenSoilWaterPage("2");
+    FillAll(page, "7");
+    TypeInto(Box(page, "Text1"), "5");
+    for (const bool potential : {false, true}) {
+        for (int layer = 1; layer <= 5; ++layer) {
+            for (int value = 1; value <= 9; ++value) {
+                QString expected = "7";
+                if (value >= 6)
+                    expected = NA;
+                else if (value >= 4)
+                    expected = layer <= 2 ? QString() : QString("7");
+                QCOMPARE(Cell(page, value, layer, potential), expected);
+            }
+        }
+    }
+    // Three: Value4 to Value9 are N/A in every row, discarding what was typed.
+    TableBox(page, false, 4, 1)->setText("typed");
+    TypeInto(Box(page, "Text1"), "3");
+    for (int layer = 1; layer <= 5; ++layer)
+        for (int value = 4; value <= 9; ++value)
+            QCOMPARE(Cell(page, value, layer, layer % 2 == 0), NA);
+    QCOMPARE(Cell(page, 3, 1), QString("7"));
+    // A blank before the count, or a decimal part: no change.
+    TableBox(page, false, 4, 1)->setText("kept");
+    Box(page, "Text1")->setText(" 5"); // pasted whole
+    Box(page, "Text1")->setText("4.0");
+    QCOMPARE(Cell(page, 4, 1), QString("kept"));
+    QVERIFY(m_dialogs->messages.isEmpty());
+}
+
+void SoilPagesTest::valueCountOutOfRangeIsRefusedAsTyped_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("1") << "1" << "Columns number must be greater than 2!";
+    QTest::newRow("2") << "2" << "Columns number must be greater than 2!";
+    QTest::newRow("35: refused at the second key") << "35" << "Columns number must be less than 10!";
+}
+
+void SoilPagesTest::valueCountOutOfRangeIsRefusedAsTyped()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, message);
+    FlowWindow* page = OpenSoilWaterPage("2");
+    m_dialogs->QueueAnswer(Dialogs::Answer::Ok);
+    TypeInto(Box(page, "Text1"), typed);
+    QCOMPARE(m_dialogs->messages.size(), 1);
+    QCOMPARE(m_dialogs->messages.front().title, QString("Error"));
+    QCOMPARE(m_dialogs->messages.front().text, message);
+    QCOMPARE(m_dialogs->messages.front().icon, Dialogs::Icon::Exclamation);
+    QCOMPARE(Box(page, "Text1")->text(), QString());
+}
+
+void SoilPagesTest::valueContinueChecksTheRoundedCount_data()
+{
+    QTest::addColumn<QString>("count");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("3.4") << "3.4" << true;
+    QTest::newRow("8.5 gives 8") << "8.5" << true;
+    QTest::newRow("2.5 gives 2") << "2.5" << false;
+    QTest::newRow("9.5 gives 10") << "9.5" << false;
+    QTest::newRow("empty") << "" << false;
+}
+
+void SoilPagesTest::valueContinueChecksTheRoundedCount()
+{
+    QFETCH(QString, count);
+    QFETCH(bool, accepted);
+    // A file cycle, where typing the count checks nothing.
+    m_dialogs->QueueFileName(kTwoLayers);
+    Click(OnlyWindow("frmInput1"), "cmdFile");
+    Click(OnlyWindow("frmData"), "cmdCon");
+    Click(OnlyWindow("frmData2"), "cmdContinue");
+    Click(OnlyWindow("frmData3"), "cmdCont");
+    FlowWindow* page = OnlyWindow("frmData4");
+    TypeInto(Box(page, "Text1"), count);
+    if (!accepted)
+        m_dialogs->QueueAnswer(Dialogs::Answer::Ok);
+    Click(page, "cmdConti");
+    QCOMPARE(m_session->DataSet.SwpValueCount, count.toStdString());
+    if (accepted) {
+        QVERIFY(m_dialogs->messages.isEmpty());
+    } else {
+        QCOMPARE(m_dialogs->messages.front().title, QString("Error!"));
+        QCOMPARE(m_dialogs->messages.front().text,
+                 QString("The specified number of values of soil water potential must be within the min and max "
+                         "values."));
+        QCOMPARE(OnlyWindow("frmData4"), page);
+    }
+}
+
+QTEST_MAIN(SoilPagesTest)
+#include "test_soil_pages.moc"

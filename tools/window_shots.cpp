@@ -5,6 +5,7 @@
 #include "app/main_window.h"
 #include "app/session.h"
 #include "pages/canopy_page.h"
+#include "pages/climate_grid.h"
 #include "pages/soil_layers_page.h"
 #include "pages/soil_water_page.h"
 #include "pages/watershed_page.h"
@@ -52,5 +53,10 @@ int main(int argc, char** argv)
     SoilWaterPage page4(session, dialogs);
     page4.Load();
     save(page4, "frmData4");
+    ClimateGrid grid(session, dialogs);
+    grid.Load();
+    save(grid, "frmClim");
+    grid.PlaceCellEditor();
+    save(grid, "frmClim-editing");
     return 0;
 }

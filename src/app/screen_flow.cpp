@@ -5,6 +5,7 @@
 #include "app/qt_text.h"
 #include "app/session.h"
 #include "pages/canopy_page.h"
+#include "pages/climate_grid.h"
 #include "pages/soil_layers_page.h"
 #include "pages/soil_water_page.h"
 #include "pages/watershed_page.h"
@@ -76,14 +77,21 @@ void ScreenFlow::ShowSoilWaterPage()
     auto* page = new SoilWaterPage(m_session, m_dialogs);
     page->Load();
     connect(page, &SoilWaterPage::BackChosen, this, &ScreenFlow::ShowSoilLayersPage);
-    connect(page, &SoilWaterPage::ContinueChosen, this, &ScreenFlow::HandOverToClimateGrid);
+    connect(page, &SoilWaterPage::ContinueChosen, this, &ScreenFlow::ShowClimateGrid);
     Replace(page);
 }
 
-void ScreenFlow::HandOverToClimateGrid()
+void ScreenFlow::ShowClimateGrid()
 {
-    // The climate grid comes next. Until it exists, page 4 stays open with
-    // what it has just stored, rather than leaving the user with no window.
+    auto* grid = new ClimateGrid(m_session, m_dialogs);
+    grid->Load();
+    connect(grid, &ClimateGrid::SimulationChosen, this, &ScreenFlow::HandOverToSimulation);
+    Replace(grid);
+}
+
+void ScreenFlow::HandOverToSimulation()
+{
+    // The simulation run comes next. Until it exists, the grid stays open.
 }
 
 void ScreenFlow::Replace(FlowWindow* next)

@@ -36,7 +36,8 @@ private:
     void ShowCanopyPage();
     void ShowSoilLayersPage();
     void ShowSoilWaterPage();
-    void HandOverToClimateGrid();
+    void ShowClimateGrid();
+    void HandOverToSimulation();
 
     // Shows next in place of the current window, which is destroyed.
     void Replace(FlowWindow* next);

@@ -1,0 +1,312 @@
+#include "pages/climate_grid.h"
+
+#include "app/dialogs.h"
+#include "app/look.h"
+#include "app/qt_text.h"
+#include "app/session.h"
+#include "common/leading_number.h"
+#include "common/number_format.h"
+#include "data/climate_rows.h"
+#include "pages/screen_helpers.h"
+#include "pages/wrapping_button.h"
+
+#include <QFrame>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTableWidget>
+
+namespace quilvan {
+
+namespace {
+
+// Places and sizes in twips, as designed.
+constexpr int kLeft = 915, kTop = 1560, kWidth = 9495, kHeight = 6570;
+constexpr QRect kGridPanel(240, 240, 9015, 5055); // SSPanel2
+constexpr QRect kGridPlace(240, 240, 8535, 4575); // grdClim, in SSPanel2
+constexpr QRect kEditorPlace(3960, 1320, 735, 285); // Text1, in SSPanel2
+constexpr QRect kFactorPanel(240, 5520, 3735, 975); // SSPanel1
+constexpr QRect kFactorPlace(2640, 5880, 975, 285);
+constexpr int kColumnWidths[] = {800, 1300, 1500, 1500, 1500, 1500};
+constexpr int kTitleRowHeight = 300, kDayRowHeight = 270;
+// Mouse actions this close to the grid's right or bottom edge are on its
+// scroll bars.
+constexpr int kRightStrip = 500, kBottomStrip = 450;
+
+struct GridButton {
+    const char* name;
+    const char* caption;
+    QRect place;
+};
+constexpr GridButton kButtons[] = {
+    {"cmdcheck", "Multiply Selected Cells by Factor >>", QRect(480, 5640, 1572, 732)},
+    {"cmdSet", "Reset", QRect(4080, 5760, 1575, 615)},
+    {"cmdHelp", "Help", QRect(5880, 5760, 1575, 615)},
+    {"cmdCont", "Simulation...", QRect(7680, 5760, 1575, 615)},
+};
+
+const char* const kTitles[] = {"Rainfall", "Solar Radiation", "Vapor Pressure", "Air Temperature", "Wind Speed"};
+
+const QString kHelpText = QStringLiteral(
+    "To change the values of any whole column by any percentage, "
+    "enter the number of the column you want to change and the percentage (without the percentage sign) you want "
+    "to increase or decrease. "
+    "and then click on CHANGE button.\n\n"
+    "To set all the values in the table back to the original ones, "
+    "click on SET BACK button.\n\n"
+    "To start the quilvan simulation, click on SIMULATION button.");
+
+void Place(QWidget* widget, const QRect& twips)
+{
+    PlaceTwips(widget, twips.x(), twips.y(), twips.width(), twips.height());
+}
+
+// The grid's title rows and day-label column stay put while the days scroll:
+// the two title rows are the column header, the labels the row header.
+constexpr int kFirstDayRow = 2;
+
+QString TwoDecimals(double value)
+{
+    return QString::fromStdString(FormatTwoDecimals(value));
+}
+
+} // namespace
+
+ClimateGrid::ClimateGrid(Session& session, Dialogs& dialogs) : m_session(session), m_dialogs(dialogs)
+{
+    setObjectName(QStringLiteral("frmClim"));
+    setWindowTitle(QStringLiteral("Quilvan - [Climate Data]"));
+    setFont(SansSerifFont());
+    setMouseTracking(true);
+
+    m_panel = new QFrame(this);
+    m_panel->setObjectName(QStringLiteral("SSPanel2"));
+    m_panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    m_panel->setLineWidth(2);
+    Place(m_panel, kGridPanel);
+
+    m_grid = new QTableWidget(kRows - kFirstDayRow, kColumns - 1, m_panel);
+    m_grid->setObjectName(QStringLiteral("grdClim"));
+    Place(m_grid, kGridPlace);
+    m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_grid->setSelectionMode(QAbstractItemView::ContiguousSelection);
+    m_grid->setSelectionBehavior(QAbstractItemView::SelectItems);
+    m_grid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_grid->horizontalHeader()->setFixedHeight(TwipsToPixels(2 * kTitleRowHeight));
+    m_grid->verticalHeader()->setFixedWidth(TwipsToPixels(kColumnWidths[0]));
+    m_grid->verticalHeader()->setDefaultSectionSize(TwipsToPixels(kDayRowHeight));
+    m_grid->verticalHeader()->setMinimumSectionSize(1);
+    m_grid->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
+    m_grid->verticalHeader()->setDefaultAlignment(Qt::AlignCenter);
+    for (int c = 1; c < kColumns; ++c)
+        m_grid->setColumnWidth(c - 1, TwipsToPixels(kColumnWidths[c]));
+    for (int r = kFirstDayRow; r < kRows; ++r) {
+        m_grid->setVerticalHeaderItem(r - kFirstDayRow, new QTableWidgetItem());
+        for (int c = 1; c < kColumns; ++c) {
+            auto* item = new QTableWidgetItem();
+            item->setTextAlignment(Qt::AlignCenter);
+            m_grid->setItem(r - kFirstDayRow, c - 1, item);
+        }
+    }
+    m_grid->viewport()->installEventFilter(this);
+    m_grid->verticalScrollBar()->installEventFilter(this);
+    m_grid->horizontalScrollBar()->installEventFilter(this);
+
+    m_editor = new QLineEdit(QStringLiteral("Text1"), m_panel);
+    m_editor->setObjectName(QStringLiteral("Text1"));
+    m_editor->setAlignment(Qt::AlignCenter);
+    m_editor->setFont(SansSerifFont());
+    Place(m_editor, kEditorPlace);
+    m_editor->hide();
+    connect(m_editor, &QLineEdit::textChanged, this, &ClimateGrid::EditorChanged);
+
+    auto* factorPanel = new QFrame(this);
+    factorPanel->setObjectName(QStringLiteral("SSPanel1"));
+    factorPanel->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    factorPanel->setLineWidth(2);
+    Place(factorPanel, kFactorPanel);
+
+    for (const GridButton& spec : kButtons) {
+        auto* button = new WrappingButton(QString::fromLatin1(spec.caption), this);
+        button->setObjectName(QString::fromLatin1(spec.name));
+        button->setFont(SerifFont());
+        Place(button, spec.place);
+    }
+    m_factor = new QLineEdit(QStringLiteral("1.00"), this);
+    m_factor->setObjectName(QStringLiteral("scalefactor"));
+    m_factor->setAlignment(Qt::AlignCenter);
+    m_factor->setFont(SansSerifFont());
+    Place(m_factor, kFactorPlace);
+
+    auto button = [this](const char* name) { return findChild<QPushButton*>(QString::fromLatin1(name)); };
+    connect(button("cmdcheck"), &QPushButton::clicked, this, &ClimateGrid::MultiplySelectedCells);
+    connect(button("cmdSet"), &QPushButton::clicked, this, &ClimateGrid::FillClimateGrid);
+    connect(button("cmdHelp"), &QPushButton::clicked, this, &ClimateGrid::ShowHelp);
+    connect(button("cmdCont"), &QPushButton::clicked, this, &ClimateGrid::SimulationChosen);
+
+    SetDesignedSize(this, kWidth, kHeight);
+    MoveToTwips(this, kLeft, kTop);
+}
+
+void ClimateGrid::Load()
+{
+    QStringList titles;
+    for (int c = 1; c < kColumns; ++c)
+        titles << QString::fromLatin1(kTitles[c - 1]) + QLatin1Char('\n') +
+                      ToQt(m_session.Values.ClimateUnitCaptions[static_cast<std::size_t>(c - 1)]);
+    m_grid->setHorizontalHeaderLabels(titles);
+    FillClimateGrid();
+    SetCurrentCell(kFirstDayRow, 1);
+}
+
+void ClimateGrid::FillClimateGrid()
+{
+    BeginBusy();
+    // Rows below the filled ones keep what they hold, edits included.
+    const int filled = FilledClimateRowCount(m_session.DataSet);
+    for (int k = 1; k <= filled; ++k)
+        for (int c = 0; c < kColumns; ++c)
+            SetCellText(k + 1, c, ToQt(m_session.DataSet.ClimateTable[static_cast<std::size_t>(k - 1)]
+                                                                      [static_cast<std::size_t>(c)]));
+    EndBusy();
+}
+
+QString ClimateGrid::CellText(int row, int column) const
+{
+    if (row < kFirstDayRow || row >= kRows || column < 0 || column >= kColumns)
+        return row >= 0 && row < kFirstDayRow && column > 0 && column < kColumns
+                   ? m_grid->horizontalHeaderItem(column - 1)->text().section(QLatin1Char('\n'), row, row)
+                   : QString();
+    if (column == 0)
+        return m_grid->verticalHeaderItem(row - kFirstDayRow)->text();
+    return m_grid->item(row - kFirstDayRow, column - 1)->text();
+}
+
+void ClimateGrid::SetCellText(int row, int column, const QString& text)
+{
+    if (row < kFirstDayRow || row >= kRows || column < 0 || column >= kColumns)
+        return;
+    if (column == 0)
+        m_grid->verticalHeaderItem(row - kFirstDayRow)->setText(text);
+    else
+        m_grid->item(row - kFirstDayRow, column - 1)->setText(text);
+}
+
+void ClimateGrid::SetCurrentCell(int row, int column)
+{
+    if (row >= kFirstDayRow && row < kRows && column >= 1 && column < kColumns)
+        m_grid->setCurrentCell(row - kFirstDayRow, column - 1, QItemSelectionModel::NoUpdate);
+}
+
+int ClimateGrid::CurrentRow() const
+{
+    const int row = m_grid->currentRow();
+    return row < 0 ? 0 : row + kFirstDayRow;
+}
+
+int ClimateGrid::CurrentColumn() const
+{
+    const int column = m_grid->currentColumn();
+    return column < 0 ? 0 : column + 1;
+}
+
+std::vector<ClimateRow> ClimateGrid::DayRows() const
+{
+    std::vector<ClimateRow> rows(kRows - kFirstDayRow);
+    for (int r = kFirstDayRow; r < kRows; ++r)
+        for (int c = 0; c < kColumns; ++c)
+            rows[static_cast<std::size_t>(r - kFirstDayRow)][static_cast<std::size_t>(c)] =
+                FromQt(CellText(r, c));
+    return rows;
+}
+
+void ClimateGrid::PlaceCellEditor()
+{
+    const int row = CurrentRow();
+    const int column = CurrentColumn();
+    if (row <= 0 || column <= 0)
+        return;
+    const QModelIndex index = m_grid->model()->index(row - kFirstDayRow, column - 1);
+    QRect cell = m_grid->visualRect(index);
+    cell.moveTopLeft(m_grid->viewport()->mapTo(m_panel, cell.topLeft()));
+    m_editor->setGeometry(cell);
+    // A change of the box's text writes the cell as a two-decimal number.
+    m_editor->setText(CellText(row, column));
+    m_editor->show();
+    m_editor->raise();
+    m_editor->setFocus();
+}
+
+void ClimateGrid::EditorChanged(const QString& text)
+{
+    const int row = CurrentRow();
+    const int column = CurrentColumn();
+    if (row < kFirstDayRow || column < 1)
+        return;
+    SetCellText(row, column, TwoDecimals(LeadingNumber(FromQt(text))));
+}
+
+void ClimateGrid::MultiplySelectedCells()
+{
+    const int row = CurrentRow();
+    const int column = CurrentColumn();
+    if (!m_factor->text().isEmpty()) {
+        const double factor = LeadingNumber(FromQt(m_factor->text()));
+        int firstRow = row, lastRow = row, firstColumn = column, lastColumn = column;
+        const auto ranges = m_grid->selectedRanges();
+        if (!ranges.isEmpty()) {
+            const QTableWidgetSelectionRange& block = ranges.front();
+            firstRow = block.topRow() + kFirstDayRow;
+            lastRow = block.bottomRow() + kFirstDayRow;
+            firstColumn = block.leftColumn() + 1;
+            lastColumn = block.rightColumn() + 1;
+        }
+        for (int c = firstColumn; c <= lastColumn; ++c)
+            for (int r = firstRow; r <= lastRow; ++r) {
+                SetCurrentCell(r, c);
+                SetCellText(r, c, TwoDecimals(factor * LeadingNumber(FromQt(CellText(r, c)))));
+            }
+    }
+    SetCurrentCell(row, column);
+    PlaceCellEditor();
+}
+
+void ClimateGrid::GridMouse(const QPoint& atInGrid)
+{
+    const bool onScrollBars = atInGrid.x() >= m_grid->width() - TwipsToPixels(kRightStrip) ||
+                              atInGrid.y() >= m_grid->height() - TwipsToPixels(kBottomStrip);
+    if (onScrollBars || CurrentRow() <= 0 || CurrentColumn() <= 0)
+        m_editor->hide();
+    else
+        PlaceCellEditor();
+}
+
+bool ClimateGrid::eventFilter(QObject* watched, QEvent* event)
+{
+    // A mouse action on the grid: a click on a cell places the editor over
+    // it, one on the scroll bars hides it.
+    if (event->type() == QEvent::MouseButtonRelease) {
+        auto* widget = static_cast<QWidget*>(watched);
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        GridMouse(widget->mapTo(m_grid, mouse->position().toPoint()));
+    }
+    return FlowWindow::eventFilter(watched, event);
+}
+
+void ClimateGrid::mouseMoveEvent(QMouseEvent* event)
+{
+    m_editor->hide();
+    FlowWindow::mouseMoveEvent(event);
+}
+
+void ClimateGrid::ShowHelp()
+{
+    m_dialogs.Tell(this, QStringLiteral("Quilvan"), kHelpText);
+}
+
+} // namespace quilvan

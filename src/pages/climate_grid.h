@@ -1,0 +1,69 @@
+#pragma once
+
+#include "app/flow_window.h"
+#include "data/input_data_set.h"
+
+#include <vector>
+
+class QFrame;
+class QLineEdit;
+class QTableWidget;
+
+namespace quilvan {
+
+class Dialogs;
+struct Session;
+
+// frmClim: the daily climate records in a grid of 368 rows (two title rows
+// and one row per day of a leap year) and 6 columns (the day label and five
+// quantities). A floating box edits the current cell; a factor multiplies the
+// selected block; Reset restores the records from the data set. The grid,
+// not the data set, holds what the data file writer writes as day lines.
+//
+// Rows and columns are numbered as the user sees them: rows 0 and 1 are the
+// titles, 2 to 367 the days; column 0 the day labels, 1 to 5 the quantities.
+class ClimateGrid : public FlowWindow {
+    Q_OBJECT
+public:
+    static constexpr int kRows = 368;
+    static constexpr int kColumns = 6;
+
+    ClimateGrid(Session& session, Dialogs& dialogs);
+
+    // Sets up and fills the grid; the first day's rainfall becomes current.
+    void Load();
+    void FillClimateGrid();
+    void MultiplySelectedCells();
+    void PlaceCellEditor();
+
+    QString CellText(int row, int column) const;
+    void SetCurrentCell(int row, int column);
+    int CurrentRow() const;
+    int CurrentColumn() const;
+    // The texts of rows 2 to 367, columns 0 to 5.
+    std::vector<ClimateRow> DayRows() const;
+
+    QTableWidget* Grid() const { return m_grid; }
+
+signals:
+    void SimulationChosen();
+
+protected:
+    void mouseMoveEvent(QMouseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void SetCellText(int row, int column, const QString& text);
+    void EditorChanged(const QString& text);
+    void GridMouse(const QPoint& atInGrid);
+    void ShowHelp();
+
+    Session& m_session;
+    Dialogs& m_dialogs;
+    QFrame* m_panel = nullptr;
+    QTableWidget* m_grid = nullptr;
+    QLineEdit* m_editor = nullptr;
+    QLineEdit* m_factor = nullptr;
+};
+
+} // namespace quilvan

@@ -62,6 +62,7 @@ private slots:
     void layerContinueChecksTheRoundedCount_data();
     void layerContinueChecksTheRoundedCount();
     void soilWaterRowsBeyondTheActiveLayers();
+    void noRowIsMarkedWithFiveLayers();
     void valueCountReshapesColumns();
     void valueCountOutOfRangeIsRefusedAsTyped_data();
     void valueCountOutOfRangeIsRefusedAsTyped();
@@ -268,15 +269,16 @@ void SoilPagesTest::soilWaterRowsBeyondTheActiveLayers()
     QCOMPARE(m_session->DataSet.SoilWater[0][1], std::string("N/A"));
     QCOMPARE(m_session->DataSet.SoilWaterPotential[0][1], std::string("N/A"));
     QCOMPARE(m_session->DataSet.SoilWater[0][0], std::string("0.450"));
+    QVERIFY(OnlyWindow("frmClim"));
+}
 
-    // Five active layers: no row is marked.
+void SoilPagesTest::noRowIsMarkedWithFiveLayers()
+{
     m_session->DataSet.SoilWater[0][4] = "0.1";
-    m_session->Values.ActiveLayerCount = 5;
-    Click(OnlyWindow("frmData4"), "Command1");
-    page3 = OnlyWindow("frmData3");
-    TypeInto(Box(page3, "Text1"), "5");
-    Click(page3, "cmdCont");
-    QCOMPARE(Cell(OnlyWindow("frmData4"), 1, 5), QString("0.1"));
+    m_session->DataSet.SoilWaterPotential[8][4] = "-9";
+    FlowWindow* page = OpenSoilWaterPage("5");
+    QCOMPARE(Cell(page, 1, 5), QString("0.1"));
+    QCOMPARE(Cell(page, 9, 5, true), QString("-9"));
 }
 
 void SoilPagesTest::valueCountReshapesColumns()

@@ -1,5 +1,7 @@
 #include "app/dialogs.h"
 
+#include "results/save_window.h"
+
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QStringList>
@@ -78,6 +80,17 @@ QString QtDialogs::SaveFileName(QWidget* parent, const FileRequest& request)
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setFileMode(QFileDialog::AnyFile);
     return RunFileDialog(dialog);
+}
+
+} // namespace quilvan
+
+namespace quilvan {
+
+Dialogs::SaveChoice QtDialogs::AskToSave(QWidget* parent, const QString& proposedName)
+{
+    SaveWindow window(parent, proposedName);
+    window.exec();
+    return window.Choice();
 }
 
 } // namespace quilvan

@@ -36,11 +36,19 @@ public:
         QString fileName; // the name the dialog starts with
     };
 
+    // What the user chose in the save window: to save under fileName, or not.
+    struct SaveChoice {
+        bool save = false;
+        QString fileName;
+    };
+
     virtual ~Dialogs() = default;
     virtual Answer Ask(QWidget* parent, const Message& message) = 0;
     // The chosen file's path, or the empty text when the user cancelled.
     virtual QString OpenFileName(QWidget* parent, const FileRequest& request) = 0;
     virtual QString SaveFileName(QWidget* parent, const FileRequest& request) = 0;
+    // The save window, modal, proposing a file name.
+    virtual SaveChoice AskToSave(QWidget* parent, const QString& proposedName) = 0;
 
     // Shorthands for the common cases.
     void Tell(QWidget* parent, const QString& title, const QString& text, Icon icon = Icon::None)
@@ -55,6 +63,7 @@ public:
     Answer Ask(QWidget* parent, const Message& message) override;
     QString OpenFileName(QWidget* parent, const FileRequest& request) override;
     QString SaveFileName(QWidget* parent, const FileRequest& request) override;
+    SaveChoice AskToSave(QWidget* parent, const QString& proposedName) override;
 };
 
 // "Data(*.in)|*.in|Text (*.txt)|*.txt" as a Qt name filter list

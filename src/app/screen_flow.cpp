@@ -9,6 +9,13 @@
 #include "pages/soil_layers_page.h"
 #include "pages/soil_water_page.h"
 #include "pages/watershed_page.h"
+#include "results/budget_table.h"
+#include "results/engine_output.h"
+#include "results/graph_window.h"
+#include "results/prepare_engine_input.h"
+#include "results/simulation_window.h"
+#include "results/water_budget_window.h"
+#include "common/file_io.h"
 
 #include <QApplication>
 
@@ -22,6 +29,12 @@ ScreenFlow::ScreenFlow(Session& session, Dialogs& dialogs, std::function<void()>
 ScreenFlow::~ScreenFlow()
 {
     delete m_current.data();
+    delete m_graph.data();
+}
+
+GraphWindow* ScreenFlow::Graph() const
+{
+    return static_cast<GraphWindow*>(m_graph.data());
 }
 
 void ScreenFlow::Start()
@@ -85,13 +98,77 @@ void ScreenFlow::ShowClimateGrid()
 {
     auto* grid = new ClimateGrid(m_session, m_dialogs);
     grid->Load();
-    connect(grid, &ClimateGrid::SimulationChosen, this, &ScreenFlow::HandOverToSimulation);
+    connect(grid, &ClimateGrid::SimulationChosen, this, [this, grid] { StartSimulation(grid); });
     Replace(grid);
 }
 
-void ScreenFlow::HandOverToSimulation()
+void ScreenFlow::StartSimulation(ClimateGrid* grid)
 {
-    // The simulation run comes next. Until it exists, the grid stays open.
+    // Every write happens while the grid is open: its rows are the day lines.
+    if (!PrepareEngineInput(m_session, m_dialogs, grid, grid->DayRows()))
+        return;
+    auto* window = new SimulationWindow(m_session, m_dialogs);
+    window->Load();
+    connect(window, &SimulationWindow::CancelChosen, this, &ScreenFlow::ShowClimateGrid);
+    connect(window, &SimulationWindow::ViewResultsChosen, this, [this, window] { ShowResults(window); });
+    Replace(window);
+}
+
+void ScreenFlow::ShowResults(SimulationWindow* window)
+{
+    auto output = ReadEngineOutput(m_session.EngineOutputPath());
+    if (!output) {
+        // The results cannot be shown: say why and let the user go back.
+        m_dialogs.Tell(window, QStringLiteral("Quilvan"),
+                       QStringLiteral("The results cannot be shown:\n\n") + ToQt(output.error().Message()),
+                       Dialogs::Icon::Exclamation);
+        window->OfferCancel();
+        return;
+    }
+    m_session.Entries = std::move(output->entries);
+    m_session.Scale = output->scale;
+    auto* budget = new WaterBudgetWindow(m_session, m_dialogs);
+    budget->Load();
+    connect(budget, &WaterBudgetWindow::GraphChosen, this, &ScreenFlow::ShowGraph);
+    connect(budget, &WaterBudgetWindow::RowChosen, this, &ScreenFlow::PlotRow);
+    connect(budget, &WaterBudgetWindow::RestartConfirmed, this, &ScreenFlow::Restart);
+    Replace(budget);
+}
+
+void ScreenFlow::ShowGraph()
+{
+    if (!m_graph) {
+        m_graph = new GraphWindow(m_session);
+        Watch(m_graph);
+    }
+    m_graph->show();
+    m_graph->raise();
+}
+
+void ScreenFlow::PlotRow(int row)
+{
+    if (row < 1 || row > 16)
+        return;
+    ShowGraph();
+    Graph()->PlotQuantity(row);
+}
+
+void ScreenFlow::Restart()
+{
+    if (const auto written = WriteBudgetTable(m_session.Entries, kBudgetTableFileName); !written) {
+        const auto answer = m_dialogs.Ask(
+            m_current, {QStringLiteral("Quilvan"),
+                        QStringLiteral("The table cannot be saved:\n\n") + ToQt(written.error().Message()) +
+                            QStringLiteral("\n\nClick OK to return to the start of the program without it. Click "
+                                           "CANCEL to stay here."),
+                        Dialogs::Buttons::OkCancel, Dialogs::Icon::Exclamation});
+        if (answer != Dialogs::Answer::Ok)
+            return;
+    }
+    RemoveFileQuietly(m_session.EngineInputPath());
+    RemoveFileQuietly(m_session.EngineOutputPath());
+    // The graph window, if it is showing, stays with its curves.
+    ShowMainWindow();
 }
 
 void ScreenFlow::Replace(FlowWindow* next)
@@ -116,7 +193,9 @@ void ScreenFlow::ClosedByUser(FlowWindow* window)
 {
     if (window == m_current)
         m_current = nullptr;
-    window->deleteLater();
+    // The graph window is made once and then only hidden.
+    if (window != m_graph)
+        window->deleteLater();
     // Windows beside the flow (none yet besides the current one) keep the
     // program running while any of them is visible.
     for (QWidget* widget : QApplication::topLevelWidgets())

@@ -9,7 +9,10 @@
 
 namespace quilvan {
 
+class ClimateGrid;
 class Dialogs;
+class GraphWindow;
+class SimulationWindow;
 struct Session;
 
 // The one place that creates and destroys the program's windows, in the order
@@ -28,6 +31,8 @@ public:
 
     // The window the flow shows now (null once the program has ended).
     FlowWindow* CurrentWindow() const { return m_current; }
+    // The graph window, once it has been shown (it is then only hidden).
+    GraphWindow* Graph() const;
     bool Ended() const { return m_ended; }
 
 private:
@@ -37,7 +42,11 @@ private:
     void ShowSoilLayersPage();
     void ShowSoilWaterPage();
     void ShowClimateGrid();
-    void HandOverToSimulation();
+    void StartSimulation(ClimateGrid* grid);
+    void ShowResults(SimulationWindow* window);
+    void ShowGraph();
+    void PlotRow(int row);
+    void Restart();
 
     // Shows next in place of the current window, which is destroyed.
     void Replace(FlowWindow* next);
@@ -49,6 +58,7 @@ private:
     Dialogs& m_dialogs;
     std::function<void()> m_endProgram;
     QPointer<FlowWindow> m_current;
+    QPointer<FlowWindow> m_graph;
     bool m_ended = false;
 };
 

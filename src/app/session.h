@@ -2,6 +2,8 @@
 
 #include "common/program_folder.h"
 #include "data/input_data_set.h"
+#include "results/engine_output_entries.h"
+#include "results/graph_scale.h"
 
 #include <string>
 
@@ -13,6 +15,9 @@ namespace quilvan {
 struct Session {
     InputDataSet DataSet;
     SessionValues Values;
+    // The last engine output read, and the graph scale computed from it.
+    EngineOutputEntries Entries;
+    GraphScale Scale;
     // Where default.in, the engine and its work files are found: the folder
     // of the running program (tests point it at a folder of their own).
     std::string ProgramFolderPath = ProgramFolder();
@@ -21,6 +26,9 @@ struct Session {
     {
         return FormProgramPath(ProgramFolderPath, fileName);
     }
+    std::string EngineInputPath() const { return ProgramFile("datain.n1c"); }
+    std::string EngineOutputPath() const { return ProgramFile("dataout.n1c"); }
+    std::string EngineProgramPath() const { return ProgramFile(kEngineFileName); }
 };
 
 } // namespace quilvan

@@ -36,4 +36,14 @@ QString ScriptedDialogs::SaveFileName(QWidget*, const FileRequest& request)
     return NextFileName(request);
 }
 
+Dialogs::SaveChoice ScriptedDialogs::AskToSave(QWidget*, const QString& proposedName)
+{
+    proposedSaveNames << proposedName;
+    if (m_saveChoices.isEmpty()) {
+        QTest::qFail("a save window nobody expected", __FILE__, __LINE__);
+        return {};
+    }
+    return m_saveChoices.dequeue();
+}
+
 } // namespace quilvan::testing

@@ -1,0 +1,79 @@
+#include "results/prepare_engine_input.h"
+
+#include "app/dialogs.h"
+#include "app/qt_text.h"
+#include "app/session.h"
+#include "common/file_io.h"
+#include "data/data_file.h"
+#include "pages/screen_helpers.h"
+
+#include <QFile>
+
+namespace quilvan {
+
+namespace {
+
+void Report(Dialogs& dialogs, QWidget* parent, const QString& what, const Error& error)
+{
+    dialogs.Tell(parent, QStringLiteral("Quilvan"), what + QStringLiteral("\n\n") + ToQt(error.Message()),
+                 Dialogs::Icon::Exclamation);
+}
+
+// The save window's choice: write the data set under the chosen name.
+void SaveIfChosen(Session& session, Dialogs& dialogs, QWidget* parent, const std::vector<ClimateRow>& dayRows)
+{
+    const Dialogs::SaveChoice choice =
+        dialogs.AskToSave(parent, QFile::decodeName(QByteArray::fromStdString(session.Values.DataFilePath)));
+    if (!choice.save)
+        return;
+    const std::string fileName = QFile::encodeName(choice.fileName.trimmed()).toStdString();
+    if (fileName.empty()) {
+        dialogs.Tell(parent, QStringLiteral("Quilvan"), QStringLiteral("No file name was given: nothing was saved."),
+                     Dialogs::Icon::Exclamation);
+        return;
+    }
+    BeginBusy();
+    const auto saved = WriteDataFile(fileName, session.DataSet, dayRows);
+    EndBusy();
+    if (!saved)
+        Report(dialogs, parent, QStringLiteral("The data set was not saved."), saved.error());
+}
+
+} // namespace
+
+bool PrepareEngineInput(Session& session, Dialogs& dialogs, QWidget* grid, const std::vector<ClimateRow>& dayRows)
+{
+    const std::string input = session.EngineInputPath();
+    const StartMode mode = session.Values.Mode;
+    if (mode == StartMode::DataFile || mode == StartMode::DefaultFile) {
+        const auto answer = dialogs.Ask(grid, {QStringLiteral("Quilvan 1.0"), QStringLiteral("Have you changed any data?"),
+                                               Dialogs::Buttons::YesNo, Dialogs::Icon::Question});
+        if (answer != Dialogs::Answer::Yes) {
+            const auto bytes = ReadWholeFile(session.Values.DataFilePath);
+            if (!bytes) {
+                Report(dialogs, grid, QStringLiteral("The data file cannot be copied for the engine."), bytes.error());
+                return false;
+            }
+            if (const auto copied = WriteFileAtomically(input, *bytes); !copied) {
+                Report(dialogs, grid, QStringLiteral("The engine input cannot be written."), copied.error());
+                return false;
+            }
+            return true;
+        }
+        SaveIfChosen(session, dialogs, grid, dayRows);
+    } else {
+        InputDataSet& data = session.DataSet;
+        data.HiddenCanopyValue = "100.00000";
+        data.HiddenVegetationValue1 = "0.200000";
+        data.HiddenVegetationValue2 = "135.0000";
+        data.HiddenVegetationValue3 = "289.0000";
+        data.ClimateLines[0] = "DATA AND SIMULATION OF WATERSHED. DATA FILE 1";
+    }
+    if (const auto written = WriteDataFile(input, session.DataSet, dayRows); !written) {
+        Report(dialogs, grid, QStringLiteral("The engine input cannot be written."), written.error());
+        return false;
+    }
+    return true;
+}
+
+} // namespace quilvan

@@ -1,0 +1,102 @@
+#include "results/simulation_window.h"
+
+#include "app/dialogs.h"
+#include "app/look.h"
+#include "app/session.h"
+#include "pages/screen_helpers.h"
+#include "results/engine_runner.h"
+
+#include <QFile>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+namespace quilvan {
+
+namespace {
+
+// Places and sizes in twips, as designed.
+constexpr int kWidth = 5070, kHeight = 3375;
+const QString kWelcome = QStringLiteral("Please click on the start button to begin the simulation.\n");
+
+QString NativePath(const std::string& path)
+{
+    return QFile::decodeName(QByteArray::fromStdString(path));
+}
+
+} // namespace
+
+SimulationWindow::SimulationWindow(Session& session, Dialogs& dialogs) : m_session(session), m_dialogs(dialogs)
+{
+    setObjectName(QStringLiteral("frmRuntime"));
+    setWindowTitle(QStringLiteral("Quilvan - [Simulation]"));
+    setFont(SansSerifFont());
+
+    m_text = new QPlainTextEdit(kWelcome, this);
+    m_text->setObjectName(QStringLiteral("Text1"));
+    m_text->setFrameStyle(QFrame::NoFrame);
+    m_text->setFont(SansSerifFont(12));
+    m_text->setReadOnly(true);
+    m_text->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    QPalette palette = m_text->palette();
+    palette.setColor(QPalette::Base, kWindowGrey);
+    palette.setColor(QPalette::Text, QColor(0, 0, 255));
+    m_text->setPalette(palette);
+    PlaceTwips(m_text, 360, 600, 4455, 1575);
+
+    auto makeButton = [this](const char* name, const char* caption, int x) {
+        auto* button = new QPushButton(QString::fromLatin1(caption), this);
+        button->setObjectName(QString::fromLatin1(name));
+        PlaceTwips(button, x, 2400, 1935, 615);
+        return button;
+    };
+    m_start = makeButton("cmdStt", "Start", 360);
+    m_cancel = makeButton("cmdCan", "Cancel", 2760);
+    m_viewResults = makeButton("cmdCont", "View Results", 2760);
+    m_viewResults->hide();
+    m_viewResults->setEnabled(false);
+
+    connect(m_start, &QPushButton::clicked, this, &SimulationWindow::RunEngine);
+    connect(m_cancel, &QPushButton::clicked, this, &SimulationWindow::CancelChosen);
+    connect(m_viewResults, &QPushButton::clicked, this, &SimulationWindow::ViewResultsChosen);
+
+    SetDesignedSize(this, kWidth, kHeight);
+}
+
+void SimulationWindow::Load()
+{
+    CentreOnScreen(this);
+}
+
+void SimulationWindow::RunEngine()
+{
+    m_cancel->setEnabled(false);
+    BeginBusy();
+    m_start->setEnabled(false);
+    const auto run = EngineRunner::Run(
+        NativePath(m_session.EngineProgramPath()),
+        EngineRunner::Arguments(NativePath(m_session.EngineInputPath()), NativePath(m_session.EngineOutputPath())),
+        NativePath(m_session.EngineOutputPath()));
+    EndBusy();
+    if (!run) {
+        // Nothing to view: back to the first state, so the user can go back
+        // to the grid or try again.
+        m_text->setPlainText(QStringLiteral("The simulation did not complete."));
+        m_start->setEnabled(true);
+        m_cancel->setEnabled(true);
+        m_dialogs.Tell(this, QStringLiteral("Quilvan"), run.error(), Dialogs::Icon::Exclamation);
+        return;
+    }
+    m_text->setPlainText(QStringLiteral("The simulation is complete."));
+    m_cancel->hide();
+    m_viewResults->show();
+    m_viewResults->setEnabled(true);
+}
+
+void SimulationWindow::OfferCancel()
+{
+    m_viewResults->hide();
+    m_cancel->show();
+    m_cancel->setEnabled(true);
+}
+
+} // namespace quilvan

@@ -1,0 +1,39 @@
+// A stand-in for the engine in the front end's tests. What it does is set by
+// QUILVAN_FAKE_ENGINE: "ok" copies the file named by QUILVAN_FAKE_OUTPUT to
+// the output, "fail" says why on standard error and exits with 3, "silent"
+// exits with 0 and writes nothing, "crash" aborts. In every case it first
+// writes its arguments, one a line, to args.txt beside the output.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+
+int main(int argc, char** argv)
+{
+    const char* mode = std::getenv("QUILVAN_FAKE_ENGINE");
+    const std::string behaviour = mode ? mode : "ok";
+    if (argc != 4 || std::strcmp(argv[1], "/d") != 0) {
+        std::fprintf(stderr, "usage: cquilvan /d INPUT OUTPUT\n");
+        return 1;
+    }
+    const std::string output = argv[3];
+    const auto slash = output.find_last_of('/');
+    std::ofstream args(output.substr(0, slash == std::string::npos ? 0 : slash + 1) + "args.txt");
+    for (int i = 1; i < argc; ++i)
+        args << argv[i] << '\n';
+    args.close();
+    if (behaviour == "fail") {
+        std::fprintf(stderr, "cquilvan: %s: line 7: Porosity of layer 1 is 1.4, valid 0.05 to 0.95\n", argv[2]);
+        return 3;
+    }
+    if (behaviour == "silent")
+        return 0;
+    if (behaviour == "crash")
+        std::abort();
+    const char* source = std::getenv("QUILVAN_FAKE_OUTPUT");
+    std::ifstream in(source ? source : "", std::ios::binary);
+    std::ofstream out(output, std::ios::binary);
+    out << in.rdbuf();
+    return in && out ? 0 : 4;
+}

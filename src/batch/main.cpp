@@ -11,6 +11,8 @@ using namespace quilvan::batch;
 
 const std::array kCommands = {
     Command{"rewrite", "IN OUT", "read a data file and write it back as the program writes it", &RunRewrite},
+    Command{"weather", "--climate STATS --year YYYY --seed N BASE OUT",
+            "write BASE's parameters with one generated year of weather as OUT", &RunWeather},
 };
 
 void PrintHelp(std::ostream& out)

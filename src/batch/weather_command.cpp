@@ -17,8 +17,7 @@ namespace {
 
 // Digits only: a sign, a point or a blank is refused rather than read as
 // something the user did not mean.
-template <class Number>
-std::optional<Number> WholeNumber(const std::string& text)
+template <class Number> std::optional<Number> WholeNumber(const std::string& text)
 {
     Number value{};
     if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos)

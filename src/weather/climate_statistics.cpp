@@ -115,8 +115,8 @@ std::expected<ClimateStatistics, Error> ParseClimateStatistics(std::string_view 
             return fail(at, "the header ends after " + std::to_string(header.size()) + " columns; column " +
                                 std::to_string(c + 1) + " should be \"" + names[c] + "\"");
         if (header[c] != names[c])
-            return fail(at, "column " + std::to_string(c + 1) + " of the header is \"" + std::string(header[c]) +
-                                "\", expected \"" + names[c] + "\"");
+            return fail(at, "column " + std::to_string(c + 1) + " of the header is \"" +
+                                std::string(header[c]) + "\", expected \"" + names[c] + "\"");
     }
     if (header.size() > names.size())
         return fail(at, "the header has " + std::to_string(header.size()) + " columns, expected " +
@@ -132,17 +132,19 @@ std::expected<ClimateStatistics, Error> ParseClimateStatistics(std::string_view 
             return fail(at, "a row after the twelve months");
         ++month;
         if (words.size() != names.size())
-            return fail(at, "the row of month " + std::to_string(month) + " has " + std::to_string(words.size()) +
-                                " items, expected " + std::to_string(names.size()));
+            return fail(at, "the row of month " + std::to_string(month) + " has " +
+                                std::to_string(words.size()) + " items, expected " +
+                                std::to_string(names.size()));
         if (!ParseDecimalText(words[0]) || LeadingNumber(words[0]) != month)
-            return fail(at, "the row begins with \"" + std::string(words[0]) + "\", expected the month number " +
-                                std::to_string(month) + " (rows run from 1 to 12 in order)");
+            return fail(at, "the row begins with \"" + std::string(words[0]) +
+                                "\", expected the month number " + std::to_string(month) +
+                                " (rows run from 1 to 12 in order)");
         auto& figures = statistics.months[static_cast<std::size_t>(month - 1)];
         for (std::size_t c = 0; c < ClimateFigures().size(); ++c) {
             const auto& figure = ClimateFigures()[c];
             const std::string_view word = words[c + 1];
-            const std::string what =
-                std::string(figure.column) + " (" + figure.meaning + ") of month " + std::to_string(month) + " is ";
+            const std::string what = std::string(figure.column) + " (" + figure.meaning + ") of month " +
+                                     std::to_string(month) + " is ";
             if (!ParseDecimalText(word))
                 return fail(at, what + "\"" + std::string(word) + "\", which is no number");
             const double value = LeadingNumber(word);

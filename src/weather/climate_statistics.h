@@ -40,7 +40,7 @@ struct ClimateStatistics {
 // physical ones, or for the means the ranges the engine accepts for the
 // daily values; an open bound is itself refused.
 struct ClimateFigure {
-    double MonthlyClimate::* field;
+    double MonthlyClimate::*field;
     const char* column;
     const char* meaning;
     double low;
@@ -63,7 +63,8 @@ const std::array<ClimateFigure, 16>& ClimateFigures();
 std::expected<ClimateStatistics, Error> ReadClimateStatistics(const std::string& path);
 
 // The same for a file's text; path only names the file in errors.
-std::expected<ClimateStatistics, Error> ParseClimateStatistics(std::string_view text, const std::string& path);
+std::expected<ClimateStatistics, Error> ParseClimateStatistics(std::string_view text,
+                                                               const std::string& path);
 
 // The long-run share of wet days of a two-state Markov chain with these
 // transition probabilities. A chain that never changes state (P(W|W) 1,

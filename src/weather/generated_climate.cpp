@@ -6,8 +6,8 @@ namespace quilvan {
 
 namespace {
 
-constexpr std::array<const char*, 12> kMonthTexts = {"Jan:", "Feb:", "Mar:", "Apr:", "May:", "Jun:",
-                                                     "Jul:", "Aug:", "Sep:", "Oct:", "Nov:", "Dec:"};
+constexpr std::array<const char*, 12> kMonthTexts = {
+    "Jan:", "Feb:", "Mar:", "Apr:", "May:", "Jun:", "Jul:", "Aug:", "Sep:", "Oct:", "Nov:", "Dec:"};
 
 std::string RightAligned(int number, std::size_t width)
 {
@@ -19,8 +19,8 @@ std::string RightAligned(int number, std::size_t width)
 
 std::string GeneratedClimateTitle(std::string_view statisticsName, int year, std::uint64_t seed)
 {
-    return std::to_string(year) + " weather generated from the station statistics " + std::string(statisticsName) +
-           ", seed " + std::to_string(seed);
+    return std::to_string(year) + " weather generated from the station statistics " +
+           std::string(statisticsName) + ", seed " + std::to_string(seed);
 }
 
 std::string MonthLengthLine(const std::array<int, 12>& lengths, int startMonth)
@@ -37,7 +37,8 @@ std::vector<ClimateRow> WeatherDayRows(const std::vector<DailyWeather>& days)
     rows.reserve(days.size());
     for (const auto& day : days) {
         const auto month = static_cast<std::size_t>(day.month - 1);
-        const std::string label = (month < kMonthTexts.size() ? kMonthTexts[month] : "") + std::to_string(day.day);
+        const std::string label =
+            (month < kMonthTexts.size() ? kMonthTexts[month] : "") + std::to_string(day.day);
         rows.push_back({label, FormatTwoDecimals(day.rainfall), FormatTwoDecimals(day.radiation),
                         FormatTwoDecimals(day.vapourPressure), FormatTwoDecimals(day.temperature),
                         FormatTwoDecimals(day.windSpeed)});

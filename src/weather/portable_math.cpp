@@ -22,7 +22,10 @@ constexpr double kSqrtHalf = 7.07106781186547524401e-01;
 
 // Round to nearest by floor(x + 0.5): enough for argument reduction, where
 // either neighbour would do as long as every platform picks the same one.
-double NearestWhole(double x) { return std::floor(x + 0.5); }
+double NearestWhole(double x)
+{
+    return std::floor(x + 0.5);
+}
 
 // sin and cos on [-pi/4, pi/4] by their Taylor series (the terms left out are
 // below 1e-20 there).

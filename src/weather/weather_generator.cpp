@@ -10,7 +10,7 @@ namespace quilvan {
 
 namespace {
 
-constexpr double kLangleyMj = 0.04184; // MJ per m2 in one langley
+constexpr double kLangleyMj = 0.04184;    // MJ per m2 in one langley
 constexpr double kSolarConstant = 0.0820; // MJ per m2 per minute
 constexpr double kSmallFactorSd = 0.1;
 constexpr double kMinWetDay = 0.01;    // cm: the least rainfall a data file shows as wet
@@ -30,7 +30,10 @@ double RoundTwoDecimals(double x)
 
 // The largest two-decimal value that does not exceed the bound (a hair of
 // margin, so that another program's last bit cannot put it above).
-double TwoDecimalsBelow(double bound) { return std::floor(bound * 100.0 * (1.0 - 1e-9)) / 100.0; }
+double TwoDecimalsBelow(double bound)
+{
+    return std::floor(bound * 100.0 * (1.0 - 1e-9)) / 100.0;
+}
 
 // Linear interpolation between mid-month nodes, day d (1-based) taken at its
 // middle, d - 0.5 days after the start of the year, the year wrapping round
@@ -123,7 +126,10 @@ double GammaByMoments(RandomStream& random, double mean, double sd)
 
 } // namespace
 
-bool IsLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+bool IsLeapYear(int year)
+{
+    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
 
 std::array<int, 12> MonthLengths(int year)
 {
@@ -142,9 +148,8 @@ double ClearSkyRadiation(double latitude, int dayOfYear, int daysInYear)
     const double cosDelta = PortableCos(declination);
     const double cosSunset = std::clamp(-(sinPhi / cosPhi) * (sinDelta / cosDelta), -1.0, 1.0);
     const double sunset = PortableAcos(cosSunset);
-    const double topOfAtmosphere =
-        (1440.0 / kPi) * kSolarConstant * inverseDistance *
-        (sunset * sinPhi * sinDelta + cosPhi * cosDelta * PortableSin(sunset));
+    const double topOfAtmosphere = (1440.0 / kPi) * kSolarConstant * inverseDistance *
+                                   (sunset * sinPhi * sinDelta + cosPhi * cosDelta * PortableSin(sunset));
     return std::max(0.0, 0.75 * topOfAtmosphere / kLangleyMj);
 }
 
@@ -173,7 +178,8 @@ std::vector<MonthlyClimate> DailyFigures(const ClimateStatistics& statistics, in
             for (std::size_t f = 0; f < ClimateFigures().size(); ++f) {
                 const double value = nodes[f][bracket.low] * (1.0 - bracket.fraction) +
                                      nodes[f][bracket.high] * bracket.fraction;
-                day.*ClimateFigures()[f].field = std::clamp(value, ClimateFigures()[f].low, ClimateFigures()[f].high);
+                day.*ClimateFigures()[f].field =
+                    std::clamp(value, ClimateFigures()[f].low, ClimateFigures()[f].high);
             }
             figures.push_back(day);
         }
@@ -242,19 +248,21 @@ std::vector<DailyWeather> GenerateWeatherYear(const ClimateStatistics& statistic
             // kept. Without it a cold day gets a warm day's moisture and is cut
             // back at saturation, which on a third of the winter days left the
             // winter means 6 to 7 % low.
-            const double stateMean = std::clamp(f.meanTemperature + shift, -kTemperatureLimit, kTemperatureLimit);
+            const double stateMean =
+                std::clamp(f.meanTemperature + shift, -kTemperatureLimit, kTemperatureLimit);
             const double slope = 17.27 * 237.3 / ((stateMean + 237.3) * (stateMean + 237.3));
             const double spread = slope * f.temperatureSd;
             const double humidityFactor = PortableExp(spread * anomaly - 0.5 * spread * spread);
             const double saturation = SaturationVapourPressure(w.temperature);
-            const double vapour = f.vapourPressure * (wet ? f.vapourWetRatio : f.vapourDryRatio) * humidityFactor *
-                                  SmallFactor(random);
+            const double vapour = f.vapourPressure * (wet ? f.vapourWetRatio : f.vapourDryRatio) *
+                                  humidityFactor * SmallFactor(random);
             double written = RoundTwoDecimals(std::max(kMinVapour, vapour));
             if (written > saturation)
                 written = std::max(kMinVapour, TwoDecimalsBelow(saturation));
             w.vapourPressure = written;
 
-            w.windSpeed = RoundTwoDecimals(std::clamp(GammaByMoments(random, f.windSpeed, f.windSd), 0.0, kMaxWind));
+            w.windSpeed =
+                RoundTwoDecimals(std::clamp(GammaByMoments(random, f.windSpeed, f.windSd), 0.0, kMaxWind));
             days.push_back(w);
         }
     }

@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <functional>
+#include <map>
 
 using namespace quilvan;
 
@@ -25,9 +26,11 @@ ClimateStatistics ShippedStatistics()
 }
 
 // The shipped file's header and the January row, for building bad files.
-const char* kHeader = "month Tmean Tsd Tdry-Twet Tlag1 Rad(ly/d) Rad_dry/mean Rad_wet/mean Vap(mb) Vap_dry/mean "
-                      "Vap_wet/mean Wind(m/s) Wind_sd P(W|W) P(W|D) Wet_mean(cm) Wet_sd(cm)";
-const char* kRowFigures = "3.60 4.16 -4.45 0.82 56.0 1.314 0.757 7.11 0.828 1.133 4.20 1.85 0.715 0.366 0.405 0.457";
+const char* kHeader =
+    "month Tmean Tsd Tdry-Twet Tlag1 Rad(ly/d) Rad_dry/mean Rad_wet/mean Vap(mb) Vap_dry/mean "
+    "Vap_wet/mean Wind(m/s) Wind_sd P(W|W) P(W|D) Wet_mean(cm) Wet_sd(cm)";
+const char* kRowFigures =
+    "3.60 4.16 -4.45 0.82 56.0 1.314 0.757 7.11 0.828 1.133 4.20 1.85 0.715 0.366 0.405 0.457";
 
 std::string GoodFile()
 {
@@ -59,7 +62,8 @@ std::vector<DailyWeather> Years(const ClimateStatistics& statistics, double lati
 {
     std::vector<DailyWeather> all;
     for (int y = 0; y < years; ++y) {
-        const auto days = GenerateWeatherYear(statistics, latitude, 1901 + y, 7000 + static_cast<unsigned>(y));
+        const auto days =
+            GenerateWeatherYear(statistics, latitude, 1901 + y, 7000 + static_cast<unsigned>(y));
         all.insert(all.end(), days.begin(), days.end());
     }
     return all;
@@ -77,7 +81,10 @@ bool SameDays(const std::vector<DailyWeather>& a, const std::vector<DailyWeather
     return true;
 }
 
-bool IsTwoDecimal(double value) { return std::fabs(value * 100.0 - std::round(value * 100.0)) < 1e-6; }
+bool IsTwoDecimal(double value)
+{
+    return std::fabs(value * 100.0 - std::round(value * 100.0)) < 1e-6;
+}
 
 } // namespace
 
@@ -100,6 +107,7 @@ private slots:
     void clearSkyRadiation();
     void dailyFiguresKeepMonthlyMeansAndDoNotJump();
     void monthlyStatisticsComeBack();
+    void temperatureAnomalyKeepsItsSpreadAndPersistence();
     void valuesStayInTheirPhysicalRange_data();
     void valuesStayInTheirPhysicalRange();
     void monthLengthLine_data();
@@ -187,8 +195,9 @@ void WeatherTest::randomBitsFollowThePublishedAlgorithm()
     for (const auto expected : expectedZero)
         QCOMPARE(zero.NextBits(), expected);
     RandomStream other(12345);
-    const std::uint64_t expectedOther[] = {0xBE6A36374160D49BULL, 0x214AAA0637A688C6ULL, 0xF69D16DE9954D388ULL,
-                                           0x0C60048C4E96E033ULL, 0x8E2076AEED51C648ULL};
+    const std::uint64_t expectedOther[] = {0xBE6A36374160D49BULL, 0x214AAA0637A688C6ULL,
+                                           0xF69D16DE9954D388ULL, 0x0C60048C4E96E033ULL,
+                                           0x8E2076AEED51C648ULL};
     for (const auto expected : expectedOther)
         QCOMPARE(other.NextBits(), expected);
 }
@@ -230,7 +239,8 @@ void WeatherTest::distributionMoments()
     const double sampleMean = sum / n;
     const double sampleVariance = squares / n - sampleMean * sampleMean;
     // Five standard errors of the mean; the variance within 3 %.
-    QVERIFY2(std::fabs(sampleMean - mean) < 5.0 * std::sqrt(variance / n), qPrintable(QString::number(sampleMean)));
+    QVERIFY2(std::fabs(sampleMean - mean) < 5.0 * std::sqrt(variance / n),
+             qPrintable(QString::number(sampleMean)));
     QVERIFY2(std::fabs(sampleVariance / variance - 1.0) < 0.03, qPrintable(QString::number(sampleVariance)));
 }
 
@@ -279,7 +289,9 @@ void WeatherTest::refusedStatistics_data()
     QTest::addColumn<int>("line");
     QTest::addColumn<QString>("problem");
     const std::string header(kHeader);
-    auto row = [](const char* month, const std::string& figures) { return std::string(month) + " " + figures; };
+    auto row = [](const char* month, const std::string& figures) {
+        return std::string(month) + " " + figures;
+    };
     QTest::newRow("empty file") << QByteArray() << 0 << "no header";
     QTest::newRow("header misses the units")
         << QByteArray::fromStdString(std::string(GoodFile()).replace(header.find("Rad(ly/d)"), 9, "Rad")) << 1
@@ -289,22 +301,21 @@ void WeatherTest::refusedStatistics_data()
         << "column 17 should be \"Wet_sd(cm)\"";
     QTest::newRow("header with an extra column")
         << QByteArray::fromStdString(header + " Snow\n") << 1 << "has 18 columns, expected 17";
-    QTest::newRow("eleven months")
-        << QByteArray::fromStdString(GoodFile().substr(0, GoodFile().rfind("12 "))) << 12
-        << "ends after 11 monthly rows";
-    QTest::newRow("a thirteenth row")
-        << QByteArray::fromStdString(GoodFile() + "13 " + kRowFigures + "\n") << 14 << "a row after the twelve months";
-    QTest::newRow("months out of order") << QByteArray::fromStdString(WithRow(3, row("4", kRowFigures))) << 4
-                                         << "expected the month number 3";
+    QTest::newRow("eleven months") << QByteArray::fromStdString(GoodFile().substr(0, GoodFile().rfind("12 ")))
+                                   << 12 << "ends after 11 monthly rows";
+    QTest::newRow("a thirteenth row") << QByteArray::fromStdString(GoodFile() + "13 " + kRowFigures + "\n")
+                                      << 14 << "a row after the twelve months";
+    QTest::newRow("months out of order")
+        << QByteArray::fromStdString(WithRow(3, row("4", kRowFigures))) << 4 << "expected the month number 3";
     QTest::newRow("a missing figure")
         << QByteArray::fromStdString(WithRow(5, row("5", std::string(kRowFigures).substr(5)))) << 6
         << "the row of month 5 has 16 items, expected 17";
-    QTest::newRow("no number")
-        << QByteArray::fromStdString(WithRow(2, row("2", FiguresWith(0, "3,60")))) << 3
-        << "Tmean (mean temperature) of month 2 is \"3,60\", which is no number";
+    QTest::newRow("no number") << QByteArray::fromStdString(WithRow(2, row("2", FiguresWith(0, "3,60")))) << 3
+                               << "Tmean (mean temperature) of month 2 is \"3,60\", which is no number";
     QTest::newRow("probability above 1")
         << QByteArray::fromStdString(WithRow(7, row("7", FiguresWith(12, "1.715")))) << 8
-        << "P(W|W) (probability of a wet day after a wet day) of month 7 is 1.715, which must lie from 0 to 1";
+        << "P(W|W) (probability of a wet day after a wet day) of month 7 is 1.715, which must lie from 0 to "
+           "1";
     QTest::newRow("negative standard deviation")
         << QByteArray::fromStdString(WithRow(12, row("12", FiguresWith(1, "-4.1")))) << 13
         << "Tsd (temperature standard deviation) of month 12 is -4.1, which must lie from 0 to 30";
@@ -313,7 +324,8 @@ void WeatherTest::refusedStatistics_data()
         << "which must lie above -1 and below 1";
     QTest::newRow("zero wet-day mean")
         << QByteArray::fromStdString(WithRow(9, row("9", FiguresWith(14, "0.000")))) << 10
-        << "Wet_mean(cm) (mean rainfall of a wet day) of month 9 is 0.000, which must lie above 0 and be at most 100";
+        << "Wet_mean(cm) (mean rainfall of a wet day) of month 9 is 0.000, which must lie above 0 and be at "
+           "most 100";
 }
 
 void WeatherTest::refusedStatistics()
@@ -387,7 +399,8 @@ void WeatherTest::clearSkyRadiation()
     QFETCH(double, megajoules);
     QFETCH(double, tolerance);
     const double langleys = ClearSkyRadiation(latitude, dayOfYear, 365);
-    QVERIFY2(std::fabs(langleys * 0.04184 / 0.75 - megajoules) <= tolerance, qPrintable(QString::number(langleys)));
+    QVERIFY2(std::fabs(langleys * 0.04184 / 0.75 - megajoules) <= tolerance,
+             qPrintable(QString::number(langleys)));
     // Midsummer at the pole clamp is finite and positive.
     QVERIFY(ClearSkyRadiation(90.0, 172, 365) > 0.0);
     QVERIFY(std::isfinite(ClearSkyRadiation(-90.0, 1, 366)));
@@ -401,13 +414,14 @@ void WeatherTest::dailyFiguresKeepMonthlyMeansAndDoNotJump()
         const auto figures = DailyFigures(statistics, year);
         QCOMPARE(int(figures.size()), 337 + lengths[1]);
         const std::array<double MonthlyClimate::*, 6> fields = {
-            &MonthlyClimate::meanTemperature, &MonthlyClimate::radiation,   &MonthlyClimate::vapourPressure,
+            &MonthlyClimate::meanTemperature, &MonthlyClimate::radiation,  &MonthlyClimate::vapourPressure,
             &MonthlyClimate::wetAfterDry,     &MonthlyClimate::wetDayMean, &MonthlyClimate::temperatureLag1};
         for (const auto field : fields) {
             double largestMonthStep = 0.0;
             for (int m = 0; m < 12; ++m)
-                largestMonthStep = std::max(largestMonthStep, std::fabs(statistics.months[m].*field -
-                                                                        statistics.months[(m + 11) % 12].*field));
+                largestMonthStep =
+                    std::max(largestMonthStep, std::fabs(statistics.months[m].*field -
+                                                         statistics.months[(m + 11) % 12].*field));
             std::size_t day = 0;
             for (int m = 0; m < 12; ++m) {
                 double sum = 0.0;
@@ -432,13 +446,14 @@ void WeatherTest::monthlyStatisticsComeBack()
     // standard errors of a 200-year sample (for the wet-day figures the
     // chain's persistence and the gamma's skew make these the widest):
     // temperature 0.6 C, its dry-minus-wet difference 0.6 C; radiation,
-    // vapour pressure and wind 3 %; wet-day frequency 8 %, wet-day mean
-    // amount 8 %, its standard deviation 12 %.
+    // vapour pressure and wind 3 %; dry-day and wet-day radiation 4 %,
+    // vapour pressure 6 %; wet-day frequency 8 %, wet-day mean amount 8 %,
+    // its standard deviation 12 %.
     const ClimateStatistics statistics = ShippedStatistics();
     const auto days = Years(statistics, kDeBiltLatitude, 200);
     struct Sums {
         double days = 0, wetDays = 0, temperature = 0, radiation = 0, vapour = 0, wind = 0;
-        double rain = 0, rainSquares = 0, wetTemperature = 0;
+        double rain = 0, rainSquares = 0, wetTemperature = 0, wetRadiation = 0, wetVapour = 0;
     };
     std::array<Sums, 12> sums{};
     for (const auto& day : days) {
@@ -453,6 +468,8 @@ void WeatherTest::monthlyStatisticsComeBack()
             s.rain += day.rainfall;
             s.rainSquares += day.rainfall * day.rainfall;
             s.wetTemperature += day.temperature;
+            s.wetRadiation += day.radiation;
+            s.wetVapour += day.vapourPressure;
         }
     }
     auto relative = [](double sample, double expected) { return std::fabs(sample / expected - 1.0); };
@@ -472,9 +489,65 @@ void WeatherTest::monthlyStatisticsComeBack()
         QVERIFY2(relative(s.radiation / s.days, e.radiation) < 0.03, qPrintable(month + "radiation"));
         QVERIFY2(relative(s.vapour / s.days, e.vapourPressure) < 0.03, qPrintable(month + "vapour"));
         QVERIFY2(relative(s.wind / s.days, e.windSpeed) < 0.03, qPrintable(month + "wind"));
+        const double dryDays = s.days - s.wetDays;
+        QVERIFY2(relative((s.radiation - s.wetRadiation) / dryDays, e.radiation * e.radiationDryRatio) < 0.04,
+                 qPrintable(month + "dry-day radiation"));
+        QVERIFY2(relative(s.wetRadiation / s.wetDays, e.radiation * e.radiationWetRatio) < 0.04,
+                 qPrintable(month + "wet-day radiation"));
+        QVERIFY2(relative((s.vapour - s.wetVapour) / dryDays, e.vapourPressure * e.vapourDryRatio) < 0.06,
+                 qPrintable(month + "dry-day vapour pressure"));
+        QVERIFY2(relative(s.wetVapour / s.wetDays, e.vapourPressure * e.vapourWetRatio) < 0.06,
+                 qPrintable(month + "wet-day vapour pressure"));
         QVERIFY2(relative(s.wetDays / s.days, wetShare) < 0.08, qPrintable(month + "wet-day frequency"));
         QVERIFY2(relative(wetMean, e.wetDayMean) < 0.08, qPrintable(month + QString::number(wetMean)));
         QVERIFY2(relative(wetSd, e.wetDaySd) < 0.12, qPrintable(month + QString::number(wetSd)));
+    }
+}
+
+void WeatherTest::temperatureAnomalyKeepsItsSpreadAndPersistence()
+{
+    // On dry days the shift is the same every day, so what varies is the
+    // anomaly: its deviation from the 200-year dry-day mean of the calendar
+    // day should have the month's standard deviation (within 10 %, about
+    // four standard errors) and, between consecutive dry days of a month,
+    // the month's lag-1 correlation (within 0.05, also about four).
+    const ClimateStatistics statistics = ShippedStatistics();
+    const auto days = Years(statistics, kDeBiltLatitude, 200);
+    std::map<std::pair<int, int>, std::pair<double, int>> dayMeans;
+    for (const auto& day : days)
+        if (!day.wet) {
+            auto& mean = dayMeans[{day.month, day.day}];
+            mean.first += day.temperature;
+            mean.second += 1;
+        }
+    auto deviation = [&](const DailyWeather& day) {
+        const auto& mean = dayMeans[{day.month, day.day}];
+        return day.temperature - mean.first / mean.second;
+    };
+    std::array<double, 12> squares{}, count{}, products{}, pairSquaresA{}, pairSquaresB{};
+    for (std::size_t i = 0; i < days.size(); ++i) {
+        const auto& day = days[i];
+        if (day.wet)
+            continue;
+        const auto m = static_cast<std::size_t>(day.month - 1);
+        squares[m] += deviation(day) * deviation(day);
+        count[m] += 1;
+        if (i + 1 < days.size() && !days[i + 1].wet && days[i + 1].month == day.month) {
+            const double a = deviation(day);
+            const double b = deviation(days[i + 1]);
+            products[m] += a * b;
+            pairSquaresA[m] += a * a;
+            pairSquaresB[m] += b * b;
+        }
+    }
+    for (std::size_t m = 0; m < 12; ++m) {
+        const auto& e = statistics.months[m];
+        const double sd = std::sqrt(squares[m] / count[m]);
+        const double lag1 = products[m] / std::sqrt(pairSquaresA[m] * pairSquaresB[m]);
+        QVERIFY2(std::fabs(sd / e.temperatureSd - 1.0) < 0.10,
+                 qPrintable(QString("month %1: sd %2").arg(m + 1).arg(sd)));
+        QVERIFY2(std::fabs(lag1 - e.temperatureLag1) < 0.05,
+                 qPrintable(QString("month %1: lag-1 %2").arg(m + 1).arg(lag1)));
     }
 }
 
@@ -496,7 +569,8 @@ void WeatherTest::valuesStayInTheirPhysicalRange()
     const auto days = Years(ShippedStatistics(), latitude, years);
     for (const auto& day : days) {
         const QString where = QString("%1-%2").arg(day.month).arg(day.day);
-        for (const double value : {day.rainfall, day.radiation, day.vapourPressure, day.temperature, day.windSpeed})
+        for (const double value :
+             {day.rainfall, day.radiation, day.vapourPressure, day.temperature, day.windSpeed})
             QVERIFY2(std::isfinite(value) && IsTwoDecimal(value), qPrintable(where));
         if (day.wet)
             QVERIFY2(day.rainfall >= 0.01 && day.rainfall <= 100.0, qPrintable(where));

@@ -17,7 +17,7 @@ const QString kBase = kResources + "/default-base.in";
 
 // How resources/default.in is made (the regenerate-default-in target in
 // resources/CMakeLists.txt runs the same).
-const QStringList kDefaultArguments = {"--climate", kStatistics, "--year", "2001", "--seed", "10"};
+const QStringList kDefaultArguments = {"--climate", kStatistics, "--year", "2001", "--seed", "747"};
 
 struct Run {
     int exitCode = -1;

@@ -56,7 +56,9 @@ std::vector<MonthlyClimate> DailyFigures(const ClimateStatistics& statistics, in
 //   that dry minus wet is Tdry-Twet and the mean stays Tmean;
 // - radiation and vapour pressure as the mean times the dry-day or wet-day
 //   ratio times a random factor of mean 1 and standard deviation 0.1;
-//   vapour pressure capped at saturation, radiation at clear sky;
+//   vapour pressure also follows the temperature anomaly as air of steady
+//   relative humidity would (a factor of mean 1), and is capped at
+//   saturation; radiation is capped at clear sky;
 // - wind from a gamma distribution with the wind mean and standard deviation.
 // Every figure varies smoothly through the year (DailyFigures), so nothing
 // jumps on the first of a month. The same statistics, latitude, year and seed

@@ -36,5 +36,6 @@ inline std::unexpected<Error> UsageError(const std::string& problem)
 CommandResult RunRewrite(const CommandContext& context);
 CommandResult RunTable(const CommandContext& context);
 CommandResult RunScale(const CommandContext& context);
+CommandResult RunWeather(const CommandContext& context);
 
 } // namespace quilvan::batch

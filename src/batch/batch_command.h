@@ -34,5 +34,6 @@ inline std::unexpected<Error> UsageError(const std::string& problem)
 }
 
 CommandResult RunRewrite(const CommandContext& context);
+CommandResult RunConvert(const CommandContext& context);
 
 } // namespace quilvan::batch

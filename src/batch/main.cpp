@@ -11,6 +11,10 @@ using namespace quilvan::batch;
 
 const std::array kCommands = {
     Command{"rewrite", "IN OUT", "read a data file and write it back as the program writes it", &RunRewrite},
+    Command{"convert",
+            "LEGACY OUT [--precip cm|inch] [--solar langley|kJ/m2] [--vapor milibar|pascal] "
+            "[--temp celcius|farenheit] [--wind m/s|ml/hour|km/hour] [--progress]",
+            "convert a legacy input file into a data file, the weather data from the units named", &RunConvert},
 };
 
 void PrintHelp(std::ostream& out)

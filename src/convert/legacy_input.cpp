@@ -215,10 +215,9 @@ std::expected<LineEndStyle, Error> DetectLineEndStyle(const std::string& path, s
     const auto first = ReadRawLine(input, "the first line");
     if (!first)
         return std::unexpected(first.error());
-    const auto next = ReadChars(input, 1, "a second line");
-    if (!next)
-        return std::unexpected(next.error());
-    return (*next)[0] == '\n' ? LineEndStyle::CrLf : LineEndStyle::Bare;
+    if (input.AtEnd())
+        return std::unexpected(input.ErrorAt(input.Position(), EndsError("a second line")));
+    return input.Rest()[0] == '\n' ? LineEndStyle::CrLf : LineEndStyle::Bare;
 }
 
 std::expected<LineEndStyle, Error> DetectLineEndStyle(const std::string& path)

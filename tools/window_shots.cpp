@@ -1,5 +1,5 @@
 // Saves a picture of each window, as the program draws it, for a look beside
-// the designed places: window_shots DATAFILE OUTFOLDER
+// the designed places: window_shots DATAFILE OUTFOLDER [ENGINEOUTPUT]
 #include "app/dialogs.h"
 #include "app/look.h"
 #include "app/main_window.h"
@@ -9,6 +9,11 @@
 #include "pages/soil_layers_page.h"
 #include "pages/soil_water_page.h"
 #include "pages/watershed_page.h"
+#include "results/engine_output.h"
+#include "results/graph_window.h"
+#include "results/save_window.h"
+#include "results/simulation_window.h"
+#include "results/water_budget_window.h"
 
 #include <QApplication>
 #include <QDir>
@@ -20,8 +25,8 @@ using namespace quilvan;
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: window_shots DATAFILE OUTFOLDER\n");
+    if (argc != 3 && argc != 4) {
+        std::fprintf(stderr, "usage: window_shots DATAFILE OUTFOLDER [ENGINEOUTPUT]\n");
         return 2;
     }
     InstallLook();
@@ -58,5 +63,25 @@ int main(int argc, char** argv)
     save(grid, "frmClim");
     grid.PlaceCellEditor();
     save(grid, "frmClim-editing");
+    SimulationWindow simulation(session, dialogs);
+    save(simulation, "frmRuntime");
+    SaveWindow saveWindow(nullptr, QString::fromLocal8Bit(argv[1]));
+    save(saveWindow, "frmSave");
+    if (argc == 4) {
+        auto output = ReadEngineOutput(argv[3]);
+        if (!output) {
+            std::fprintf(stderr, "%s\n", output.error().Message().c_str());
+            return 2;
+        }
+        session.Entries = output->entries;
+        session.Scale = output->scale;
+        WaterBudgetWindow budget(session, dialogs);
+        budget.Load();
+        save(budget, "frmWater");
+        GraphWindow graph(session);
+        for (const int r : {1, 12, 5, 16, 10, 13})
+            graph.PlotQuantity(r);
+        save(graph, "frmGraph");
+    }
     return 0;
 }

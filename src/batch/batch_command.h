@@ -37,5 +37,6 @@ CommandResult RunRewrite(const CommandContext& context);
 CommandResult RunTable(const CommandContext& context);
 CommandResult RunScale(const CommandContext& context);
 CommandResult RunWeather(const CommandContext& context);
+CommandResult RunConvert(const CommandContext& context);
 
 } // namespace quilvan::batch

@@ -15,6 +15,10 @@ const std::array kCommands = {
     Command{"scale", "DATAOUT", "print the graph scale of an engine output, one \"Name value\" a line", &RunScale},
     Command{"weather", "--climate STATS --year YYYY --seed N BASE OUT",
             "write BASE's parameters with one generated year of weather as OUT", &RunWeather},
+    Command{"convert",
+            "LEGACY OUT [--precip cm|inch] [--solar langley|kJ/m2] [--vapor milibar|pascal] "
+            "[--temp celcius|farenheit] [--wind m/s|ml/hour|km/hour] [--progress]",
+            "convert a legacy input file into a data file, the weather data from the units named", &RunConvert},
 };
 
 void PrintHelp(std::ostream& out)

@@ -19,14 +19,59 @@ std::string StripLeadingZeros(std::string digits)
     return digits.substr(first);
 }
 
-// The shortest decimal form of a finite double as DecimalText.
-std::optional<DecimalText> ShortestDecimal(double value)
+// Appends digits x 10^exponent rounded to the given count of decimals,
+// halves away from zero. The only rounding there is: texts and doubles both
+// come through here. Works on the digits in place, without a scratch copy, so
+// a large conversion formats its fields without allocating.
+bool AppendRounded(std::string& out, bool negative, std::string_view digits, int exponent, int decimals)
 {
-    if (!std::isfinite(value))
-        return std::nullopt;
-    char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
-    return ParseDecimalText(std::string_view(buffer, static_cast<std::size_t>(result.ptr - buffer)));
+    if (decimals < 0)
+        decimals = 0;
+    const auto first = digits.find_first_not_of('0');
+    digits = first == std::string_view::npos ? std::string_view() : digits.substr(first);
+    // The integer wanted is kept (+1 when rounding up) followed by zeros.
+    std::string_view kept = digits;
+    std::size_t zeros = 0;
+    bool roundUp = false;
+    const long shift = static_cast<long>(exponent) + decimals;
+    if (!digits.empty()) {
+        if (shift >= 0) {
+            if (exponent > kExponentLimit)
+                return false;
+            zeros = static_cast<std::size_t>(shift);
+        } else {
+            const auto drop = static_cast<std::size_t>(-shift);
+            if (drop > digits.size()) {
+                kept = {};
+            } else {
+                roundUp = digits[digits.size() - drop] >= '5';
+                kept = digits.substr(0, digits.size() - drop);
+            }
+        }
+    }
+    // A carry runs through trailing nines; all nines (or nothing kept) grow by a digit.
+    const std::size_t carryAt = roundUp ? kept.find_last_not_of('9') : std::string_view::npos;
+    const bool grows = roundUp && carryAt == std::string_view::npos;
+    const std::size_t length = kept.size() + zeros + (grows ? 1 : 0);
+    if (negative && length > 0)
+        out += '-';
+    const std::size_t places = static_cast<std::size_t>(decimals);
+    if (length < places + 1)
+        out.append(places + 1 - length, '0');
+    if (grows) {
+        out += '1';
+        out.append(kept.size(), '0');
+    } else if (roundUp) {
+        out.append(kept.substr(0, carryAt));
+        out += static_cast<char>(kept[carryAt] + 1);
+        out.append(kept.size() - carryAt - 1, '0');
+    } else {
+        out.append(kept);
+    }
+    out.append(zeros, '0');
+    if (places > 0)
+        out.insert(out.end() - static_cast<std::ptrdiff_t>(places), '.');
+    return true;
 }
 
 } // namespace
@@ -81,45 +126,9 @@ std::optional<DecimalText> ParseDecimalText(std::string_view item)
 
 std::optional<std::string> RoundDecimal(const DecimalText& number, int decimals)
 {
-    std::string digits = StripLeadingZeros(number.digits);
-    // Scale so that the integer we want is digits x 10^shift.
-    const long shift = static_cast<long>(number.exponent) + decimals;
-    if (digits == "0") {
-        // zero stays zero whatever its exponent
-    } else if (shift >= 0) {
-        if (number.exponent > kExponentLimit)
-            return std::nullopt;
-        digits.append(static_cast<std::size_t>(shift), '0');
-    } else {
-        const auto drop = static_cast<std::size_t>(-shift);
-        if (drop > digits.size()) {
-            digits = "0";
-        } else {
-            const bool roundUp = digits[digits.size() - drop] >= '5';
-            digits.resize(digits.size() - drop);
-            if (digits.empty())
-                digits = "0";
-            if (roundUp) {
-                int i = static_cast<int>(digits.size()) - 1;
-                while (i >= 0 && digits[static_cast<std::size_t>(i)] == '9')
-                    digits[static_cast<std::size_t>(i--)] = '0';
-                if (i < 0)
-                    digits.insert(digits.begin(), '1');
-                else
-                    ++digits[static_cast<std::size_t>(i)];
-            }
-            digits = StripLeadingZeros(digits);
-        }
-    }
-    const bool isZero = digits == "0";
-    if (digits.size() < static_cast<std::size_t>(decimals) + 1)
-        digits.insert(0, static_cast<std::size_t>(decimals) + 1 - digits.size(), '0');
-    std::string text = (number.negative && !isZero) ? "-" : "";
-    text += digits.substr(0, digits.size() - static_cast<std::size_t>(decimals));
-    if (decimals > 0) {
-        text += '.';
-        text += digits.substr(digits.size() - static_cast<std::size_t>(decimals));
-    }
+    std::string text;
+    if (!AppendRounded(text, number.negative, number.digits, number.exponent, decimals))
+        return std::nullopt;
     return text;
 }
 
@@ -162,17 +171,39 @@ std::string PlainNumberText(std::string_view item)
     return text;
 }
 
+void AppendFixed(std::string& out, double value, int decimals)
+{
+    if (!std::isfinite(value)) {
+        out += std::isnan(value) ? "NaN" : (value < 0 ? "-Infinity" : "Infinity");
+        return;
+    }
+    // The shortest form "-d.ddde+xx" gives at most 17 digits and their exponent.
+    char buffer[32];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
+    const char* p = buffer;
+    const bool negative = *p == '-';
+    if (negative)
+        ++p;
+    char digits[24];
+    std::size_t count = 0;
+    for (; *p != 'e'; ++p) {
+        if (*p != '.')
+            digits[count++] = *p;
+    }
+    ++p;
+    if (*p == '+')
+        ++p;
+    int exponent = 0;
+    std::from_chars(p, result.ptr, exponent);
+    exponent -= static_cast<int>(count) - 1;
+    AppendRounded(out, negative, std::string_view(digits, count), exponent, decimals);
+}
+
 std::string FormatFixed(double value, int decimals)
 {
-    const auto number = ShortestDecimal(value);
-    if (!number)
-        return std::isnan(value) ? "NaN" : (value < 0 ? "-Infinity" : "Infinity");
-    const auto rounded = RoundDecimal(*number, decimals);
-    if (rounded)
-        return *rounded;
-    char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    return std::string(buffer, result.ptr);
+    std::string text;
+    AppendFixed(text, value, decimals);
+    return text;
 }
 
 std::string NumberText(double value)

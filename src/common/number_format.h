@@ -41,7 +41,12 @@ std::string PlainNumberText(std::string_view item);
 // A double written with a fixed count of decimals, halves away from zero on
 // its shortest decimal form (the digits a user would see), so 0.125 gives
 // 0.13 with two decimals although the binary value is a hair below.
+// decimals is 0 or more.
 std::string FormatFixed(double value, int decimals);
+
+// FormatFixed appended to out, without a temporary text: for writers that
+// build a large file field by field.
+void AppendFixed(std::string& out, double value, int decimals);
 inline std::string FormatThreeDecimals(double value) { return FormatFixed(value, 3); }
 inline std::string FormatTwoDecimals(double value) { return FormatFixed(value, 2); }
 

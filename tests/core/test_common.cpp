@@ -161,6 +161,11 @@ void CommonTest::formatFixed_data()
     QTest::newRow("large") << 123456789.0 << 2 << "123456789.00";
     QTest::newRow("tiny") << 1e-20 << 3 << "0.000";
     QTest::newRow("no decimals") << 2.5 << 0 << "3";
+    QTest::newRow("carry through nines") << 9.995 << 2 << "10.00";
+    QTest::newRow("negative rounds to zero, no sign") << -0.004 << 2 << "0.00";
+    QTest::newRow("below one") << 0.25 << 3 << "0.250";
+    QTest::newRow("half below one") << 0.005 << 2 << "0.01";
+    QTest::newRow("beyond 17 digits") << 1e22 << 2 << "10000000000000000000000.00";
 }
 
 void CommonTest::formatFixed()
@@ -169,6 +174,9 @@ void CommonTest::formatFixed()
     QFETCH(int, decimals);
     QFETCH(QString, text);
     QCOMPARE(QString::fromStdString(FormatFixed(value, decimals)), text);
+    std::string appended = "x";
+    AppendFixed(appended, value, decimals);
+    QCOMPARE(QString::fromStdString(appended), "x" + text);
 }
 
 void CommonTest::trimBlanks()

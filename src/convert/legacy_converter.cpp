@@ -1,0 +1,32 @@
+#include "convert/legacy_converter.h"
+
+#include "common/file_io.h"
+#include "convert/legacy_input.h"
+#include "convert/legacy_parameters.h"
+#include "convert/try_read.h"
+
+namespace quilvan {
+
+std::expected<std::string, Error> ConvertLegacyBytes(const std::string& inputPath, std::string_view bytes,
+                                                     const WeatherUnits& units, ConversionProgress& progress)
+{
+    QUILVAN_TRY(style, DetectLineEndStyle(inputPath, bytes));
+    LegacyInput input(inputPath, bytes);
+    std::string output;
+    // Records are a little longer than the legacy lines they come from.
+    output.reserve(bytes.size() + bytes.size() / 2);
+    QUILVAN_TRY(parameters, ConvertParameterPart(input, output, *style, progress));
+    QUILVAN_TRY(weather, ConvertWeatherPart(input, output, *style, units, progress));
+    return output;
+}
+
+std::expected<void, Error> ConvertLegacyFile(const std::string& inputPath, const std::string& outputPath,
+                                             const WeatherUnits& units, ConversionProgress& progress)
+{
+    progress.SetOperation("Opening input and output files...");
+    QUILVAN_TRY(bytes, ReadWholeFile(inputPath));
+    QUILVAN_TRY(output, ConvertLegacyBytes(inputPath, *bytes, units, progress));
+    return WriteFileAtomically(outputPath, *output);
+}
+
+} // namespace quilvan

@@ -4,6 +4,8 @@
 #include "app/look.h"
 #include "app/main_window.h"
 #include "app/session.h"
+#include "convert/conversion_dialog.h"
+#include "convert/conversion_progress_window.h"
 #include "pages/canopy_page.h"
 #include "pages/climate_grid.h"
 #include "pages/soil_layers_page.h"
@@ -42,6 +44,11 @@ int main(int argc, char** argv)
     };
     MainWindow main(session, dialogs);
     save(main, "frmInput1");
+    ConversionDialog conversion(QString::fromStdString(session.ProgramFolderPath), dialogs);
+    save(conversion, "QuilConvertForm");
+    ConversionProgressWindow progress("/data/legacy/watershed.set", "/data/watershed.in", [] { return WeatherUnits{}; },
+                                      dialogs);
+    save(progress, "ConvProgForm");
     WatershedPage page1(session);
     if (auto loaded = page1.Load(); !loaded) {
         std::fprintf(stderr, "%s\n", loaded.error().Message().c_str());

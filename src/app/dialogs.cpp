@@ -70,7 +70,7 @@ QString QtDialogs::OpenFileName(QWidget* parent, const FileRequest& request)
 {
     QFileDialog* dialog = MakeFileDialog(parent, request);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
-    dialog->setFileMode(QFileDialog::ExistingFile);
+    dialog->setFileMode(request.mustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
     return RunFileDialog(dialog);
 }
 

@@ -34,6 +34,7 @@ public:
         QString defaultExtension; // e.g. "*.in" or "in"
         QString initialFolder;
         QString fileName; // the name the dialog starts with
+        bool mustExist = true; // an open dialog that accepts a file not there yet
     };
 
     // What the user chose in the save window: to save under fileName, or not.

@@ -4,6 +4,8 @@
 #include "app/main_window.h"
 #include "app/qt_text.h"
 #include "app/session.h"
+#include "convert/conversion_dialog.h"
+#include "convert/conversion_progress_window.h"
 #include "pages/canopy_page.h"
 #include "pages/climate_grid.h"
 #include "pages/soil_layers_page.h"
@@ -18,6 +20,7 @@
 #include "common/file_io.h"
 
 #include <QApplication>
+#include <QFile>
 
 namespace quilvan {
 
@@ -30,6 +33,8 @@ ScreenFlow::~ScreenFlow()
 {
     delete m_current.data();
     delete m_graph.data();
+    delete m_conversion.data();
+    delete m_conversionProgress.data();
 }
 
 GraphWindow* ScreenFlow::Graph() const
@@ -47,7 +52,51 @@ void ScreenFlow::ShowMainWindow()
     auto* window = new MainWindow(m_session, m_dialogs);
     connect(window, &MainWindow::StartChosen, this, &ScreenFlow::ShowWatershedPage);
     connect(window, &MainWindow::ExitConfirmed, this, &ScreenFlow::EndProgram);
+    connect(window, &MainWindow::ConvertChosen, this, &ScreenFlow::ShowConversionDialog);
     Replace(window);
+}
+
+void ScreenFlow::ShowConversionDialog()
+{
+    if (!m_conversion) {
+        m_conversion = new ConversionDialog(QString::fromStdString(m_session.ProgramFolderPath), m_dialogs);
+        Watch(m_conversion);
+        connect(m_conversion, &ConversionDialog::ConvertConfirmed, this, &ScreenFlow::ShowConversionProgress);
+        connect(m_conversion, &ConversionDialog::Cancelled, this, &ScreenFlow::CloseConversion);
+    }
+    m_conversion->show();
+    m_conversion->raise();
+}
+
+void ScreenFlow::ShowConversionProgress(const QString& inputPath, const QString& outputPath)
+{
+    m_session.ConversionInputPath = QFile::encodeName(inputPath).toStdString();
+    m_session.ConversionOutputPath = QFile::encodeName(outputPath).toStdString();
+    ConversionDialog* dialog = m_conversion;
+    auto* window = new ConversionProgressWindow(inputPath, outputPath, [dialog] {
+        return dialog ? dialog->Units() : WeatherUnits{};
+    }, m_dialogs);
+    m_conversionProgress = window;
+    Watch(window);
+    // Cancel closes the progress window alone; the dialog stays hidden with
+    // its entries until the next "Convert-File...".
+    connect(window, &ConversionProgressWindow::CancelChosen, this, [this, window] {
+        window->hide();
+        window->deleteLater();
+    });
+    connect(window, &ConversionProgressWindow::Finished, this, &ScreenFlow::CloseConversion);
+    window->show();
+}
+
+void ScreenFlow::CloseConversion()
+{
+    for (FlowWindow* window : {static_cast<FlowWindow*>(m_conversion.data()), m_conversionProgress.data()})
+        if (window) {
+            window->hide();
+            window->deleteLater();
+        }
+    m_conversion = nullptr;
+    m_conversionProgress = nullptr;
 }
 
 void ScreenFlow::ShowWatershedPage()

@@ -10,6 +10,7 @@
 namespace quilvan {
 
 class ClimateGrid;
+class ConversionDialog;
 class Dialogs;
 class GraphWindow;
 class SimulationWindow;
@@ -37,6 +38,9 @@ public:
 
 private:
     void ShowMainWindow();
+    void ShowConversionDialog();
+    void ShowConversionProgress(const QString& inputPath, const QString& outputPath);
+    void CloseConversion();
     void ShowWatershedPage();
     void ShowCanopyPage();
     void ShowSoilLayersPage();
@@ -59,6 +63,9 @@ private:
     std::function<void()> m_endProgram;
     QPointer<FlowWindow> m_current;
     QPointer<FlowWindow> m_graph;
+    // Beside the main window: hidden, not destroyed, while a conversion runs.
+    QPointer<ConversionDialog> m_conversion;
+    QPointer<FlowWindow> m_conversionProgress;
     bool m_ended = false;
 };
 

@@ -18,6 +18,9 @@ struct Session {
     // The last engine output read, and the graph scale computed from it.
     EngineOutputEntries Entries;
     GraphScale Scale;
+    // The paths of the last confirmed conversion.
+    std::string ConversionInputPath;
+    std::string ConversionOutputPath;
     // Where default.in, the engine and its work files are found: the folder
     // of the running program (tests point it at a folder of their own).
     std::string ProgramFolderPath = ProgramFolder();

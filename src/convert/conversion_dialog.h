@@ -1,0 +1,47 @@
+#pragma once
+
+#include "app/flow_window.h"
+#include "convert/legacy_weather.h"
+
+class QComboBox;
+class QLineEdit;
+
+namespace quilvan {
+
+class Dialogs;
+
+// QuilConvertForm: names the legacy file, the data file to write and the
+// units of the legacy file's weather. It stays open, hidden, while the
+// conversion runs, since the conversion reads its units.
+class ConversionDialog : public FlowWindow {
+    Q_OBJECT
+public:
+    ConversionDialog(const QString& programFolder, Dialogs& dialogs);
+
+    // The position of the selected entry in each unit box; a box showing
+    // typed text that is no selected entry counts as its first entry.
+    WeatherUnits Units() const;
+
+signals:
+    // The paths passed the checks; the dialog has hidden itself.
+    void ConvertConfirmed(const QString& inputPath, const QString& outputPath);
+    void Cancelled();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void Browse(QLineEdit* box, QString& keptName, const QString& title, const QString& filter,
+                const QString& extension);
+    void Convert();
+
+    QString m_programFolder;
+    Dialogs& m_dialogs;
+    QLineEdit* m_input = nullptr;
+    QLineEdit* m_output = nullptr;
+    QString m_inputDialogName;
+    QString m_outputDialogName;
+    std::array<QComboBox*, kWeatherQuantityCount> m_units{};
+};
+
+} // namespace quilvan

@@ -1,0 +1,282 @@
+#include "app/look.h"
+#include "app/screen_flow.h"
+#include "app/session.h"
+#include "convert/conversion_dialog.h"
+#include "convert/conversion_progress_window.h"
+#include "gui_test_support.h"
+#include "scripted_dialogs.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QProgressBar>
+
+#include <memory>
+
+using namespace quilvan;
+using namespace quilvan::testing;
+
+namespace {
+
+const QString kLegacy = QStringLiteral(QUILVAN_TEST_DATA "/legacy/");
+
+QByteArray Bytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+template <class Window>
+Window* Visible()
+{
+    for (FlowWindow* window : VisibleWindows())
+        if (auto* found = qobject_cast<Window*>(window))
+            return found;
+    return nullptr;
+}
+
+QString LabelText(QWidget* window, const char* name)
+{
+    auto* label = window ? window->findChild<QLabel*>(name) : nullptr;
+    return label ? label->text() : QString("<no %1>").arg(name);
+}
+
+} // namespace
+
+class ConversionTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { InstallLook(); }
+    void init();
+    void cleanup();
+
+    void opensBesideTheMainWindow();
+    void pathChecks_data();
+    void pathChecks();
+    void browseKeepsItsFileName();
+    void convertsAndFinishes();
+    void selectedEntriesDecideTheUnits();
+    void cancelInTheProgressWindowKeepsTheEntries();
+    void failedConversionIsReported();
+
+private:
+    ConversionDialog* OpenDialog();
+    ConversionProgressWindow* Confirm(const QString& input, const QString& output);
+
+    std::unique_ptr<QTemporaryDir> m_folder;
+    std::unique_ptr<Session> m_session;
+    std::unique_ptr<ScriptedDialogs> m_dialogs;
+    std::unique_ptr<ScreenFlow> m_flow;
+};
+
+void ConversionTest::init()
+{
+    m_folder = std::make_unique<QTemporaryDir>();
+    m_session = std::make_unique<Session>();
+    m_session->ProgramFolderPath = m_folder->path().toStdString();
+    m_dialogs = std::make_unique<ScriptedDialogs>();
+    m_flow = std::make_unique<ScreenFlow>(*m_session, *m_dialogs, [] {});
+    m_flow->Start();
+}
+
+void ConversionTest::cleanup()
+{
+    QVERIFY2(m_dialogs->AllAnswersUsed(), "a queued answer was never asked for");
+    m_flow.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+ConversionDialog* ConversionTest::OpenDialog()
+{
+    Click(m_flow->CurrentWindow(), "cmdConv");
+    return Visible<ConversionDialog>();
+}
+
+ConversionProgressWindow* ConversionTest::Confirm(const QString& input, const QString& output)
+{
+    ConversionDialog* dialog = OpenDialog();
+    TypeInto(Box(dialog, "Text1"), input);
+    TypeInto(Box(dialog, "Text2"), output);
+    Click(dialog, "ConvertButton");
+    auto* progress = Visible<ConversionProgressWindow>();
+    if (progress)
+        progress->SetStartPause(0);
+    return progress;
+}
+
+void ConversionTest::opensBesideTheMainWindow()
+{
+    ConversionDialog* dialog = OpenDialog();
+    QVERIFY(dialog);
+    QCOMPARE(dialog->windowTitle(), QString("Quilvan File Conversion"));
+    QCOMPARE(VisibleWindows().size(), 2); // the main window stays open
+    QCOMPARE(m_session->Values.Mode, StartMode::None);
+    const QStringList boxes = {"ComboPrecip", "ComboSolar", "ComboVapor", "ComboAirTemp", "ComboWind"};
+    const QStringList first = {"cm", "langley", "milibar", "celcius", "m/s"};
+    for (int i = 0; i < boxes.size(); ++i)
+        QCOMPARE(dialog->findChild<QComboBox*>(boxes[i])->currentText(), first[i]);
+    QCOMPARE(dialog->findChild<QComboBox*>("ComboWind")->count(), 3);
+    for (auto* child : dialog->findChildren<QWidget*>())
+        if (!child->isWindow() && child->parentWidget() == dialog)
+            QVERIFY2(dialog->rect().contains(child->geometry()), qPrintable(child->objectName()));
+}
+
+void ConversionTest::pathChecks_data()
+{
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QString>("output");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("both empty") << "" << "" << "No file to convert!. Please specify a file to convert.";
+    QTest::newRow("no output") << "a.set" << "" << "No output file specified.";
+    QTest::newRow("same text") << "a.set" << "a.set" << "Output file must be different from Input file!";
+    QTest::newRow("two spellings of one file")
+        << kLegacy + "bare_lf.set" << kLegacy + "../legacy/./bare_lf.set"
+        << "Output file must be different from Input file!";
+}
+
+void ConversionTest::pathChecks()
+{
+    QFETCH(QString, input);
+    QFETCH(QString, output);
+    QFETCH(QString, message);
+    ConversionDialog* dialog = OpenDialog();
+    TypeInto(Box(dialog, "Text1"), input);
+    TypeInto(Box(dialog, "Text2"), output);
+    m_dialogs->QueueAnswer(Dialogs::Answer::Ok);
+    Click(dialog, "ConvertButton");
+    QCOMPARE(m_dialogs->messages.size(), 1);
+    QCOMPARE(m_dialogs->messages.front().text, message);
+    QCOMPARE(m_dialogs->messages.front().title, QString()); // the application title
+    QCOMPARE(m_dialogs->messages.front().icon, Dialogs::Icon::None);
+    QVERIFY(dialog->isVisible());
+    QCOMPARE(VisibleWindows().size(), 2);
+}
+
+void ConversionTest::browseKeepsItsFileName()
+{
+    ConversionDialog* dialog = OpenDialog();
+    TypeInto(Box(dialog, "Text1"), "typed.set");
+    m_dialogs->QueueFileName(QString()); // cancelled at its first use
+    Click(dialog, "InputDirBox");
+    QCOMPARE(Box(dialog, "Text1")->text(), QString());
+    const auto& request = m_dialogs->fileRequests.front();
+    QCOMPARE(request.title, QString("Select File to Convert:"));
+    QCOMPARE(request.filter, QString("Data(*.set;*.dat)|*.set;*.dat|Text(*.txt)|*.txt|All(*.*)|*.*"));
+    QCOMPARE(request.defaultExtension, QString("*.set;*.dat"));
+    QCOMPARE(request.initialFolder, m_folder->path());
+    QVERIFY(!request.mustExist);
+    m_dialogs->QueueFileName("/data/old.set");
+    Click(dialog, "InputDirBox");
+    QCOMPARE(Box(dialog, "Text1")->text(), QString("/data/old.set"));
+    m_dialogs->QueueFileName(QString()); // cancelled later: the last name comes back
+    TypeInto(Box(dialog, "Text1"), "typed.set");
+    Click(dialog, "InputDirBox");
+    QCOMPARE(m_dialogs->fileRequests.last().fileName, QString("/data/old.set"));
+    QCOMPARE(Box(dialog, "Text1")->text(), QString("/data/old.set"));
+
+    m_dialogs->QueueFileName("/data/new.in");
+    Click(dialog, "OutputDirBox");
+    QCOMPARE(m_dialogs->fileRequests.last().title, QString("Select Output File:"));
+    QCOMPARE(m_dialogs->fileRequests.last().filter, QString("Data(*.in)|*.in|Text(*.txt)|*.txt|All(*.*)|*.*"));
+    QCOMPARE(m_dialogs->fileRequests.last().defaultExtension, QString("*.in"));
+    QCOMPARE(Box(dialog, "Text2")->text(), QString("/data/new.in"));
+}
+
+void ConversionTest::convertsAndFinishes()
+{
+    const QString output = m_folder->filePath("converted.in");
+    ConversionProgressWindow* progress = Confirm(kLegacy + "two_layers_crlf.set", output);
+    QVERIFY(progress);
+    QCOMPARE(progress->windowTitle(), QString("Quilvan: Convertion Progress"));
+    QCOMPARE(VisibleWindows().size(), 2); // the main window and the progress window
+    QCOMPARE(LabelText(progress, "LabelFrom"), kLegacy + "two_layers_crlf.set");
+    QCOMPARE(LabelText(progress, "LabelTo"), output);
+    QCOMPARE(LabelText(progress, "CurOpLabel"), QString("Waiting for a response..."));
+    QCOMPARE(m_session->ConversionOutputPath, output.toStdString());
+    QVERIFY(!progress->findChild<QPushButton*>("EndButton")->isVisible());
+
+    Click(progress, "CommConvert");
+    QCOMPARE(Bytes(output), Bytes(kLegacy + "two_layers_crlf.in"));
+    QCOMPARE(LabelText(progress, "CurOpLabel"), QString("Conversion COMPLETED!"));
+    QCOMPARE(LabelText(progress, "Label1"), QString("CONVERTED"));
+    QCOMPARE(progress->findChild<QProgressBar*>("ProgressPanel")->value(), 100);
+    QVERIFY(progress->findChild<QPushButton*>("EndButton")->isVisible());
+    QVERIFY(!progress->findChild<QPushButton*>("CommConvert")->isVisible());
+
+    Click(progress, "EndButton");
+    QCOMPARE(VisibleWindows().size(), 1);
+    QCOMPARE(VisibleWindows().front()->objectName(), QString("frmInput1"));
+    // After OK the next dialog starts empty.
+    ConversionDialog* again = OpenDialog();
+    QCOMPARE(Box(again, "Text1")->text(), QString());
+}
+
+void ConversionTest::selectedEntriesDecideTheUnits()
+{
+    ConversionDialog* dialog = OpenDialog();
+    auto* precipitation = dialog->findChild<QComboBox*>("ComboPrecip");
+    auto* wind = dialog->findChild<QComboBox*>("ComboWind");
+    precipitation->setCurrentIndex(1); // "inch" picked from the list
+    wind->setCurrentIndex(2);
+    QCOMPARE(dialog->Units().precipitation, 1);
+    QCOMPARE(dialog->Units().windSpeed, 2);
+    // Typed text that is no selected entry leaves the quantity unconverted,
+    // even when it spells another entry.
+    wind->setEditText("m/s ");
+    precipitation->setCurrentIndex(0);
+    precipitation->setEditText("inch");
+    QCOMPARE(dialog->Units().precipitation, kNoUnitEntry);
+    QCOMPARE(dialog->Units().windSpeed, kNoUnitEntry);
+
+    // The conversion takes the units as they are when it starts.
+    const QString output = m_folder->filePath("kmh.in");
+    precipitation->setCurrentIndex(0);
+    wind->setCurrentIndex(2);
+    TypeInto(Box(dialog, "Text1"), kLegacy + "single_block.set");
+    TypeInto(Box(dialog, "Text2"), output);
+    Click(dialog, "ConvertButton");
+    auto* progress = Visible<ConversionProgressWindow>();
+    QVERIFY(progress);
+    progress->SetStartPause(0);
+    Click(progress, "CommConvert");
+    QCOMPARE(Bytes(output), Bytes(kLegacy + "single_block_kmh.in"));
+    Click(progress, "EndButton");
+}
+
+void ConversionTest::cancelInTheProgressWindowKeepsTheEntries()
+{
+    ConversionProgressWindow* progress = Confirm(kLegacy + "bare_lf.set", m_folder->filePath("x.in"));
+    QVERIFY(progress);
+    Click(progress, "CommCancel");
+    QCOMPARE(VisibleWindows().size(), 1);
+    QVERIFY(!QFile::exists(m_folder->filePath("x.in")));
+    ConversionDialog* dialog = OpenDialog();
+    QCOMPARE(Box(dialog, "Text1")->text(), kLegacy + "bare_lf.set");
+    QCOMPARE(Box(dialog, "Text2")->text(), m_folder->filePath("x.in"));
+    // Cancel in the dialog discards the entries.
+    Click(dialog, "CacelButton");
+    QCOMPARE(VisibleWindows().size(), 1);
+    QCOMPARE(Box(OpenDialog(), "Text1")->text(), QString());
+}
+
+void ConversionTest::failedConversionIsReported()
+{
+    const QString output = m_folder->filePath("kept.in");
+    QFile existing(output);
+    QVERIFY(existing.open(QIODevice::WriteOnly));
+    existing.write("old\r\n");
+    existing.close();
+    // A path of blanks passes the checks; the converter cannot open it.
+    ConversionProgressWindow* progress = Confirm("   ", output);
+    QVERIFY(progress);
+    m_dialogs->QueueAnswer(Dialogs::Answer::Ok);
+    Click(progress, "CommConvert");
+    QCOMPARE(m_dialogs->messages.size(), 1);
+    QVERIFY2(m_dialogs->messages.front().text.contains("cannot be opened"), qPrintable(m_dialogs->messages.front().text));
+    QCOMPARE(LabelText(progress, "CurOpLabel"), QString("Conversion FAILED."));
+    QVERIFY(progress->findChild<QPushButton*>("CommCancel")->isVisible());
+    QVERIFY(!progress->findChild<QPushButton*>("EndButton")->isVisible());
+    QCOMPARE(Bytes(output), QByteArray("old\r\n"));
+}
+
+QTEST_MAIN(ConversionTest)
+#include "test_conversion.moc"

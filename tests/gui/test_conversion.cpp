@@ -4,6 +4,7 @@
 #include "convert/conversion_dialog.h"
 #include "convert/conversion_progress_window.h"
 #include "gui_test_support.h"
+#include "flow_harness.h"
 #include "scripted_dialogs.h"
 
 #include <QComboBox>
@@ -63,31 +64,24 @@ private:
     ConversionProgressWindow* Confirm(const QString& input, const QString& output);
 
     std::unique_ptr<QTemporaryDir> m_folder;
-    std::unique_ptr<Session> m_session;
-    std::unique_ptr<ScriptedDialogs> m_dialogs;
-    std::unique_ptr<ScreenFlow> m_flow;
+    std::unique_ptr<FlowHarness> m_run;
 };
 
 void ConversionTest::init()
 {
     m_folder = std::make_unique<QTemporaryDir>();
-    m_session = std::make_unique<Session>();
-    m_session->ProgramFolderPath = m_folder->path().toStdString();
-    m_dialogs = std::make_unique<ScriptedDialogs>();
-    m_flow = std::make_unique<ScreenFlow>(*m_session, *m_dialogs, [] {});
-    m_flow->Start();
+    m_run = std::make_unique<FlowHarness>(m_folder->path().toStdString());
 }
 
 void ConversionTest::cleanup()
 {
-    QVERIFY2(m_dialogs->AllAnswersUsed(), "a queued answer was never asked for");
-    m_flow.reset();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY2(m_run->dialogs.AllAnswersUsed(), "a queued answer was never asked for");
+    m_run.reset();
 }
 
 ConversionDialog* ConversionTest::OpenDialog()
 {
-    Click(m_flow->CurrentWindow(), "cmdConv");
+    Click(m_run->flow->CurrentWindow(), "cmdConv");
     return Visible<ConversionDialog>();
 }
 
@@ -109,7 +103,7 @@ void ConversionTest::opensBesideTheMainWindow()
     QVERIFY(dialog);
     QCOMPARE(dialog->windowTitle(), QString("Quilvan File Conversion"));
     QCOMPARE(VisibleWindows().size(), 2); // the main window stays open
-    QCOMPARE(m_session->Values.Mode, StartMode::None);
+    QCOMPARE(m_run->session.Values.Mode, StartMode::None);
     const QStringList boxes = {"ComboPrecip", "ComboSolar", "ComboVapor", "ComboAirTemp", "ComboWind"};
     const QStringList first = {"cm", "langley", "milibar", "celcius", "m/s"};
     for (int i = 0; i < boxes.size(); ++i)
@@ -141,12 +135,12 @@ void ConversionTest::pathChecks()
     ConversionDialog* dialog = OpenDialog();
     TypeInto(Box(dialog, "Text1"), input);
     TypeInto(Box(dialog, "Text2"), output);
-    m_dialogs->QueueAnswer(Dialogs::Answer::Ok);
+    m_run->dialogs.QueueAnswer(Dialogs::Answer::Ok);
     Click(dialog, "ConvertButton");
-    QCOMPARE(m_dialogs->messages.size(), 1);
-    QCOMPARE(m_dialogs->messages.front().text, message);
-    QCOMPARE(m_dialogs->messages.front().title, QString()); // the application title
-    QCOMPARE(m_dialogs->messages.front().icon, Dialogs::Icon::None);
+    QCOMPARE(m_run->dialogs.messages.size(), 1);
+    QCOMPARE(m_run->dialogs.messages.front().text, message);
+    QCOMPARE(m_run->dialogs.messages.front().title, QString()); // the application title
+    QCOMPARE(m_run->dialogs.messages.front().icon, Dialogs::Icon::None);
     QVERIFY(dialog->isVisible());
     QCOMPARE(VisibleWindows().size(), 2);
 }
@@ -155,29 +149,29 @@ void ConversionTest::browseKeepsItsFileName()
 {
     ConversionDialog* dialog = OpenDialog();
     TypeInto(Box(dialog, "Text1"), "typed.set");
-    m_dialogs->QueueFileName(QString()); // cancelled at its first use
+    m_run->dialogs.QueueFileName(QString()); // cancelled at its first use
     Click(dialog, "InputDirBox");
     QCOMPARE(Box(dialog, "Text1")->text(), QString());
-    const auto& request = m_dialogs->fileRequests.front();
+    const auto& request = m_run->dialogs.fileRequests.front();
     QCOMPARE(request.title, QString("Select File to Convert:"));
     QCOMPARE(request.filter, QString("Data(*.set;*.dat)|*.set;*.dat|Text(*.txt)|*.txt|All(*.*)|*.*"));
     QCOMPARE(request.defaultExtension, QString("*.set;*.dat"));
     QCOMPARE(request.initialFolder, m_folder->path());
     QVERIFY(!request.mustExist);
-    m_dialogs->QueueFileName("/data/old.set");
+    m_run->dialogs.QueueFileName("/data/old.set");
     Click(dialog, "InputDirBox");
     QCOMPARE(Box(dialog, "Text1")->text(), QString("/data/old.set"));
-    m_dialogs->QueueFileName(QString()); // cancelled later: the last name comes back
+    m_run->dialogs.QueueFileName(QString()); // cancelled later: the last name comes back
     TypeInto(Box(dialog, "Text1"), "typed.set");
     Click(dialog, "InputDirBox");
-    QCOMPARE(m_dialogs->fileRequests.last().fileName, QString("/data/old.set"));
+    QCOMPARE(m_run->dialogs.fileRequests.last().fileName, QString("/data/old.set"));
     QCOMPARE(Box(dialog, "Text1")->text(), QString("/data/old.set"));
 
-    m_dialogs->QueueFileName("/data/new.in");
+    m_run->dialogs.QueueFileName("/data/new.in");
     Click(dialog, "OutputDirBox");
-    QCOMPARE(m_dialogs->fileRequests.last().title, QString("Select Output File:"));
-    QCOMPARE(m_dialogs->fileRequests.last().filter, QString("Data(*.in)|*.in|Text(*.txt)|*.txt|All(*.*)|*.*"));
-    QCOMPARE(m_dialogs->fileRequests.last().defaultExtension, QString("*.in"));
+    QCOMPARE(m_run->dialogs.fileRequests.last().title, QString("Select Output File:"));
+    QCOMPARE(m_run->dialogs.fileRequests.last().filter, QString("Data(*.in)|*.in|Text(*.txt)|*.txt|All(*.*)|*.*"));
+    QCOMPARE(m_run->dialogs.fileRequests.last().defaultExtension, QString("*.in"));
     QCOMPARE(Box(dialog, "Text2")->text(), QString("/data/new.in"));
 }
 
@@ -191,7 +185,7 @@ void ConversionTest::convertsAndFinishes()
     QCOMPARE(LabelText(progress, "LabelFrom"), kLegacy + "two_layers_crlf.set");
     QCOMPARE(LabelText(progress, "LabelTo"), output);
     QCOMPARE(LabelText(progress, "CurOpLabel"), QString("Waiting for a response..."));
-    QCOMPARE(m_session->ConversionOutputPath, output.toStdString());
+    QCOMPARE(m_run->session.ConversionOutputPath, output.toStdString());
     QVERIFY(!progress->findChild<QPushButton*>("EndButton")->isVisible());
 
     Click(progress, "CommConvert");
@@ -268,10 +262,10 @@ void ConversionTest::failedConversionIsReported()
     // A path of blanks passes the checks; the converter cannot open it.
     ConversionProgressWindow* progress = Confirm("   ", output);
     QVERIFY(progress);
-    m_dialogs->QueueAnswer(Dialogs::Answer::Ok);
+    m_run->dialogs.QueueAnswer(Dialogs::Answer::Ok);
     Click(progress, "CommConvert");
-    QCOMPARE(m_dialogs->messages.size(), 1);
-    QVERIFY2(m_dialogs->messages.front().text.contains("cannot be opened"), qPrintable(m_dialogs->messages.front().text));
+    QCOMPARE(m_run->dialogs.messages.size(), 1);
+    QVERIFY2(m_run->dialogs.messages.front().text.contains("cannot be opened"), qPrintable(m_run->dialogs.messages.front().text));
     QCOMPARE(LabelText(progress, "CurOpLabel"), QString("Conversion FAILED."));
     QVERIFY(progress->findChild<QPushButton*>("CommCancel")->isVisible());
     QVERIFY(!progress->findChild<QPushButton*>("EndButton")->isVisible());

@@ -2,6 +2,7 @@
 #include "app/screen_flow.h"
 #include "app/session.h"
 #include "gui_test_support.h"
+#include "flow_harness.h"
 #include "scripted_dialogs.h"
 
 #include <QLabel>
@@ -28,27 +29,18 @@ private slots:
     void defaultFileSetsModeAndPath();
 
 private:
-    std::unique_ptr<Session> m_session;
-    std::unique_ptr<ScriptedDialogs> m_dialogs;
-    std::unique_ptr<ScreenFlow> m_flow;
-    int m_ends = 0;
+    std::unique_ptr<FlowHarness> m_run;
 };
 
 void MainWindowTest::init()
 {
-    m_session = std::make_unique<Session>();
-    m_session->ProgramFolderPath = "/nonexistent/Quilvan Folder";
-    m_dialogs = std::make_unique<ScriptedDialogs>();
-    m_ends = 0;
-    m_flow = std::make_unique<ScreenFlow>(*m_session, *m_dialogs, [this] { ++m_ends; });
-    m_flow->Start();
+    m_run = std::make_unique<FlowHarness>("/nonexistent/Quilvan Folder");
 }
 
 void MainWindowTest::cleanup()
 {
-    QVERIFY2(m_dialogs->AllAnswersUsed(), "a queued answer was never asked for");
-    m_flow.reset();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY2(m_run->dialogs.AllAnswersUsed(), "a queued answer was never asked for");
+    m_run.reset();
 }
 
 void MainWindowTest::showsOnlyTheMainWindowWithPictureAndButtons()
@@ -79,16 +71,16 @@ void MainWindowTest::showsOnlyTheMainWindowWithPictureAndButtons()
 
 void MainWindowTest::setsUnitCaptionsOnLoad()
 {
-    QCOMPARE(m_session->Values.ClimateUnitCaptions,
+    QCOMPARE(m_run->session.Values.ClimateUnitCaptions,
              (std::array<std::string, 5>{"(cm)", "(Langleys)", "(millibars)", "(C degrees)", "(m/s)"}));
 }
 
 void MainWindowTest::helpText()
 {
-    m_dialogs->QueueAnswer(Dialogs::Answer::Ok);
+    m_run->dialogs.QueueAnswer(Dialogs::Answer::Ok);
     Click(OnlyWindow("frmInput1"), "cmdHelp");
-    QCOMPARE(m_dialogs->messages.size(), 1);
-    const auto& message = m_dialogs->messages.front();
+    QCOMPARE(m_run->dialogs.messages.size(), 1);
+    const auto& message = m_run->dialogs.messages.front();
     QCOMPARE(message.title, QString("Quilvan"));
     QCOMPARE(message.text,
              QString("There are four ways to start Quilvan: \n\n"
@@ -104,59 +96,59 @@ void MainWindowTest::helpText()
 void MainWindowTest::exitAnsweredNoKeepsEverything()
 {
     FlowWindow* window = OnlyWindow("frmInput1");
-    m_dialogs->QueueAnswer(Dialogs::Answer::No);
+    m_run->dialogs.QueueAnswer(Dialogs::Answer::No);
     Click(window, "cmdExit");
-    const auto& message = m_dialogs->messages.front();
+    const auto& message = m_run->dialogs.messages.front();
     QCOMPARE(message.title, QString("Quilvan"));
     QCOMPARE(message.text, QString("Are you sure you want to quit?"));
     QCOMPARE(message.buttons, Dialogs::Buttons::YesNo);
     QCOMPARE(message.icon, Dialogs::Icon::Question);
-    QCOMPARE(m_ends, 0);
+    QCOMPARE(m_run->ends, 0);
     QCOMPARE(OnlyWindow("frmInput1"), window);
 }
 
 void MainWindowTest::exitAnsweredYesEndsTheProgram()
 {
-    m_dialogs->QueueAnswer(Dialogs::Answer::Yes);
+    m_run->dialogs.QueueAnswer(Dialogs::Answer::Yes);
     Click(OnlyWindow("frmInput1"), "cmdExit");
-    QCOMPARE(m_ends, 1);
+    QCOMPARE(m_run->ends, 1);
     QVERIFY(VisibleWindows().isEmpty());
 }
 
 void MainWindowTest::closingTheMainWindowEndsTheProgram()
 {
     OnlyWindow("frmInput1")->close();
-    QCOMPARE(m_ends, 1);
-    QVERIFY(m_dialogs->messages.isEmpty()); // no question
+    QCOMPARE(m_run->ends, 1);
+    QVERIFY(m_run->dialogs.messages.isEmpty()); // no question
     QVERIFY(VisibleWindows().isEmpty());
 }
 
 void MainWindowTest::cancelledDataFileDialog()
 {
-    m_session->Values.Mode = StartMode::EnterData; // from an earlier cycle
-    m_session->Values.DataFilePath = "/some/earlier.in";
+    m_run->session.Values.Mode = StartMode::EnterData; // from an earlier cycle
+    m_run->session.Values.DataFilePath = "/some/earlier.in";
     FlowWindow* window = OnlyWindow("frmInput1");
-    m_dialogs->QueueFileName(QString());
+    m_run->dialogs.QueueFileName(QString());
     Click(window, "cmdFile");
-    QCOMPARE(m_dialogs->fileRequests.size(), 1);
-    const auto& request = m_dialogs->fileRequests.front();
+    QCOMPARE(m_run->dialogs.fileRequests.size(), 1);
+    const auto& request = m_run->dialogs.fileRequests.front();
     QCOMPARE(request.title, QString("Select Data file to use:"));
     QCOMPARE(request.filter, QString("Data(*.in)|*.in|Text (*.txt)|*.txt|All files(*.*)|*.*"));
     QCOMPARE(request.defaultExtension, QString("*.in"));
     QCOMPARE(request.initialFolder, QString("/nonexistent/Quilvan Folder"));
     QCOMPARE(request.fileName, QString());
-    QCOMPARE(m_session->Values.Mode, StartMode::EnterData);
-    QCOMPARE(m_session->Values.DataFilePath, std::string());
+    QCOMPARE(m_run->session.Values.Mode, StartMode::EnterData);
+    QCOMPARE(m_run->session.Values.DataFilePath, std::string());
     QCOMPARE(OnlyWindow("frmInput1"), window);
 }
 
 void MainWindowTest::defaultFileSetsModeAndPath()
 {
     // The program folder holds no default.in: page 1 cannot read it.
-    m_dialogs->QueueAnswer(Dialogs::Answer::Ok);
+    m_run->dialogs.QueueAnswer(Dialogs::Answer::Ok);
     Click(OnlyWindow("frmInput1"), "cmdDef");
-    QCOMPARE(m_session->Values.Mode, StartMode::DefaultFile);
-    QCOMPARE(m_session->Values.DataFilePath, std::string("/nonexistent/Quilvan Folder/default.in"));
+    QCOMPARE(m_run->session.Values.Mode, StartMode::DefaultFile);
+    QCOMPARE(m_run->session.Values.DataFilePath, std::string("/nonexistent/Quilvan Folder/default.in"));
 }
 
 QTEST_MAIN(MainWindowTest)

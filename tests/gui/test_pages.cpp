@@ -4,6 +4,7 @@
 #include "data/data_file.h"
 #include "gui_test_support.h"
 #include "pages/screen_helpers.h"
+#include "flow_harness.h"
 #include "scripted_dialogs.h"
 
 #include <QCursor>
@@ -66,31 +67,23 @@ private slots:
 private:
     FlowWindow* StartDataFileCycle(const QString& path);
 
-    std::unique_ptr<Session> m_session;
-    std::unique_ptr<ScriptedDialogs> m_dialogs;
-    std::unique_ptr<ScreenFlow> m_flow;
-    int m_ends = 0;
+    std::unique_ptr<FlowHarness> m_run;
 };
 
 void PagesTest::init()
 {
-    m_session = std::make_unique<Session>();
-    m_dialogs = std::make_unique<ScriptedDialogs>();
-    m_ends = 0;
-    m_flow = std::make_unique<ScreenFlow>(*m_session, *m_dialogs, [this] { ++m_ends; });
-    m_flow->Start();
+    m_run = std::make_unique<FlowHarness>(ProgramFolder());
 }
 
 void PagesTest::cleanup()
 {
-    QVERIFY2(m_dialogs->AllAnswersUsed(), "a queued answer was never asked for");
-    m_flow.reset();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY2(m_run->dialogs.AllAnswersUsed(), "a queued answer was never asked for");
+    m_run.reset();
 }
 
 FlowWindow* PagesTest::StartDataFileCycle(const QString& path)
 {
-    m_dialogs->QueueFileName(path);
+    m_run->dialogs.QueueFileName(path);
     Click(OnlyWindow("frmInput1"), "cmdFile");
     return OnlyWindow("frmData");
 }
@@ -103,11 +96,11 @@ void PagesTest::dataFileCycleReadsTheFileOnEveryLoad()
     const QStringList fileValues = {"45.123", "15.000", "180.000", "15.0",  "0.999", "0.01138", "73.490",  "1.013",
                                     "0.240",  "980.0",  "0.400",   "5.500", "115.000", "140.000", "285.000", "315.000"};
     QCOMPARE(BoxTexts(page1), fileValues);
-    QCOMPARE(m_session->Values.ClimateLineCount, qint16(5));
+    QCOMPARE(m_run->session.Values.ClimateLineCount, qint16(5));
 
     TypeInto(Box(page1, "Text1"), "60");
     Click(page1, "cmdCon");
-    QCOMPARE(m_session->DataSet.Latitude, std::string("60"));
+    QCOMPARE(m_run->session.DataSet.Latitude, std::string("60"));
     FlowWindow* page2 = OnlyWindow("frmData2");
     QVERIFY(page2);
     QCOMPARE(Box(page2, "Text1")->text(), QString("8.000"));
@@ -115,7 +108,7 @@ void PagesTest::dataFileCycleReadsTheFileOnEveryLoad()
 
     TypeInto(Box(page2, "Text1"), "9.5");
     Click(page2, "cmdContinue");
-    QCOMPARE(m_session->DataSet.LeafLength, std::string("9.5"));
+    QCOMPARE(m_run->session.DataSet.LeafLength, std::string("9.5"));
 
     // Back from page 3 shows the changed value; back to page 1 the file is
     // read anew and replaces every change.
@@ -124,7 +117,7 @@ void PagesTest::dataFileCycleReadsTheFileOnEveryLoad()
     Click(OnlyWindow("frmData2"), "cmdBack");
     page1 = OnlyWindow("frmData");
     QCOMPARE(BoxTexts(page1), fileValues);
-    QCOMPARE(m_session->DataSet.LeafLength, std::string("8.000"));
+    QCOMPARE(m_run->session.DataSet.LeafLength, std::string("8.000"));
     Click(page1, "cmdCon");
     QCOMPARE(Box(OnlyWindow("frmData2"), "Text1")->text(), QString("8.000"));
 }
@@ -132,16 +125,16 @@ void PagesTest::dataFileCycleReadsTheFileOnEveryLoad()
 void PagesTest::enterDataCycleStartsEmptyAndStoresEmptyTexts()
 {
     // Values left by an earlier cycle stay in the data set.
-    m_session->DataSet.Latitude = "52.1";
-    m_session->DataSet.LeafLength = "8";
+    m_run->session.DataSet.Latitude = "52.1";
+    m_run->session.DataSet.LeafLength = "8";
     Click(OnlyWindow("frmInput1"), "cmdEdit");
-    QCOMPARE(m_session->Values.Mode, StartMode::EnterData);
+    QCOMPARE(m_run->session.Values.Mode, StartMode::EnterData);
     FlowWindow* page1 = OnlyWindow("frmData");
     QVERIFY(page1);
     QCOMPARE(BoxTexts(page1), QStringList(QVector<QString>(16).toList()));
     Click(page1, "cmdCon");
-    QCOMPARE(m_session->DataSet.Latitude, std::string());
-    QCOMPARE(m_session->DataSet.Gravity, std::string());
+    QCOMPARE(m_run->session.DataSet.Latitude, std::string());
+    QCOMPARE(m_run->session.DataSet.Gravity, std::string());
     // Page 2 shows what the data set holds.
     QCOMPARE(Box(OnlyWindow("frmData2"), "Text1")->text(), QString("8"));
 }
@@ -153,7 +146,7 @@ void PagesTest::backOnPage2DiscardsContinueStores()
     FlowWindow* page2 = OnlyWindow("frmData2");
     TypeInto(Box(page2, "Text6"), "1.7");
     Click(page2, "cmdBack");
-    QCOMPARE(m_session->DataSet.MinStomatalResSummer, std::string());
+    QCOMPARE(m_run->session.DataSet.MinStomatalResSummer, std::string());
     // Page 1 of an Enter-Data cycle stays empty when it is shown again.
     FlowWindow* page1 = OnlyWindow("frmData");
     QCOMPARE(Box(page1, "Text1")->text(), QString());
@@ -163,8 +156,8 @@ void PagesTest::backOnPage2DiscardsContinueStores()
     TypeInto(Box(page2, "Text6"), "N/A");
     TypeInto(Box(page2, "Text16"), " 3 days ");
     Click(page2, "cmdContinue");
-    QCOMPARE(m_session->DataSet.MinStomatalResSummer, std::string("N/A"));
-    QCOMPARE(m_session->DataSet.LitterResistance, std::string(" 3 days "));
+    QCOMPARE(m_run->session.DataSet.MinStomatalResSummer, std::string("N/A"));
+    QCOMPARE(m_run->session.DataSet.LitterResistance, std::string(" 3 days "));
 }
 
 void PagesTest::enterPressesTheDefaultButton()
@@ -174,7 +167,7 @@ void PagesTest::enterPressesTheDefaultButton()
     TypeInto(Box(page1, "Text3"), "135");
     QTest::keyClick(Box(page1, "Text3"), Qt::Key_Return);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCOMPARE(m_session->DataSet.Aspect, std::string("135"));
+    QCOMPARE(m_run->session.DataSet.Aspect, std::string("135"));
     FlowWindow* page2 = OnlyWindow("frmData2");
     QVERIFY(page2);
     // With the focus on Back, Enter presses Back.
@@ -199,7 +192,7 @@ void PagesTest::unreadableFileReturnsToTheMainWindow()
     QFETCH(QByteArray, content);
     QFETCH(QString, problem);
     QTemporaryDir folder;
-    m_session->ProgramFolderPath = folder.path().toStdString();
+    m_run->session.ProgramFolderPath = folder.path().toStdString();
     const QString path = folder.filePath("default.in");
     if (!content.isEmpty()) {
         QFile file(path);
@@ -207,24 +200,24 @@ void PagesTest::unreadableFileReturnsToTheMainWindow()
         file.write(content);
     }
     // A data set from an earlier read stays as it was.
-    QVERIFY(ReadDataFile(kTwoLayers.toStdString(), m_session->DataSet).has_value());
-    const InputDataSet before = m_session->DataSet;
+    QVERIFY(ReadDataFile(kTwoLayers.toStdString(), m_run->session.DataSet).has_value());
+    const InputDataSet before = m_run->session.DataSet;
     FlowWindow* oldMain = OnlyWindow("frmInput1");
-    m_session->Values.ClimateUnitCaptions[0] = "(changed)";
+    m_run->session.Values.ClimateUnitCaptions[0] = "(changed)";
 
-    m_dialogs->QueueAnswer(Dialogs::Answer::Ok);
+    m_run->dialogs.QueueAnswer(Dialogs::Answer::Ok);
     Click(oldMain, "cmdDef");
-    QCOMPARE(m_dialogs->messages.size(), 1);
-    const auto& message = m_dialogs->messages.front();
+    QCOMPARE(m_run->dialogs.messages.size(), 1);
+    const auto& message = m_run->dialogs.messages.front();
     QCOMPARE(message.title, QString("Quilvan"));
     QVERIFY2(message.text.contains(path), qPrintable(message.text));
     QVERIFY2(message.text.contains(problem), qPrintable(message.text));
-    QVERIFY(m_session->DataSet == before);
+    QVERIFY(m_run->session.DataSet == before);
     // A fresh main window: its load set the captions again.
     FlowWindow* main = OnlyWindow("frmInput1");
     QVERIFY(main);
-    QCOMPARE(m_session->Values.ClimateUnitCaptions[0], std::string("(cm)"));
-    QCOMPARE(m_ends, 0);
+    QCOMPARE(m_run->session.Values.ClimateUnitCaptions[0], std::string("(cm)"));
+    QCOMPARE(m_run->ends, 0);
 }
 
 void PagesTest::pagesLookAsDesigned()
@@ -260,7 +253,7 @@ void PagesTest::closingAPageEndsTheProgram()
 {
     Click(OnlyWindow("frmInput1"), "cmdEdit");
     OnlyWindow("frmData")->close();
-    QCOMPARE(m_ends, 1);
+    QCOMPARE(m_run->ends, 1);
     QVERIFY(VisibleWindows().isEmpty());
 }
 

@@ -6,6 +6,7 @@
 #include "pages/climate_grid.h"
 #include "results/graph_window.h"
 #include "results/water_budget_window.h"
+#include "flow_harness.h"
 #include "scripted_dialogs.h"
 
 #include <QPlainTextEdit>
@@ -56,10 +57,7 @@ private:
 
     std::unique_ptr<QTemporaryDir> m_folder;
     QString m_workingFolder;
-    std::unique_ptr<Session> m_session;
-    std::unique_ptr<ScriptedDialogs> m_dialogs;
-    std::unique_ptr<ScreenFlow> m_flow;
-    int m_ends = 0;
+    std::unique_ptr<FlowHarness> m_run;
 };
 
 void SimulationTest::initTestCase()
@@ -81,19 +79,13 @@ void SimulationTest::init()
     qputenv("QUILVAN_FAKE_ENGINE", "ok");
     qputenv("QUILVAN_FAKE_OUTPUT", (kData + "/results/water_year.n1c").toLocal8Bit());
 
-    m_session = std::make_unique<Session>();
-    m_session->ProgramFolderPath = m_folder->path().toStdString();
-    m_dialogs = std::make_unique<ScriptedDialogs>();
-    m_ends = 0;
-    m_flow = std::make_unique<ScreenFlow>(*m_session, *m_dialogs, [this] { ++m_ends; });
-    m_flow->Start();
+    m_run = std::make_unique<FlowHarness>(m_folder->path().toStdString());
 }
 
 void SimulationTest::cleanup()
 {
-    QVERIFY2(m_dialogs->AllAnswersUsed(), "a queued answer was never asked for");
-    m_flow.reset();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY2(m_run->dialogs.AllAnswersUsed(), "a queued answer was never asked for");
+    m_run.reset();
     QDir::setCurrent(m_workingFolder);
     m_folder.reset();
 }
@@ -103,7 +95,7 @@ ClimateGrid* SimulationTest::OpenGrid(const QString& dataFile)
     if (dataFile.isEmpty()) {
         Click(OnlyWindow("frmInput1"), "cmdEdit");
     } else {
-        m_dialogs->QueueFileName(dataFile);
+        m_run->dialogs.QueueFileName(dataFile);
         Click(OnlyWindow("frmInput1"), "cmdFile");
     }
     FlowWindow* page1 = OnlyWindow("frmData");
@@ -126,7 +118,7 @@ ClimateGrid* SimulationTest::OpenGrid(const QString& dataFile)
 
 FlowWindow* SimulationTest::RunSimulation(Dialogs::Answer changed)
 {
-    m_dialogs->QueueAnswer(changed);
+    m_run->dialogs.QueueAnswer(changed);
     Click(OnlyWindow("frmClim"), "cmdCont");
     return OnlyWindow("frmRuntime");
 }
@@ -137,7 +129,7 @@ void SimulationTest::answerNoCopiesTheDataFile()
     OpenGrid(file);
     FlowWindow* window = RunSimulation(Dialogs::Answer::No);
     QVERIFY(window);
-    const auto& question = m_dialogs->messages.front();
+    const auto& question = m_run->dialogs.messages.front();
     QCOMPARE(question.title, QString("Quilvan 1.0"));
     QCOMPARE(question.text, QString("Have you changed any data?"));
     QCOMPARE(question.buttons, Dialogs::Buttons::YesNo);
@@ -168,9 +160,9 @@ void SimulationTest::answerYesThenCancelWritesTheEditedDataSet()
     grid->SetCurrentCell(2, 1);
     grid->PlaceCellEditor();
     TypeInto(grid->findChild<QLineEdit*>("Text1"), "4.25");
-    m_dialogs->QueueSaveChoice({false, QString()});
+    m_run->dialogs.QueueSaveChoice({false, QString()});
     RunSimulation(Dialogs::Answer::Yes);
-    QCOMPARE(m_dialogs->proposedSaveNames, QStringList{file});
+    QCOMPARE(m_run->dialogs.proposedSaveNames, QStringList{file});
     QCOMPARE(Bytes(file), before);
     const QString input = QString::fromLatin1(Bytes(Folder("datain.n1c")));
     QVERIFY(input.startsWith("180.000       15.000        61.5\r\n"));
@@ -179,15 +171,15 @@ void SimulationTest::answerYesThenCancelWritesTheEditedDataSet()
 
 void SimulationTest::answerYesThenSaveUnderTheSameName()
 {
-    m_session->Values.Mode = StartMode::DefaultFile;
-    m_dialogs->QueueSaveChoice({true, Folder("default.in")});
+    m_run->session.Values.Mode = StartMode::DefaultFile;
+    m_run->dialogs.QueueSaveChoice({true, Folder("default.in")});
     Click(OnlyWindow("frmInput1"), "cmdDef");
     Click(OnlyWindow("frmData"), "cmdCon");
     Click(OnlyWindow("frmData2"), "cmdContinue");
     Click(OnlyWindow("frmData3"), "cmdCont");
     Click(OnlyWindow("frmData4"), "cmdConti");
     RunSimulation(Dialogs::Answer::Yes);
-    QCOMPARE(m_dialogs->proposedSaveNames, QStringList{Folder("default.in")});
+    QCOMPARE(m_run->dialogs.proposedSaveNames, QStringList{Folder("default.in")});
     // The file is written as the program writes a data file: the rewrite.
     QCOMPARE(Bytes(Folder("default.in")), Bytes(kData + "/datafile/two_layers.rewritten"));
     QCOMPARE(Bytes(Folder("datain.n1c")), Bytes(kData + "/datafile/two_layers.rewritten"));
@@ -197,19 +189,19 @@ void SimulationTest::answerYesThenSaveUnderAnotherName()
 {
     const QString file = Folder("default.in");
     OpenGrid(file);
-    m_dialogs->QueueSaveChoice({true, Folder("copy one.in")});
+    m_run->dialogs.QueueSaveChoice({true, Folder("copy one.in")});
     FlowWindow* window = RunSimulation(Dialogs::Answer::Yes);
     QVERIFY(QString::fromLatin1(Bytes(Folder("copy one.in"))).startsWith("180.000       15.000        61.5\r\n"));
-    QCOMPARE(m_session->Values.DataFilePath, file.toStdString());
+    QCOMPARE(m_run->session.Values.DataFilePath, file.toStdString());
     // Back to the grid, and again: the same name is proposed, the question
     // asked again, the input written anew.
     Click(window, "cmdCan");
     QVERIFY(OnlyWindow("frmClim"));
     QFile::remove(Folder("datain.n1c"));
-    m_dialogs->QueueSaveChoice({false, QString()});
+    m_run->dialogs.QueueSaveChoice({false, QString()});
     RunSimulation(Dialogs::Answer::Yes);
-    QCOMPARE(m_dialogs->proposedSaveNames, QStringList({file, file}));
-    QCOMPARE(m_dialogs->messages.size(), 2);
+    QCOMPARE(m_run->dialogs.proposedSaveNames, QStringList({file, file}));
+    QCOMPARE(m_run->dialogs.messages.size(), 2);
     QVERIFY(QFile::exists(Folder("datain.n1c")));
 }
 
@@ -218,7 +210,7 @@ void SimulationTest::enterDataSetsTheHiddenValues()
     OpenGrid(QString());
     Click(OnlyWindow("frmClim"), "cmdCont");
     QVERIFY(OnlyWindow("frmRuntime"));
-    QVERIFY(m_dialogs->messages.isEmpty()); // no question in an Enter-Data cycle
+    QVERIFY(m_run->dialogs.messages.isEmpty()); // no question in an Enter-Data cycle
     const QStringList lines = QString::fromLatin1(Bytes(Folder("datain.n1c"))).split("\r\n");
     // Site, count, one layer block, misc count and title, then the values.
     QCOMPARE(lines.at(0), QString(28, ' ') + "52"); // aspect and slope were never set
@@ -259,12 +251,12 @@ void SimulationTest::engineFailures()
     QVERIFY(QFile::copy(kData + "/results/water_year.n1c", Folder("dataout.n1c")));
     OpenGrid(Folder("default.in"));
     FlowWindow* window = RunSimulation(Dialogs::Answer::No);
-    m_dialogs->QueueAnswer(Dialogs::Answer::Ok);
+    m_run->dialogs.QueueAnswer(Dialogs::Answer::Ok);
     Click(window, "cmdStt");
-    QCOMPARE(m_dialogs->messages.size(), 2);
-    QVERIFY2(m_dialogs->messages.back().text.contains(problem), qPrintable(m_dialogs->messages.back().text));
+    QCOMPARE(m_run->dialogs.messages.size(), 2);
+    QVERIFY2(m_run->dialogs.messages.back().text.contains(problem), qPrintable(m_run->dialogs.messages.back().text));
     if (behaviour == "fail")
-        QVERIFY(m_dialogs->messages.back().text.contains("Porosity of layer 1 is 1.4"));
+        QVERIFY(m_run->dialogs.messages.back().text.contains("Porosity of layer 1 is 1.4"));
     // Back in the first state: Start and Cancel usable, no results offered.
     QVERIFY(window->findChild<QPushButton*>("cmdStt")->isEnabled());
     QVERIFY(window->findChild<QPushButton*>("cmdCan")->isEnabled());
@@ -277,12 +269,12 @@ void SimulationTest::unwritableProgramFolderKeepsTheGrid()
 {
     OpenGrid(Folder("default.in"));
     // A program folder inside a regular file: nothing can be written there.
-    m_session->ProgramFolderPath = Folder("default.in").toStdString();
-    m_dialogs->QueueAnswer(Dialogs::Answer::No);
-    m_dialogs->QueueAnswer(Dialogs::Answer::Ok);
+    m_run->session.ProgramFolderPath = Folder("default.in").toStdString();
+    m_run->dialogs.QueueAnswer(Dialogs::Answer::No);
+    m_run->dialogs.QueueAnswer(Dialogs::Answer::Ok);
     Click(OnlyWindow("frmClim"), "cmdCont");
     QVERIFY(OnlyWindow("frmClim"));
-    QVERIFY2(m_dialogs->messages.back().text.contains("datain.n1c"), qPrintable(m_dialogs->messages.back().text));
+    QVERIFY2(m_run->dialogs.messages.back().text.contains("datain.n1c"), qPrintable(m_run->dialogs.messages.back().text));
 }
 
 void SimulationTest::resultsTableGraphAndRestart()
@@ -306,7 +298,7 @@ void SimulationTest::resultsTableGraphAndRestart()
     QTableWidget* months = budget->MonthTable();
     QTest::mouseClick(months->viewport(), Qt::LeftButton, {},
                       months->visualItemRect(months->item(10, 3)).center());
-    GraphWindow* graph = m_flow->Graph();
+    GraphWindow* graph = m_run->flow->Graph();
     QVERIFY(graph && graph->isVisible());
     QCOMPARE(graph->Curves(), std::vector<int>{11});
     // BALANCE plots nothing.
@@ -322,9 +314,9 @@ void SimulationTest::resultsTableGraphAndRestart()
     Click(graph, "Command6");
     QCOMPARE(graph->Curves(), std::vector<int>{16});
 
-    m_dialogs->QueueAnswer(Dialogs::Answer::Ok);
+    m_run->dialogs.QueueAnswer(Dialogs::Answer::Ok);
     Click(budget, "cmdExit");
-    const auto& question = m_dialogs->messages.back();
+    const auto& question = m_run->dialogs.messages.back();
     QCOMPARE(question.title, QString("Quilvan"));
     QCOMPARE(question.buttons, Dialogs::Buttons::OkCancel);
     QCOMPARE(question.text,
@@ -337,11 +329,11 @@ void SimulationTest::resultsTableGraphAndRestart()
     // Back at the start; the graph window stays with its curve.
     QVERIFY(graph->isVisible());
     QCOMPARE(graph->Curves(), std::vector<int>{16});
-    QCOMPARE(m_flow->CurrentWindow()->objectName(), QString("frmInput1"));
+    QCOMPARE(m_run->flow->CurrentWindow()->objectName(), QString("frmInput1"));
     // Closing the graph window leaves the main window, and the program runs on.
     graph->close();
     QVERIFY(OnlyWindow("frmInput1"));
-    QCOMPARE(m_ends, 0);
+    QCOMPARE(m_run->ends, 0);
 }
 
 void SimulationTest::brokenEngineOutputIsReported()
@@ -356,9 +348,9 @@ void SimulationTest::brokenEngineOutputIsReported()
     OpenGrid(Folder("default.in"));
     FlowWindow* window = RunSimulation(Dialogs::Answer::No);
     Click(window, "cmdStt");
-    m_dialogs->QueueAnswer(Dialogs::Answer::Ok);
+    m_run->dialogs.QueueAnswer(Dialogs::Answer::Ok);
     Click(window, "cmdCont");
-    QVERIFY2(m_dialogs->messages.back().text.contains("holds 2 items"), qPrintable(m_dialogs->messages.back().text));
+    QVERIFY2(m_run->dialogs.messages.back().text.contains("holds 2 items"), qPrintable(m_run->dialogs.messages.back().text));
     QCOMPARE(OnlyWindow("frmRuntime"), window);
     Click(window, "cmdCan");
     QVERIFY(OnlyWindow("frmClim"));
@@ -370,7 +362,7 @@ void SimulationTest::restartCancelledLeavesEverything()
     FlowWindow* window = RunSimulation(Dialogs::Answer::No);
     Click(window, "cmdStt");
     Click(window, "cmdCont");
-    m_dialogs->QueueAnswer(Dialogs::Answer::Cancel);
+    m_run->dialogs.QueueAnswer(Dialogs::Answer::Cancel);
     Click(OnlyWindow("frmWater"), "cmdExit");
     QVERIFY(OnlyWindow("frmWater"));
     QVERIFY(!QFile::exists(Folder("table.dat")));

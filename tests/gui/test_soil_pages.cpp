@@ -2,6 +2,7 @@
 #include "app/screen_flow.h"
 #include "app/session.h"
 #include "gui_test_support.h"
+#include "flow_harness.h"
 #include "scripted_dialogs.h"
 
 #include <memory>
@@ -73,30 +74,24 @@ private:
     FlowWindow* OpenSoilLayersPage(bool fromFile);
     FlowWindow* OpenSoilWaterPage(const QString& layerCount);
 
-    std::unique_ptr<Session> m_session;
-    std::unique_ptr<ScriptedDialogs> m_dialogs;
-    std::unique_ptr<ScreenFlow> m_flow;
+    std::unique_ptr<FlowHarness> m_run;
 };
 
 void SoilPagesTest::init()
 {
-    m_session = std::make_unique<Session>();
-    m_dialogs = std::make_unique<ScriptedDialogs>();
-    m_flow = std::make_unique<ScreenFlow>(*m_session, *m_dialogs, [] {});
-    m_flow->Start();
+    m_run = std::make_unique<FlowHarness>(ProgramFolder());
 }
 
 void SoilPagesTest::cleanup()
 {
-    QVERIFY2(m_dialogs->AllAnswersUsed(), "a queued answer was never asked for");
-    m_flow.reset();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY2(m_run->dialogs.AllAnswersUsed(), "a queued answer was never asked for");
+    m_run.reset();
 }
 
 FlowWindow* SoilPagesTest::OpenSoilLayersPage(bool fromFile)
 {
     if (fromFile) {
-        m_dialogs->QueueFileName(kTwoLayers);
+        m_run->dialogs.QueueFileName(kTwoLayers);
         Click(OnlyWindow("frmInput1"), "cmdFile");
     } else {
         Click(OnlyWindow("frmInput1"), "cmdEdit");
@@ -136,7 +131,7 @@ void SoilPagesTest::layerCountReshapesColumns()
     Box(page, "Text26")->setText("typed");
     TypeInto(Box(page, "Text1"), count);
     QCOMPARE(Box(page, "Text27")->text(), emptied >= 2 ? QString() : NA);
-    QVERIFY(m_dialogs->messages.isEmpty());
+    QVERIFY(m_run->dialogs.messages.isEmpty());
 }
 
 void SoilPagesTest::layerCountOutOfRangeIsRefusedAsTyped_data()
@@ -160,15 +155,15 @@ void SoilPagesTest::layerCountOutOfRangeIsRefusedAsTyped()
     if (message.isEmpty()) {
         // Pasted whole: typed key by key, a leading blank alone is refused.
         Box(page, "Text1")->setText(typed);
-        QVERIFY(m_dialogs->messages.isEmpty());
+        QVERIFY(m_run->dialogs.messages.isEmpty());
         QCOMPARE(Box(page, "Text1")->text(), typed);
     } else {
-        m_dialogs->QueueAnswer(Dialogs::Answer::Ok);
+        m_run->dialogs.QueueAnswer(Dialogs::Answer::Ok);
         TypeInto(Box(page, "Text1"), typed);
-        QCOMPARE(m_dialogs->messages.size(), 1);
-        QCOMPARE(m_dialogs->messages.front().title, QString("Error"));
-        QCOMPARE(m_dialogs->messages.front().text, message);
-        QCOMPARE(m_dialogs->messages.front().icon, Dialogs::Icon::Exclamation);
+        QCOMPARE(m_run->dialogs.messages.size(), 1);
+        QCOMPARE(m_run->dialogs.messages.front().title, QString("Error"));
+        QCOMPARE(m_run->dialogs.messages.front().text, message);
+        QCOMPARE(m_run->dialogs.messages.front().icon, Dialogs::Icon::Exclamation);
         QCOMPARE(Box(page, "Text1")->text(), QString());
     }
     for (int layer = 2; layer <= 5; ++layer)
@@ -184,7 +179,7 @@ void SoilPagesTest::layerCountChangesNothingInAFileCycle()
     QCOMPARE(Box(page, "Text10")->text(), QString("0.060"));
     TypeInto(Box(page, "Text1"), "9");
     TypeInto(Box(page, "Text1"), "1");
-    QVERIFY(m_dialogs->messages.isEmpty());
+    QVERIFY(m_run->dialogs.messages.isEmpty());
     QCOMPARE(Box(page, "Text20")->text(), QString("20.000"));
 }
 
@@ -195,7 +190,7 @@ void SoilPagesTest::threeLayersCopyLayer3IntoLayers4And5()
     for (const int first : {19, 26, 33, 40, 47})
         Box(page, QString("Text%1").arg(first + 2))->setText(QString::number(first + 2));
     Click(page, "cmdCont");
-    const InputDataSet& data = m_session->DataSet;
+    const InputDataSet& data = m_run->session.DataSet;
     QCOMPARE(data.LayerThickness[2], std::string("21"));
     QCOMPARE(data.LayerThickness[3], std::string("21"));
     QCOMPARE(data.LayerThickness[4], std::string("21"));
@@ -203,7 +198,7 @@ void SoilPagesTest::threeLayersCopyLayer3IntoLayers4And5()
     QCOMPARE(data.InitialWater[3], std::string("42"));
     QCOMPARE(data.Porosity[3], std::string("N/A"));
     QCOMPARE(data.SatConductivity[4], std::string("N/A"));
-    QCOMPARE(m_session->Values.ActiveLayerCount, qint16(3));
+    QCOMPARE(m_run->session.Values.ActiveLayerCount, qint16(3));
     // Back from page 4 shows the copied values.
     Click(OnlyWindow("frmData4"), "Command1");
     page = OnlyWindow("frmData3");
@@ -233,18 +228,18 @@ void SoilPagesTest::layerContinueChecksTheRoundedCount()
     TypeInto(Box(page, "Text1"), count);
     Box(page, "Text13")->setText("kept");
     if (!accepted)
-        m_dialogs->QueueAnswer(Dialogs::Answer::Ok);
+        m_run->dialogs.QueueAnswer(Dialogs::Answer::Ok);
     Click(page, "cmdCont");
-    QCOMPARE(m_session->DataSet.SoilLayerCount, count.toStdString());
-    QCOMPARE(m_session->DataSet.SoilNetEnergyFlux, std::string("kept"));
-    QCOMPARE(int(m_session->Values.ActiveLayerCount), active);
+    QCOMPARE(m_run->session.DataSet.SoilLayerCount, count.toStdString());
+    QCOMPARE(m_run->session.DataSet.SoilNetEnergyFlux, std::string("kept"));
+    QCOMPARE(int(m_run->session.Values.ActiveLayerCount), active);
     if (accepted) {
         QVERIFY(OnlyWindow("frmData4"));
     } else {
-        QCOMPARE(m_dialogs->messages.front().title, QString("Error!"));
-        QCOMPARE(m_dialogs->messages.front().text,
+        QCOMPARE(m_run->dialogs.messages.front().title, QString("Error!"));
+        QCOMPARE(m_run->dialogs.messages.front().text,
                  QString("The specified number of soil layers must be within the min and max values."));
-        QCOMPARE(m_dialogs->messages.front().icon, Dialogs::Icon::None);
+        QCOMPARE(m_run->dialogs.messages.front().icon, Dialogs::Icon::None);
         QCOMPARE(OnlyWindow("frmData3"), page);
     }
 }
@@ -252,7 +247,7 @@ void SoilPagesTest::layerContinueChecksTheRoundedCount()
 void SoilPagesTest::soilWaterRowsBeyondTheActiveLayers()
 {
     // From the file: two layers with values in both tables; five layers shown.
-    m_dialogs->QueueFileName(kTwoLayers);
+    m_run->dialogs.QueueFileName(kTwoLayers);
     Click(OnlyWindow("frmInput1"), "cmdFile");
     Click(OnlyWindow("frmData"), "cmdCon");
     Click(OnlyWindow("frmData2"), "cmdContinue");
@@ -266,16 +261,16 @@ void SoilPagesTest::soilWaterRowsBeyondTheActiveLayers()
     QCOMPARE(Cell(page4, 1, 2), NA); // layer 2 holds values in the data set
     QCOMPARE(Cell(page4, 1, 2, true), NA);
     Click(page4, "cmdConti");
-    QCOMPARE(m_session->DataSet.SoilWater[0][1], std::string("N/A"));
-    QCOMPARE(m_session->DataSet.SoilWaterPotential[0][1], std::string("N/A"));
-    QCOMPARE(m_session->DataSet.SoilWater[0][0], std::string("0.450"));
+    QCOMPARE(m_run->session.DataSet.SoilWater[0][1], std::string("N/A"));
+    QCOMPARE(m_run->session.DataSet.SoilWaterPotential[0][1], std::string("N/A"));
+    QCOMPARE(m_run->session.DataSet.SoilWater[0][0], std::string("0.450"));
     QVERIFY(OnlyWindow("frmClim"));
 }
 
 void SoilPagesTest::noRowIsMarkedWithFiveLayers()
 {
-    m_session->DataSet.SoilWater[0][4] = "0.1";
-    m_session->DataSet.SoilWaterPotential[8][4] = "-9";
+    m_run->session.DataSet.SoilWater[0][4] = "0.1";
+    m_run->session.DataSet.SoilWaterPotential[8][4] = "-9";
     FlowWindow* page = OpenSoilWaterPage("5");
     QCOMPARE(Cell(page, 1, 5), QString("0.1"));
     QCOMPARE(Cell(page, 9, 5, true), QString("-9"));
@@ -310,7 +305,7 @@ void SoilPagesTest::valueCountReshapesColumns()
     Box(page, "Text1")->setText(" 5"); // pasted whole
     Box(page, "Text1")->setText("4.0");
     QCOMPARE(Cell(page, 4, 1), QString("kept"));
-    QVERIFY(m_dialogs->messages.isEmpty());
+    QVERIFY(m_run->dialogs.messages.isEmpty());
 }
 
 void SoilPagesTest::valueCountOutOfRangeIsRefusedAsTyped_data()
@@ -327,12 +322,12 @@ void SoilPagesTest::valueCountOutOfRangeIsRefusedAsTyped()
     QFETCH(QString, typed);
     QFETCH(QString, message);
     FlowWindow* page = OpenSoilWaterPage("2");
-    m_dialogs->QueueAnswer(Dialogs::Answer::Ok);
+    m_run->dialogs.QueueAnswer(Dialogs::Answer::Ok);
     TypeInto(Box(page, "Text1"), typed);
-    QCOMPARE(m_dialogs->messages.size(), 1);
-    QCOMPARE(m_dialogs->messages.front().title, QString("Error"));
-    QCOMPARE(m_dialogs->messages.front().text, message);
-    QCOMPARE(m_dialogs->messages.front().icon, Dialogs::Icon::Exclamation);
+    QCOMPARE(m_run->dialogs.messages.size(), 1);
+    QCOMPARE(m_run->dialogs.messages.front().title, QString("Error"));
+    QCOMPARE(m_run->dialogs.messages.front().text, message);
+    QCOMPARE(m_run->dialogs.messages.front().icon, Dialogs::Icon::Exclamation);
     QCOMPARE(Box(page, "Text1")->text(), QString());
 }
 
@@ -352,7 +347,7 @@ void SoilPagesTest::valueContinueChecksTheRoundedCount()
     QFETCH(QString, count);
     QFETCH(bool, accepted);
     // A file cycle, where typing the count checks nothing.
-    m_dialogs->QueueFileName(kTwoLayers);
+    m_run->dialogs.QueueFileName(kTwoLayers);
     Click(OnlyWindow("frmInput1"), "cmdFile");
     Click(OnlyWindow("frmData"), "cmdCon");
     Click(OnlyWindow("frmData2"), "cmdContinue");
@@ -360,14 +355,14 @@ void SoilPagesTest::valueContinueChecksTheRoundedCount()
     FlowWindow* page = OnlyWindow("frmData4");
     TypeInto(Box(page, "Text1"), count);
     if (!accepted)
-        m_dialogs->QueueAnswer(Dialogs::Answer::Ok);
+        m_run->dialogs.QueueAnswer(Dialogs::Answer::Ok);
     Click(page, "cmdConti");
-    QCOMPARE(m_session->DataSet.SwpValueCount, count.toStdString());
+    QCOMPARE(m_run->session.DataSet.SwpValueCount, count.toStdString());
     if (accepted) {
-        QVERIFY(m_dialogs->messages.isEmpty());
+        QVERIFY(m_run->dialogs.messages.isEmpty());
     } else {
-        QCOMPARE(m_dialogs->messages.front().title, QString("Error!"));
-        QCOMPARE(m_dialogs->messages.front().text,
+        QCOMPARE(m_run->dialogs.messages.front().title, QString("Error!"));
+        QCOMPARE(m_run->dialogs.messages.front().text,
                  QString("The specified number of values of soil water potential must be within the min and max "
                          "values."));
         QCOMPARE(OnlyWindow("frmData4"), page);

@@ -5,6 +5,7 @@
 #include "convert/legacy_format.h"
 #include "convert/try_read.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace quilvan {
@@ -104,6 +105,35 @@ std::expected<void, Error> ReadHeader(LegacyInput& input, LineEndStyle style, We
 // The calendar month of the i-th month (1..12) in file order.
 int CalendarMonth(int i, int startMonth) { return (i + startMonth - 2) % 12 + 1; }
 
+// A record: the day label, six blanks and the five quantities. Built in one
+// buffer and appended once, since the records are most of the file; a
+// record of huge values that does not fit goes field by field.
+void WriteRecord(std::string& out, const WeatherBlock& block, int month, int day)
+{
+    const auto d = static_cast<std::size_t>(day);
+    const auto m = static_cast<std::size_t>(month);
+    char line[128];
+    char* const last = line + sizeof line - 2;
+    char* p = WriteDayLabel(line, last, month, day);
+    p = std::fill_n(p, 6, ' ');
+    for (const auto& table : block.tables) {
+        p = WriteWeatherField(p, last, table[d][m], kRecordFieldWidth);
+        if (!p)
+            break;
+    }
+    if (p) {
+        *p++ = '\r';
+        *p++ = '\n';
+        out.append(line, p);
+        return;
+    }
+    AppendDayLabel(out, month, day);
+    out.append(6, ' ');
+    for (const auto& table : block.tables)
+        AppendWeatherField(out, table[d][m], kRecordFieldWidth);
+    EndLine(out);
+}
+
 void WriteTitle(std::string& out, std::string_view title, LineEndStyle style)
 {
     EndLine(out);
@@ -182,13 +212,8 @@ std::expected<void, Error> ConvertWeatherBlock(LegacyInput& input, std::string& 
     for (int i = 1; i <= 12; ++i) {
         const int month = CalendarMonth(i, block.StartMonth);
         const auto m = static_cast<std::size_t>(month);
-        for (int day = 1; day <= block.DaysInMonth[m]; ++day) {
-            AppendDayLabel(output, month, day);
-            output.append(6, ' ');
-            for (const auto& table : block.tables)
-                AppendWeatherField(output, table[static_cast<std::size_t>(day)][m], kRecordFieldWidth);
-            EndLine(output);
-        }
+        for (int day = 1; day <= block.DaysInMonth[m]; ++day)
+            WriteRecord(output, block, month, day);
         progress.SetPercentage(progress.Percentage() + 30 / 12);
     }
     EndLine(output);

@@ -144,6 +144,7 @@ private slots:
     void limits_data();
     void limits();
     void limitsThemselvesAreAccepted();
+    void hugeValuesFillLongRecords();
     void unopenableAndUnwritableFiles();
     void readBackGivesTheDataSetFields();
 };
@@ -576,6 +577,17 @@ void LegacyConverterTest::limitsThemselvesAreAccepted()
     QVERIFY2(leapYear.error.empty(), leapYear.error.c_str());
     QVERIFY(leapYear.bytes.find("\r\nDec:1 ") < leapYear.bytes.find("\r\nJan:1 "));
     QVERIFY(leapYear.bytes.find("\r\nFeb:29 ") != std::string::npos);
+}
+
+void LegacyConverterTest::hugeValuesFillLongRecords()
+{
+    const std::string legacy = Replaced(FixtureBytes("single_block.set"), "PREC JAN 1       1", "PREC JAN 1    1e99");
+    const Converted converted = ConvertBytes(legacy);
+    QVERIFY2(converted.error.empty(), converted.error.c_str());
+    const std::string record =
+        "Jan:1        1" + std::string(99, '0') + ".00    41.84   250.00   212.00    10.00";
+    const auto lines = Lines(converted.bytes);
+    QVERIFY(std::ranges::find(lines, record) != lines.end());
 }
 
 void LegacyConverterTest::unopenableAndUnwritableFiles()

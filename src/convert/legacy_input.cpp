@@ -95,6 +95,11 @@ std::expected<TextItem, Error> ReadText(LegacyInput& input, std::string_view wha
             return std::unexpected(
                 input.ErrorAt(start, EndsError(std::string("the closing double quote of ") + std::string(what))));
         item = {rest.substr(1, close - 1), true};
+        // Every text item becomes a line of the data file; a line end inside
+        // would split it and shift every line after it.
+        if (item.text.find_first_of("\r\n") != std::string_view::npos)
+            return std::unexpected(input.ErrorAt(start, "expected " + std::string(what) +
+                                                            " on one line, found a line end between its quotes"));
         input.Advance(close + 1);
     } else {
         std::size_t i = 0;

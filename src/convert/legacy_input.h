@@ -74,6 +74,8 @@ std::expected<std::int16_t, Error> ReadWholeNumberItem(LegacyInput& input, std::
 // Between double quotes when it begins with one (the quotes are not part of
 // it); otherwise up to the next comma, CR, LF or the end of the file, so a
 // text item at an empty line is empty. The result points into the input.
+// Text items become lines of the data file, so quotes around a line end are
+// refused.
 std::expected<std::string_view, Error> ReadTextItem(LegacyInput& input, std::string_view what);
 
 // An item kept as a number when its text reads wholly as one (blanks around

@@ -522,6 +522,10 @@ void LegacyConverterTest::limits_data()
         "expected the title of a weather block, but the file ends");
     row("unclosed quote", Replaced(blocks, "\"Year one, wet\"", "\"Year one, wet"), LineOf(blocks, "\"Year one"),
         "expected the closing double quote of the title of a weather block, but the file ends");
+    row("quoted title over two lines", Replaced(blocks, "\"Year one, wet\"", "\"Year one,\r\nwet\""),
+        LineOf(blocks, "\"Year one"), "expected the title of a weather block on one line");
+    row("quoted layer title over two lines", Replaced(crlf, "Upper sandy loam", "\"Upper\r\nsandy loam\""), 3,
+        "expected the layer title on one line");
     row("conversion overflows", Replaced(single, "PREC JAN 1       1", "PREC JAN 1   1e308"),
         LineOf(single, "PREC JAN 1"), "expected a precipitation value small enough to convert",
         WeatherUnits{1, 0, 0, 0, 0});

@@ -42,7 +42,8 @@ std::string LegacyFile()
     auto field = [&seed] {
         seed = seed * 1103515245u + 12345u;
         char buffer[16];
-        std::snprintf(buffer, sizeof buffer, "%6.1f", static_cast<double>((seed >> 8) % 20000) / 10.0 - 500.0);
+        std::snprintf(buffer, sizeof buffer, "%6.1f",
+                      static_cast<double>((seed >> 8) % 20000) / 10.0 - 500.0);
         return std::string(buffer);
     };
     for (int b = 1; b <= kBlocks; ++b) {
@@ -70,8 +71,7 @@ struct Timing {
     double best = 0;   // closer to what the code costs on a quiet one
 };
 
-template <class Work>
-Timing Measure(Work work)
+template <class Work> Timing Measure(Work work)
 {
     std::vector<double> seconds;
     for (int round = 0; round < kRounds; ++round) {
@@ -129,7 +129,8 @@ int main()
         std::printf("%-34s %8.1f MB/s median, %8.1f MB/s best\n", what, megabytes / timing.median,
                     megabytes / timing.best);
     };
-    std::printf("legacy file: %d weather blocks, %zu bytes; %d rounds each\n", kBlocks, legacy.size(), kRounds);
+    std::printf("legacy file: %d weather blocks, %zu bytes; %d rounds each\n", kBlocks, legacy.size(),
+                kRounds);
     line("plain line-by-line read:", read);
     line("conversion, file to file:", convert);
     line("conversion in memory (no files):", inMemory);

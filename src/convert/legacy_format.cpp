@@ -33,8 +33,8 @@ void AppendWhole(std::string& out, int value)
     out.append(buffer, result.ptr);
 }
 
-constexpr std::array<const char*, 12> kMonthTexts = {"Jan:", "Feb:", "Mar:", "Apr:", "May:", "Jun:",
-                                                     "Jul:", "Aug:", "Sep:", "Oct:", "Nov:", "Dec:"};
+constexpr std::array<const char*, 12> kMonthTexts = {
+    "Jan:", "Feb:", "Mar:", "Apr:", "May:", "Jun:", "Jul:", "Aug:", "Sep:", "Oct:", "Nov:", "Dec:"};
 
 } // namespace
 

@@ -33,7 +33,10 @@ public:
     // lone LF each end a line. The end of the file counts as its last line.
     int LineAt(std::size_t offset) const;
 
-    Error ErrorAt(std::size_t offset, std::string problem) const { return {m_path, LineAt(offset), std::move(problem)}; }
+    Error ErrorAt(std::size_t offset, std::string problem) const
+    {
+        return {m_path, LineAt(offset), std::move(problem)};
+    }
 
 private:
     std::string m_path;
@@ -53,7 +56,8 @@ std::expected<std::string_view, Error> ReadRawLine(LegacyInput& input, std::stri
 std::expected<std::string_view, Error> ReadCrLfLine(LegacyInput& input, std::string_view what);
 
 // Exactly count characters, CR and LF included.
-std::expected<std::string_view, Error> ReadChars(LegacyInput& input, std::size_t count, std::string_view what);
+std::expected<std::string_view, Error> ReadChars(LegacyInput& input, std::size_t count,
+                                                 std::string_view what);
 
 // A fixed-width field: LeadingNumber of ReadChars(width), so blanks inside
 // the field are ignored.

@@ -84,7 +84,7 @@ std::expected<void, Error> ReadHeader(LegacyInput& input, LineEndStyle style, We
     for (int month = 1; month <= 12; ++month) {
         const std::size_t offset = input.Position();
         QUILVAN_TRY(days, ReadWholeNumberItem(input, "a month length"));
-        // Each month's days index a table of 31; a negative count would too.
+        // The days index the tables: 0 to 31 fit, a negative count would not.
         if (*days < 0 || *days > kMaxMonthLength)
             return std::unexpected(input.ErrorAt(offset, "expected a month length from 0 to 31, found " +
                                                              std::to_string(*days)));

@@ -34,7 +34,7 @@ struct UnitOption {
     std::string_view option;
     std::string_view quantity;
     std::span<const std::string_view> entries;
-    int WeatherUnits::* field;
+    int WeatherUnits::*field;
 };
 
 const std::array<UnitOption, 5> kUnitOptions = {{

@@ -31,7 +31,14 @@ std::expected<std::string, Error> ReadWholeFile(const std::string& path)
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (!file)
         return std::unexpected(Error{path, 0, "cannot be opened: " + SystemReason(errno)});
+    // One read of the size the file has now; growing the text chunk by chunk
+    // costs more than the reading. Whatever is there beyond it still follows.
     std::string bytes;
+    const auto size = std::filesystem::file_size(path, ec);
+    if (!ec && size > 0) {
+        bytes.resize(static_cast<std::size_t>(size));
+        bytes.resize(std::fread(bytes.data(), 1, bytes.size(), file));
+    }
     char buffer[65536];
     for (;;) {
         const std::size_t got = std::fread(buffer, 1, sizeof buffer, file);

@@ -2,7 +2,9 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <optional>
 #include <string>
 #include <system_error>
 
@@ -87,10 +89,135 @@ Scanned Scan(std::string_view text)
     return out;
 }
 
+// The same grammar as Scan, straight into a mantissa and a decimal exponent.
+// Where the mantissa is at most 2^53 and the exponent within +/-22, one
+// multiplication or division of two exact doubles is correctly rounded, so
+// the value equals what from_chars gives for the canonical text; anything
+// else answers std::nullopt and takes the long way.
+// Blanks, an optional minus, digits, an optional point and digits, nothing
+// after: the shape of nearly every field of a legacy file, read in one loop.
+// Other texts, and mantissas of more than 15 digits, answer std::nullopt.
+std::optional<double> PlainLeadingNumber(std::string_view text)
+{
+    static constexpr double kPowers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    while (p < end && *p == ' ')
+        ++p;
+    const bool negative = p < end && *p == '-';
+    if (negative)
+        ++p;
+    std::uint64_t mantissa = 0;
+    int digits = 0;
+    int fraction = -1;
+    for (; p < end; ++p) {
+        const unsigned digit = static_cast<unsigned char>(*p) - '0';
+        if (digit <= 9) {
+            mantissa = mantissa * 10 + digit;
+            ++digits;
+            if (fraction >= 0)
+                ++fraction;
+        } else if (*p == '.' && fraction < 0) {
+            fraction = 0;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (digits == 0 || digits > 15)
+        return std::nullopt;
+    // Both exact below 2^53, so the one division is correctly rounded.
+    const double magnitude =
+        fraction > 0 ? static_cast<double>(mantissa) / kPowers[fraction] : static_cast<double>(mantissa);
+    return negative ? -magnitude : magnitude;
+}
+
+std::optional<double> FastLeadingNumber(std::string_view text)
+{
+    constexpr std::uint64_t kExactMantissa = std::uint64_t{1} << 53;
+    static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                  1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    const std::size_t size = text.size();
+    std::size_t i = 0;
+    auto skipBlanks = [&] {
+        while (i < size && text[i] == ' ')
+            ++i;
+    };
+    auto isDigit = [&](std::size_t at) { return at < size && text[at] >= '0' && text[at] <= '9'; };
+    skipBlanks();
+    bool negative = false;
+    if (i < size && (text[i] == '+' || text[i] == '-'))
+        negative = text[i++] == '-';
+    std::uint64_t mantissa = 0;
+    int significant = 0;
+    int exponent = 0;
+    bool hasDigits = false;
+    auto take = [&](char c) {
+        hasDigits = true;
+        if (mantissa == 0 && c == '0')
+            return;
+        mantissa = mantissa * 10 + static_cast<unsigned>(c - '0');
+        ++significant;
+    };
+    for (;;) {
+        skipBlanks();
+        if (!isDigit(i))
+            break;
+        take(text[i++]);
+    }
+    skipBlanks();
+    if (i < size && text[i] == '.') {
+        ++i;
+        for (;;) {
+            skipBlanks();
+            if (!isDigit(i))
+                break;
+            take(text[i++]);
+            --exponent;
+        }
+    }
+    if (!hasDigits)
+        return 0.0;
+    if (significant > 19)
+        return std::nullopt;
+    skipBlanks();
+    if (i < size && (text[i] == 'E' || text[i] == 'e')) {
+        std::size_t j = i + 1;
+        auto skipBlanksAt = [&] {
+            while (j < size && text[j] == ' ')
+                ++j;
+        };
+        skipBlanksAt();
+        bool negativeExponent = false;
+        if (j < size && (text[j] == '+' || text[j] == '-'))
+            negativeExponent = text[j++] == '-';
+        int written = 0;
+        for (;;) {
+            skipBlanksAt();
+            if (!(j < size && text[j] >= '0' && text[j] <= '9'))
+                break;
+            if (written > 1000)
+                return std::nullopt;
+            written = written * 10 + (text[j++] - '0');
+        }
+        exponent += negativeExponent ? -written : written;
+    }
+    if (mantissa == 0)
+        return negative ? -0.0 : 0.0;
+    if (mantissa > kExactMantissa || exponent < -22 || exponent > 22)
+        return std::nullopt;
+    const double magnitude = exponent >= 0 ? static_cast<double>(mantissa) * kPowers[exponent]
+                                           : static_cast<double>(mantissa) / kPowers[-exponent];
+    return negative ? -magnitude : magnitude;
+}
+
 } // namespace
 
 double LeadingNumber(std::string_view text)
 {
+    if (const auto plain = PlainLeadingNumber(text))
+        return *plain;
+    if (const auto fast = FastLeadingNumber(text))
+        return *fast;
     const Scanned scanned = Scan(text);
     if (!scanned.hasDigits)
         return 0.0;

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 
 namespace quilvan {
 
@@ -171,7 +172,10 @@ std::string PlainNumberText(std::string_view item)
     return text;
 }
 
-void AppendFixed(std::string& out, double value, int decimals)
+namespace {
+
+// FormatFixed by the shortest decimal form of the value: exact, and slow.
+void AppendFixedExact(std::string& out, double value, int decimals)
 {
     if (!std::isfinite(value)) {
         out += std::isnan(value) ? "NaN" : (value < 0 ? "-Infinity" : "Infinity");
@@ -197,6 +201,87 @@ void AppendFixed(std::string& out, double value, int decimals)
     std::from_chars(p, result.ptr, exponent);
     exponent -= static_cast<int>(count) - 1;
     AppendRounded(out, negative, std::string_view(digits, count), exponent, decimals);
+}
+
+
+// FormatFixed without the shortest decimal form, where that form cannot
+// change the result. The shortest form lies within half an ulp of the value,
+// so rounding it and rounding the value differ only when a rounding boundary
+// lies that close; the scaled value x = |value| x 10^decimals carries one
+// more rounding error of about the same size. Outside a margin of a few ulps
+// around x's halves the nearest whole number of x is the answer; inside it,
+// or for large or many-decimal values, nullptr sends the caller the long way.
+// Writes right to left, padding included, so the text ends at end; at most
+// kFastRoom characters.
+constexpr std::size_t kFastRoom = 48;
+char* FormatFixedFast(char* end, double value, int decimals, std::size_t minWidth)
+{
+    static constexpr double kPowers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8};
+    constexpr double kLargest = 4503599627370496.0; // 2^52: every double above is whole
+    if (decimals < 0 || decimals > 8 || minWidth > kFastRoom)
+        return nullptr;
+    const double x = std::fabs(value) * kPowers[decimals];
+    if (!(x < kLargest))
+        return nullptr;
+    const double whole = std::floor(x);
+    const double fraction = x - whole; // exact: x and whole are close
+    if (std::fabs(fraction - 0.5) <= x * 1e-15 + 1e-300)
+        return nullptr;
+    auto rounded = static_cast<std::uint64_t>(whole) + (fraction > 0.5 ? 1 : 0);
+    const bool negative = rounded != 0 && value < 0;
+    char* p = end;
+    for (int k = 0; k < decimals; ++k) {
+        *--p = static_cast<char>('0' + rounded % 10);
+        rounded /= 10;
+    }
+    if (decimals > 0)
+        *--p = '.';
+    do {
+        *--p = static_cast<char>('0' + rounded % 10);
+        rounded /= 10;
+    } while (rounded != 0);
+    if (negative)
+        *--p = '-';
+    while (static_cast<std::size_t>(end - p) < minWidth)
+        *--p = ' ';
+    return p;
+}
+
+} // namespace
+
+char* FormatFixedTo(char* first, char* last, double value, int decimals, int minWidth)
+{
+    const std::size_t width = minWidth > 0 ? static_cast<std::size_t>(minWidth) : 0;
+    char buffer[kFastRoom];
+    char* const end = buffer + kFastRoom;
+    std::string exact;
+    std::string_view text;
+    if (const char* begin = FormatFixedFast(end, value, decimals, width)) {
+        text = std::string_view(begin, static_cast<std::size_t>(end - begin));
+    } else {
+        AppendFixed(exact, value, decimals, minWidth);
+        text = exact;
+    }
+    if (text.size() > static_cast<std::size_t>(last - first))
+        return nullptr;
+    for (const char c : text)
+        *first++ = c;
+    return first;
+}
+
+void AppendFixed(std::string& out, double value, int decimals, int minWidth)
+{
+    const std::size_t width = minWidth > 0 ? static_cast<std::size_t>(minWidth) : 0;
+    char buffer[kFastRoom];
+    char* const end = buffer + kFastRoom;
+    if (const char* begin = FormatFixedFast(end, value, decimals, width)) {
+        out.append(begin, static_cast<std::size_t>(end - begin));
+        return;
+    }
+    const std::size_t start = out.size();
+    AppendFixedExact(out, value, decimals);
+    if (out.size() - start < width)
+        out.insert(start, width - (out.size() - start), ' ');
 }
 
 std::string FormatFixed(double value, int decimals)

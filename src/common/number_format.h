@@ -45,8 +45,13 @@ std::string PlainNumberText(std::string_view item);
 std::string FormatFixed(double value, int decimals);
 
 // FormatFixed appended to out, without a temporary text: for writers that
-// build a large file field by field.
-void AppendFixed(std::string& out, double value, int decimals);
+// build a large file field by field. With minWidth the text is right-aligned:
+// blanks go before it up to minWidth characters.
+void AppendFixed(std::string& out, double value, int decimals, int minWidth = 0);
+
+// The same written at first, in the way of std::to_chars: returns the end of
+// the text, or nullptr (and nothing written) when [first, last) is too short.
+char* FormatFixedTo(char* first, char* last, double value, int decimals, int minWidth = 0);
 inline std::string FormatThreeDecimals(double value) { return FormatFixed(value, 3); }
 inline std::string FormatTwoDecimals(double value) { return FormatFixed(value, 2); }
 

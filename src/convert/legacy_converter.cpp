@@ -13,8 +13,8 @@ std::expected<std::string, Error> ConvertLegacyBytes(const std::string& inputPat
     QUILVAN_TRY(style, DetectLineEndStyle(inputPath, bytes));
     LegacyInput input(inputPath, bytes);
     std::string output;
-    // Records are a little longer than the legacy lines they come from.
-    output.reserve(bytes.size() + bytes.size() / 2);
+    // A day's record (59 bytes) is about 1.6 times its legacy fields.
+    output.reserve(2 * bytes.size() + 4096);
     QUILVAN_TRY(parameters, ConvertParameterPart(input, output, *style, progress));
     QUILVAN_TRY(weather, ConvertWeatherPart(input, output, *style, units, progress));
     return output;

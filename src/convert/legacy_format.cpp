@@ -2,6 +2,7 @@
 
 #include "common/number_format.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 
@@ -17,11 +18,12 @@ void AlignField(std::string& out, std::size_t start, int width)
     out.insert(start, length < wanted ? wanted - length : 1, ' ');
 }
 
+// One blank, then the text right-aligned in width - 1: the same as padding
+// to the width, with a single blank for a text that fills it.
 void AppendFixedField(std::string& out, double value, int decimals, int width)
 {
-    const std::size_t start = out.size();
-    AppendFixed(out, value, decimals);
-    AlignField(out, start, width);
+    out += ' ';
+    AppendFixed(out, value, decimals, width - 1);
 }
 
 void AppendWhole(std::string& out, int value)
@@ -31,8 +33,8 @@ void AppendWhole(std::string& out, int value)
     out.append(buffer, result.ptr);
 }
 
-constexpr std::array<const char*, 12> kMonthTexts = {"Jan:", "Feb:", "Mar:", "Apr:", "May:", "Jun:",
-                                                     "Jul:", "Aug:", "Sep:", "Oct:", "Nov:", "Dec:"};
+constexpr std::array<const char*, 12> kMonthTexts = {
+    "Jan:", "Feb:", "Mar:", "Apr:", "May:", "Jun:", "Jul:", "Aug:", "Sep:", "Oct:", "Nov:", "Dec:"};
 
 } // namespace
 
@@ -53,13 +55,37 @@ void AppendWeatherField(std::string& out, double value, int width)
     AppendFixedField(out, value, 2, width);
 }
 
+char* WriteWeatherField(char* first, char* last, double value, int width)
+{
+    if (first == last)
+        return nullptr;
+    char* end = FormatFixedTo(first + 1, last, value, 2, width - 1);
+    if (end)
+        *first = ' ';
+    return end;
+}
+
+char* WriteDayLabel(char* first, char* last, int month, int day)
+{
+    char label[20];
+    char* p = label;
+    if (month >= 1 && month <= 12) {
+        for (const char* m = kMonthTexts[static_cast<std::size_t>(month - 1)]; *m; ++m)
+            *p++ = *m;
+    }
+    p = std::to_chars(p, label + sizeof label, day).ptr;
+    if (day <= 9)
+        *p++ = ' ';
+    const auto length = p - label;
+    if (last - first < length)
+        return nullptr;
+    return std::copy(label, p, first);
+}
+
 void AppendDayLabel(std::string& out, int month, int day)
 {
-    if (month >= 1 && month <= 12)
-        out += kMonthTexts[static_cast<std::size_t>(month - 1)];
-    AppendWhole(out, day);
-    if (day <= 9)
-        out += ' ';
+    char label[20];
+    out.append(label, WriteDayLabel(label, label + sizeof label, month, day));
 }
 
 std::string FormatNumberField(double value, int width)

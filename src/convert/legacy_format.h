@@ -26,6 +26,11 @@ std::string FormatWeatherField(double value, int width);
 // characters. A month outside 1..12 has no month text.
 std::string DayLabel(int month, int day);
 
+// The same written at first, in the way of std::to_chars: the end of the
+// text, or nullptr (nothing written) when [first, last) is too short.
+char* WriteWeatherField(char* first, char* last, double value, int width);
+char* WriteDayLabel(char* first, char* last, int month, int day);
+
 // The same, appended to a text being built.
 void AppendNumberField(std::string& out, double value, int width);
 void AppendNumberField(std::string& out, std::int16_t value, int width);

@@ -9,7 +9,10 @@ namespace quilvan {
 
 namespace {
 
-bool IsLineEnd(char c) { return c == '\r' || c == '\n'; }
+bool IsLineEnd(char c)
+{
+    return c == '\r' || c == '\n';
+}
 
 std::string EndsError(std::string_view what)
 {
@@ -92,9 +95,15 @@ std::expected<TextItem, Error> ReadText(LegacyInput& input, std::string_view wha
     if (rest[0] == '"') {
         const auto close = rest.find('"', 1);
         if (close == std::string_view::npos)
-            return std::unexpected(
-                input.ErrorAt(start, EndsError(std::string("the closing double quote of ") + std::string(what))));
+            return std::unexpected(input.ErrorAt(
+                start, EndsError(std::string("the closing double quote of ") + std::string(what))));
         item = {rest.substr(1, close - 1), true};
+        // Every text item becomes a line of the data file; a line end inside
+        // would split it and shift every line after it.
+        if (item.text.find_first_of("\r\n") != std::string_view::npos)
+            return std::unexpected(
+                input.ErrorAt(start, "expected " + std::string(what) +
+                                         " on one line, found a line end between its quotes"));
         input.Advance(close + 1);
     } else {
         std::size_t i = 0;
@@ -130,7 +139,8 @@ std::expected<std::string_view, Error> ReadRawLine(LegacyInput& input, std::stri
     while (i < rest.size() && !IsLineEnd(rest[i]))
         ++i;
     if (i == rest.size())
-        return std::unexpected(input.ErrorAt(input.Position(), EndsError(std::string(what) + " and its line end")));
+        return std::unexpected(
+            input.ErrorAt(input.Position(), EndsError(std::string(what) + " and its line end")));
     input.Advance(i + 1);
     return rest.substr(0, i);
 }
@@ -142,7 +152,8 @@ std::expected<std::string_view, Error> ReadCrLfLine(LegacyInput& input, std::str
     if (!line)
         return line;
     if (input.AtEnd())
-        return std::unexpected(input.ErrorAt(start, EndsError(std::string(what) + " and its CR LF line end")));
+        return std::unexpected(
+            input.ErrorAt(start, EndsError(std::string(what) + " and its CR LF line end")));
     input.Advance(1);
     return line;
 }

@@ -33,7 +33,10 @@ public:
     // lone LF each end a line. The end of the file counts as its last line.
     int LineAt(std::size_t offset) const;
 
-    Error ErrorAt(std::size_t offset, std::string problem) const { return {m_path, LineAt(offset), std::move(problem)}; }
+    Error ErrorAt(std::size_t offset, std::string problem) const
+    {
+        return {m_path, LineAt(offset), std::move(problem)};
+    }
 
 private:
     std::string m_path;
@@ -53,7 +56,8 @@ std::expected<std::string_view, Error> ReadRawLine(LegacyInput& input, std::stri
 std::expected<std::string_view, Error> ReadCrLfLine(LegacyInput& input, std::string_view what);
 
 // Exactly count characters, CR and LF included.
-std::expected<std::string_view, Error> ReadChars(LegacyInput& input, std::size_t count, std::string_view what);
+std::expected<std::string_view, Error> ReadChars(LegacyInput& input, std::size_t count,
+                                                 std::string_view what);
 
 // A fixed-width field: LeadingNumber of ReadChars(width), so blanks inside
 // the field are ignored.
@@ -74,6 +78,8 @@ std::expected<std::int16_t, Error> ReadWholeNumberItem(LegacyInput& input, std::
 // Between double quotes when it begins with one (the quotes are not part of
 // it); otherwise up to the next comma, CR, LF or the end of the file, so a
 // text item at an empty line is empty. The result points into the input.
+// Text items become lines of the data file, so quotes around a line end are
+// refused.
 std::expected<std::string_view, Error> ReadTextItem(LegacyInput& input, std::string_view what);
 
 // An item kept as a number when its text reads wholly as one (blanks around

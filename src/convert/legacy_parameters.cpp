@@ -17,7 +17,10 @@ constexpr std::size_t kBareLayerFieldWidth = 9;
 constexpr std::size_t kSoilWaterFieldWidth = 4;
 constexpr std::size_t kPotentialFieldWidth = 6;
 
-void EndLine(std::string& out) { out += "\r\n"; }
+void EndLine(std::string& out)
+{
+    out += "\r\n";
+}
 
 void WriteFields(std::string& out, std::span<const double> values)
 {
@@ -37,9 +40,10 @@ std::expected<std::int16_t, Error> IntegerPart(const LegacyInput& input, std::si
                                                std::string_view what)
 {
     const double whole = std::trunc(value);
-    if (!(whole >= std::numeric_limits<std::int16_t>::min() && whole <= std::numeric_limits<std::int16_t>::max()))
-        return std::unexpected(
-            input.ErrorAt(offset, "expected " + std::string(what) + " as a whole number from -32768 to 32767"));
+    if (!(whole >= std::numeric_limits<std::int16_t>::min() &&
+          whole <= std::numeric_limits<std::int16_t>::max()))
+        return std::unexpected(input.ErrorAt(offset, "expected " + std::string(what) +
+                                                         " as a whole number from -32768 to 32767"));
     return static_cast<std::int16_t>(whole);
 }
 
@@ -49,8 +53,8 @@ std::expected<std::int16_t, Error> WholeField(LegacyInput& input, std::string_vi
     QUILVAN_TRY(value, ReadFixedField(input, kBareLayerFieldWidth, what));
     const WholeCount count = ToWholeCount(*value);
     if (!count.inRange)
-        return std::unexpected(
-            input.ErrorAt(start, "expected " + std::string(what) + " as a whole number from -32768 to 32767"));
+        return std::unexpected(input.ErrorAt(start, "expected " + std::string(what) +
+                                                        " as a whole number from -32768 to 32767"));
     return count.value;
 }
 

@@ -5,6 +5,7 @@
 #include "convert/legacy_format.h"
 #include "convert/try_read.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace quilvan {
@@ -16,7 +17,10 @@ constexpr std::size_t kValueFieldWidth = 6;
 constexpr int kRecordFieldWidth = 9;
 constexpr int kMonthFieldWidth = 3;
 
-void EndLine(std::string& out) { out += "\r\n"; }
+void EndLine(std::string& out)
+{
+    out += "\r\n";
+}
 
 int UnitEntry(const WeatherUnits& units, WeatherQuantity quantity)
 {
@@ -38,13 +42,14 @@ int UnitEntry(const WeatherUnits& units, WeatherQuantity quantity)
 const char* QuantityName(WeatherQuantity quantity)
 {
     constexpr std::array<const char*, kWeatherQuantityCount> kNames = {
-        "a precipitation value", "a solar radiation value", "a vapour pressure value", "an air temperature value",
-        "a wind speed value"};
+        "a precipitation value", "a solar radiation value", "a vapour pressure value",
+        "an air temperature value", "a wind speed value"};
     return kNames[static_cast<std::size_t>(quantity)];
 }
 
 // Where each value of a block was read, for a message about it.
-using ValueOffsets = std::array<std::array<std::array<std::size_t, 13>, kMaxMonthLength + 1>, kWeatherQuantityCount>;
+using ValueOffsets =
+    std::array<std::array<std::array<std::size_t, 13>, kMaxMonthLength + 1>, kWeatherQuantityCount>;
 
 // The end of a table line: the rest after the fixed fields, with its line end.
 std::expected<double, Error> ReadLineRest(LegacyInput& input, LineEndStyle style, std::string_view what)
@@ -79,10 +84,10 @@ std::expected<void, Error> ReadHeader(LegacyInput& input, LineEndStyle style, We
     for (int month = 1; month <= 12; ++month) {
         const std::size_t offset = input.Position();
         QUILVAN_TRY(days, ReadWholeNumberItem(input, "a month length"));
-        // Each month's days index a table of 31; a negative count would too.
+        // The days index the tables: 0 to 31 fit, a negative count would not.
         if (*days < 0 || *days > kMaxMonthLength)
-            return std::unexpected(input.ErrorAt(
-                offset, "expected a month length from 0 to 31, found " + std::to_string(*days)));
+            return std::unexpected(input.ErrorAt(offset, "expected a month length from 0 to 31, found " +
+                                                             std::to_string(*days)));
         block.DaysInMonth[static_cast<std::size_t>(month)] = *days;
     }
     const std::size_t offset = input.Position();
@@ -95,14 +100,46 @@ std::expected<void, Error> ReadHeader(LegacyInput& input, LineEndStyle style, We
         startMonth = std::trunc(LeadingNumber(*line));
     }
     if (!(startMonth >= 1 && startMonth <= 12))
-        return std::unexpected(input.ErrorAt(offset, "expected a start month from 1 to 12, found " +
-                                                         NumberText(startMonth)));
+        return std::unexpected(
+            input.ErrorAt(offset, "expected a start month from 1 to 12, found " + NumberText(startMonth)));
     block.StartMonth = static_cast<std::int16_t>(startMonth);
     return {};
 }
 
 // The calendar month of the i-th month (1..12) in file order.
-int CalendarMonth(int i, int startMonth) { return (i + startMonth - 2) % 12 + 1; }
+int CalendarMonth(int i, int startMonth)
+{
+    return (i + startMonth - 2) % 12 + 1;
+}
+
+// A record: the day label, six blanks and the five quantities. Built in one
+// buffer and appended once, since the records are most of the file; a
+// record of huge values that does not fit goes field by field.
+void WriteRecord(std::string& out, const WeatherBlock& block, int month, int day)
+{
+    const auto d = static_cast<std::size_t>(day);
+    const auto m = static_cast<std::size_t>(month);
+    char line[128];
+    char* const last = line + sizeof line - 2;
+    char* p = WriteDayLabel(line, last, month, day);
+    p = std::fill_n(p, 6, ' ');
+    for (const auto& table : block.tables) {
+        p = WriteWeatherField(p, last, table[d][m], kRecordFieldWidth);
+        if (!p)
+            break;
+    }
+    if (p) {
+        *p++ = '\r';
+        *p++ = '\n';
+        out.append(line, p);
+        return;
+    }
+    AppendDayLabel(out, month, day);
+    out.append(6, ' ');
+    for (const auto& table : block.tables)
+        AppendWeatherField(out, table[d][m], kRecordFieldWidth);
+    EndLine(out);
+}
 
 void WriteTitle(std::string& out, std::string_view title, LineEndStyle style)
 {
@@ -154,7 +191,8 @@ std::expected<void, Error> ConvertWeatherBlock(LegacyInput& input, std::string& 
         for (int i = 1; i <= 12; ++i) {
             const int month = CalendarMonth(i, block.StartMonth);
             QUILVAN_TRY(read, ReadMonth(input, style, table, offsets[static_cast<std::size_t>(q)], month,
-                                        block.DaysInMonth[static_cast<std::size_t>(month)], QuantityName(quantity)));
+                                        block.DaysInMonth[static_cast<std::size_t>(month)],
+                                        QuantityName(quantity)));
         }
         progress.SetPercentage(45 + 5 * q);
     }
@@ -170,9 +208,9 @@ std::expected<void, Error> ConvertWeatherBlock(LegacyInput& input, std::string& 
                 value = ToDefaultUnit(quantity, entry, value);
                 // Only a huge value in inches can overflow; "Infinity" is no number for the data file.
                 if (!std::isfinite(value))
-                    return std::unexpected(input.ErrorAt(
-                        offsets[static_cast<std::size_t>(q)][day][month],
-                        "expected " + std::string(QuantityName(quantity)) + " small enough to convert"));
+                    return std::unexpected(input.ErrorAt(offsets[static_cast<std::size_t>(q)][day][month],
+                                                         "expected " + std::string(QuantityName(quantity)) +
+                                                             " small enough to convert"));
             }
         }
     }
@@ -182,13 +220,8 @@ std::expected<void, Error> ConvertWeatherBlock(LegacyInput& input, std::string& 
     for (int i = 1; i <= 12; ++i) {
         const int month = CalendarMonth(i, block.StartMonth);
         const auto m = static_cast<std::size_t>(month);
-        for (int day = 1; day <= block.DaysInMonth[m]; ++day) {
-            AppendDayLabel(output, month, day);
-            output.append(6, ' ');
-            for (const auto& table : block.tables)
-                AppendWeatherField(output, table[static_cast<std::size_t>(day)][m], kRecordFieldWidth);
-            EndLine(output);
-        }
+        for (int day = 1; day <= block.DaysInMonth[m]; ++day)
+            WriteRecord(output, block, month, day);
         progress.SetPercentage(progress.Percentage() + 30 / 12);
     }
     EndLine(output);

@@ -29,8 +29,8 @@ Run Batch(const QStringList& args)
     process.start(QStringLiteral(QUILVAN_BIN_DIR "/quilvan-batch"), args);
     if (!process.waitForFinished(30000))
         return {};
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1, process.readAllStandardOutput(),
-            process.readAllStandardError()};
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+            process.readAllStandardOutput(), process.readAllStandardError()};
 }
 
 void WriteFile(const QString& path, const QByteArray& bytes)
@@ -60,14 +60,12 @@ void BatchConvertTest::unitOptions_data()
     QTest::addColumn<QStringList>("options");
     QTest::addColumn<QString>("expected");
     QTest::newRow("none") << QStringList{} << "single_block.in";
-    QTest::newRow("every first entry")
-        << QStringList{"--precip", "cm", "--solar", "langley", "--vapor", "milibar", "--temp", "celcius", "--wind",
-                       "m/s"}
-        << "single_block.in";
-    QTest::newRow("every second entry")
-        << QStringList{"--precip", "inch", "--solar", "kJ/m2", "--vapor", "pascal", "--temp", "farenheit", "--wind",
-                       "ml/hour"}
-        << "single_block_units.in";
+    QTest::newRow("every first entry") << QStringList{"--precip", "cm",     "--solar", "langley", "--vapor",
+                                                      "milibar",  "--temp", "celcius", "--wind",  "m/s"}
+                                       << "single_block.in";
+    QTest::newRow("every second entry") << QStringList{"--precip", "inch",   "--solar",   "kJ/m2",  "--vapor",
+                                                       "pascal",   "--temp", "farenheit", "--wind", "ml/hour"}
+                                        << "single_block_units.in";
     QTest::newRow("km/hour") << QStringList{"--wind", "km/hour"} << "single_block_kmh.in";
 }
 
@@ -78,7 +76,8 @@ void BatchConvertTest::unitOptions()
     QTemporaryDir dir;
     const QString output = dir.filePath("out.in");
     // Options may stand before, between or after the two paths.
-    const Run run = Batch(QStringList{"convert"} + options + QStringList{Fixture("single_block.set"), output});
+    const Run run =
+        Batch(QStringList{"convert"} + options + QStringList{Fixture("single_block.set"), output});
     QCOMPARE(run.err, QByteArray());
     QCOMPARE(run.status, 0);
     QCOMPARE(run.out, QByteArray());
@@ -109,7 +108,8 @@ void BatchConvertTest::progressOnStandardError()
                             "70%"};
     for (int p = 72; p <= 94; p += 2)
         expected << QString::number(p) + "%";
-    expected << "100%" << "Conversion COMPLETED!";
+    expected << "100%"
+             << "Conversion COMPLETED!";
     QCOMPARE(QString::fromUtf8(run.err).split('\n', Qt::SkipEmptyParts), expected);
     QCOMPARE(Bytes(dir.filePath("out.in")), Bytes(Fixture("single_block.in")));
 
@@ -123,11 +123,21 @@ void BatchConvertTest::refusedUnitWords_data()
     QTest::addColumn<QString>("option");
     QTest::addColumn<QString>("word");
     QTest::addColumn<QString>("valid");
-    QTest::newRow("precipitation") << "--precip" << "mm" << "valid: cm, inch";
-    QTest::newRow("solar radiation, wrong case") << "--solar" << "KJ/m2" << "valid: langley, kJ/m2";
-    QTest::newRow("vapor pressure, usual spelling") << "--vapor" << "millibar" << "valid: milibar, pascal";
-    QTest::newRow("air temperature, usual spelling") << "--temp" << "celsius" << "valid: celcius, farenheit";
-    QTest::newRow("wind speed") << "--wind" << "mph" << "valid: m/s, ml/hour, km/hour";
+    QTest::newRow("precipitation") << "--precip"
+                                   << "mm"
+                                   << "valid: cm, inch";
+    QTest::newRow("solar radiation, wrong case") << "--solar"
+                                                 << "KJ/m2"
+                                                 << "valid: langley, kJ/m2";
+    QTest::newRow("vapor pressure, usual spelling") << "--vapor"
+                                                    << "millibar"
+                                                    << "valid: milibar, pascal";
+    QTest::newRow("air temperature, usual spelling") << "--temp"
+                                                     << "celsius"
+                                                     << "valid: celcius, farenheit";
+    QTest::newRow("wind speed") << "--wind"
+                                << "mph"
+                                << "valid: m/s, ml/hour, km/hour";
 }
 
 void BatchConvertTest::refusedUnitWords()
@@ -152,9 +162,10 @@ void BatchConvertTest::usageMistakes_data()
     QTest::addColumn<QString>("problem");
     const QString legacy = Fixture("single_block.set");
     QTest::newRow("no output") << QStringList{"convert", legacy} << "convert needs LEGACY and OUT";
-    QTest::newRow("three paths") << QStringList{"convert", legacy, "a.in", "b.in"} << "convert needs LEGACY and OUT";
-    QTest::newRow("option without unit") << QStringList{"convert", legacy, "out.in", "--wind"}
-                                         << "--wind needs a unit";
+    QTest::newRow("three paths") << QStringList{"convert", legacy, "a.in", "b.in"}
+                                 << "convert needs LEGACY and OUT";
+    QTest::newRow("option without unit")
+        << QStringList{"convert", legacy, "out.in", "--wind"} << "--wind needs a unit";
     QTest::newRow("unknown option") << QStringList{"convert", legacy, "out.in", "--speed", "m/s"}
                                     << "unknown option --speed";
     QTest::newRow("same file") << QStringList{"convert", legacy, legacy}

@@ -6,9 +6,14 @@
 
 #include <QtTest>
 
+#include <charconv>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <limits>
+#include <random>
+#include <string>
+#include <vector>
 
 using namespace quilvan;
 
@@ -25,6 +30,8 @@ private slots:
     void plainNumberText();
     void formatFixed_data();
     void formatFixed();
+    void formatFixedAgreesWithTextRounding();
+    void leadingNumberAgreesWithFromChars();
     void trimBlanks();
     void programPath();
     void atomicWriteKeepsOldFileOnFailure();
@@ -177,6 +184,89 @@ void CommonTest::formatFixed()
     std::string appended = "x";
     AppendFixed(appended, value, decimals);
     QCOMPARE(QString::fromStdString(appended), "x" + text);
+    std::string padded;
+    AppendFixed(padded, value, decimals, 14);
+    QCOMPARE(QString::fromStdString(padded), text.rightJustified(14));
+    char buffer[64];
+    char* end = FormatFixedTo(buffer, buffer + sizeof buffer, value, decimals, 14);
+    QVERIFY(end);
+    QCOMPARE(QString::fromLatin1(buffer, end - buffer), text.rightJustified(14));
+    // Too little room: nothing written.
+    buffer[0] = '#';
+    QCOMPARE(FormatFixedTo(buffer, buffer + text.size() - 1, value, decimals), nullptr);
+    QCOMPARE(buffer[0], '#');
+}
+
+// FormatFixed takes a short way for most doubles; it must give exactly the
+// rounding of the shortest decimal text, which the text path does on its own.
+void CommonTest::formatFixedAgreesWithTextRounding()
+{
+    std::mt19937_64 random(20240611);
+    auto reference = [](double value, int decimals) {
+        char buffer[64];
+        const auto end = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific).ptr;
+        return RoundDecimal(*ParseDecimalText(std::string_view(buffer, end)), decimals).value();
+    };
+    std::vector<double> values;
+    std::uniform_real_distribution<double> unit(-1.0, 1.0);
+    std::uniform_int_distribution<int> scale(-12, 17);
+    for (int i = 0; i < 200000; ++i)
+        values.push_back(unit(random) * std::pow(10.0, scale(random)));
+    // Decimal halves and their neighbours, where the two roundings could part.
+    std::uniform_int_distribution<long long> whole(0, 99999999);
+    for (int i = 0; i < 100000; ++i) {
+        const int decimals = 2 + i % 2;
+        const double half = (static_cast<double>(whole(random)) + 0.5) / std::pow(10.0, decimals);
+        for (const double value : {half, std::nextafter(half, 0.0), std::nextafter(half, 1e300), -half})
+            values.push_back(value);
+    }
+    for (const double value : values) {
+        for (const int decimals : {0, 2, 3}) {
+            const std::string fast = FormatFixed(value, decimals);
+            if (fast != reference(value, decimals))
+                QFAIL(qPrintable(QString("%1 with %2 decimals: %3, expected %4")
+                                     .arg(value, 0, 'g', 17)
+                                     .arg(decimals)
+                                     .arg(QString::fromStdString(fast), QString::fromStdString(reference(value, decimals)))));
+        }
+    }
+}
+
+// LeadingNumber reads short numbers on its own; the value must be the
+// correctly rounded one from_chars gives, sign of zero included.
+void CommonTest::leadingNumberAgreesWithFromChars()
+{
+    std::mt19937_64 random(7);
+    std::uniform_int_distribution<int> digitCount(1, 22);
+    std::uniform_int_distribution<int> digit(0, 9);
+    std::uniform_int_distribution<int> exponent(-40, 40);
+    for (int i = 0; i < 200000; ++i) {
+        std::string canonical = i % 3 == 0 ? "-" : "";
+        const int digits = digitCount(random);
+        const int point = std::uniform_int_distribution<int>(0, digits)(random);
+        for (int d = 0; d < digits; ++d) {
+            if (d == point && d > 0)
+                canonical += '.';
+            canonical += static_cast<char>('0' + digit(random));
+        }
+        if (i % 2)
+            canonical += "e" + std::to_string(exponent(random));
+        double expected = 0;
+        std::from_chars(canonical.data(), canonical.data() + canonical.size(), expected);
+        // The same number with blanks around its parts reads the same.
+        std::string blanked = " ";
+        for (const char c : canonical)
+            blanked += std::string(1, c) + (random() % 4 == 0 ? " " : "");
+        for (const std::string& text : {canonical, blanked, "+" + canonical.substr(canonical[0] == '-')}) {
+            const double value = LeadingNumber(text);
+            const double wanted = text[0] == '+' ? std::fabs(expected) : expected;
+            if (std::memcmp(&value, &wanted, sizeof value) != 0)
+                QFAIL(qPrintable(QString("\"%1\" read %2, expected %3")
+                                     .arg(QString::fromStdString(text))
+                                     .arg(value, 0, 'g', 17)
+                                     .arg(wanted, 0, 'g', 17)));
+        }
+    }
 }
 
 void CommonTest::trimBlanks()

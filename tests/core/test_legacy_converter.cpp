@@ -144,6 +144,7 @@ private slots:
     void limits_data();
     void limits();
     void limitsThemselvesAreAccepted();
+    void hugeValuesFillLongRecords();
     void unopenableAndUnwritableFiles();
     void readBackGivesTheDataSetFields();
 };
@@ -154,22 +155,29 @@ void LegacyConverterTest::goldenFiles_data()
     QTest::addColumn<QString>("expected");
     QTest::addColumn<WeatherUnits>("units");
     const WeatherUnits defaults;
-    QTest::newRow("CrLf, two layers, n = 0, -100.0, M = 3, Feb 28")
-        << "two_layers_crlf.set" << "two_layers_crlf.in" << defaults;
-    QTest::newRow("lone LF: Bare reading, 22-day month, start month 8") << "bare_lf.set" << "bare.in" << defaults;
-    QTest::newRow("lone CR reads as lone LF") << "bare_cr.set" << "bare.in" << defaults;
-    QTest::newRow("N = 0, fields filling their width, first item 100") << "no_layers.set" << "no_layers.in"
-                                                                       << defaults;
-    QTest::newRow("CrLf title with a comma, empty first weather item") << "title_comma.set" << "title_comma.in"
-                                                                       << defaults;
-    QTest::newRow("two blocks, start month 10, Feb 29") << "two_blocks.set" << "two_blocks.in" << defaults;
-    QTest::newRow("single titled block, units as read") << "single_block.set" << "single_block.in" << defaults;
+    QTest::newRow("CrLf, two layers, n = 0, -100.0, M = 3, Feb 28") << "two_layers_crlf.set"
+                                                                    << "two_layers_crlf.in" << defaults;
+    QTest::newRow("lone LF: Bare reading, 22-day month, start month 8") << "bare_lf.set"
+                                                                        << "bare.in" << defaults;
+    QTest::newRow("lone CR reads as lone LF") << "bare_cr.set"
+                                              << "bare.in" << defaults;
+    QTest::newRow("N = 0, fields filling their width, first item 100") << "no_layers.set"
+                                                                       << "no_layers.in" << defaults;
+    QTest::newRow("CrLf title with a comma, empty first weather item") << "title_comma.set"
+                                                                       << "title_comma.in" << defaults;
+    QTest::newRow("two blocks, start month 10, Feb 29") << "two_blocks.set"
+                                                        << "two_blocks.in" << defaults;
+    QTest::newRow("single titled block, units as read") << "single_block.set"
+                                                        << "single_block.in" << defaults;
     QTest::newRow("inch, kJ/m2, pascal, farenheit, ml/hour")
-        << "single_block.set" << "single_block_units.in" << WeatherUnits{1, 1, 1, 1, 1};
-    QTest::newRow("km/hour") << "single_block.set" << "single_block_kmh.in" << WeatherUnits{0, 0, 0, 0, 2};
-    QTest::newRow("typed units, no entry selected") << "single_block.set" << "single_block.in"
-                                                    << WeatherUnits{kNoUnitEntry, kNoUnitEntry, kNoUnitEntry,
-                                                                    kNoUnitEntry, kNoUnitEntry};
+        << "single_block.set"
+        << "single_block_units.in" << WeatherUnits{1, 1, 1, 1, 1};
+    QTest::newRow("km/hour") << "single_block.set"
+                             << "single_block_kmh.in" << WeatherUnits{0, 0, 0, 0, 2};
+    QTest::newRow("typed units, no entry selected")
+        << "single_block.set"
+        << "single_block.in"
+        << WeatherUnits{kNoUnitEntry, kNoUnitEntry, kNoUnitEntry, kNoUnitEntry, kNoUnitEntry};
 }
 
 void LegacyConverterTest::goldenFiles()
@@ -184,7 +192,8 @@ void LegacyConverterTest::goldenFiles()
     QVERIFY2(converted.has_value(), converted ? "" : converted.error().Message().c_str());
     const auto written = ReadWholeFile(output);
     QVERIFY(written.has_value());
-    QCOMPARE(QByteArray::fromStdString(*written), QByteArray::fromStdString(FixtureBytes(expected.toStdString())));
+    QCOMPARE(QByteArray::fromStdString(*written),
+             QByteArray::fromStdString(FixtureBytes(expected.toStdString())));
 }
 
 void LegacyConverterTest::lineEndStyle_data()
@@ -224,22 +233,23 @@ void LegacyConverterTest::readingHelpers_data()
     QTest::addColumn<QByteArray>("input");
     QTest::addColumn<QString>("result");
     QTest::addColumn<QByteArray>("rest");
-    QTest::newRow("raw line stops at CR, leaves the LF") << "raw" << QByteArray("ab\r\ncd") << "ab"
-                                                         << QByteArray("\ncd");
+    QTest::newRow("raw line stops at CR, leaves the LF")
+        << "raw" << QByteArray("ab\r\ncd") << "ab" << QByteArray("\ncd");
     QTest::newRow("raw line at LF") << "raw" << QByteArray("ab\ncd") << "ab" << QByteArray("cd");
     QTest::newRow("raw line, empty") << "raw" << QByteArray("\rcd") << "" << QByteArray("cd");
     QTest::newRow("CrLf line takes the LF") << "crlf" << QByteArray("ab\r\ncd") << "ab" << QByteArray("cd");
-    QTest::newRow("CrLf line on a lone LF eats a character") << "crlf" << QByteArray("ab\ncd") << "ab"
-                                                             << QByteArray("d");
-    QTest::newRow("chars take line ends") << "chars5" << QByteArray("ab\r\ncd") << "ab\r\nc" << QByteArray("d");
+    QTest::newRow("CrLf line on a lone LF eats a character")
+        << "crlf" << QByteArray("ab\ncd") << "ab" << QByteArray("d");
+    QTest::newRow("chars take line ends")
+        << "chars5" << QByteArray("ab\r\ncd") << "ab\r\nc" << QByteArray("d");
     QTest::newRow("number to comma") << "number" << QByteArray("  1.5,2") << "1.5" << QByteArray("2");
-    QTest::newRow("number skips line ends before") << "number" << QByteArray(" \r\n\r\n 7 \r\nx") << "7"
-                                                   << QByteArray("x");
+    QTest::newRow("number skips line ends before")
+        << "number" << QByteArray(" \r\n\r\n 7 \r\nx") << "7" << QByteArray("x");
     QTest::newRow("number ends at blank") << "number" << QByteArray("3e2x y") << "300" << QByteArray("y");
     QTest::newRow("number, empty before comma") << "number" << QByteArray(",5") << "0" << QByteArray("5");
     QTest::newRow("number at end of file") << "number" << QByteArray("-4") << "-4" << QByteArray("");
-    QTest::newRow("number consumes one line end only") << "number" << QByteArray("1\r\n\r\n2") << "1"
-                                                       << QByteArray("\r\n2");
+    QTest::newRow("number consumes one line end only")
+        << "number" << QByteArray("1\r\n\r\n2") << "1" << QByteArray("\r\n2");
     QTest::newRow("number then lone CR") << "number" << QByteArray("1\r\r2") << "1" << QByteArray("\r2");
     QTest::newRow("whole half to even") << "whole" << QByteArray("2.5 x") << "2" << QByteArray("x");
     QTest::newRow("whole half to even up") << "whole" << QByteArray("3.5") << "4" << QByteArray("");
@@ -247,12 +257,13 @@ void LegacyConverterTest::readingHelpers_data()
     QTest::newRow("whole smallest") << "whole" << QByteArray("-32768") << "-32768" << QByteArray("");
     QTest::newRow("text to comma") << "text" << QByteArray("Loam, upper\r\n") << "Loam"
                                    << QByteArray(" upper\r\n");
-    QTest::newRow("text quoted with comma") << "text" << QByteArray("\"a, b\" , c") << "a, b" << QByteArray(" c");
+    QTest::newRow("text quoted with comma")
+        << "text" << QByteArray("\"a, b\" , c") << "a, b" << QByteArray(" c");
     QTest::newRow("text at empty line") << "text" << QByteArray("\r\nx") << "" << QByteArray("x");
-    QTest::newRow("text keeps trailing blanks") << "text" << QByteArray("  x y  \r\nz") << "x y  "
-                                                << QByteArray("z");
-    QTest::newRow("text after quote stops at no separator") << "text" << QByteArray("\"a\" b") << "a"
-                                                            << QByteArray("b");
+    QTest::newRow("text keeps trailing blanks")
+        << "text" << QByteArray("  x y  \r\nz") << "x y  " << QByteArray("z");
+    QTest::newRow("text after quote stops at no separator")
+        << "text" << QByteArray("\"a\" b") << "a" << QByteArray("b");
 }
 
 void LegacyConverterTest::readingHelpers()
@@ -360,8 +371,8 @@ void LegacyConverterTest::numberField()
     QFETCH(bool, whole);
     QFETCH(int, width);
     QFETCH(QString, field);
-    const std::string text = whole ? FormatNumberField(static_cast<std::int16_t>(value), width)
-                                   : FormatNumberField(value, width);
+    const std::string text =
+        whole ? FormatNumberField(static_cast<std::int16_t>(value), width) : FormatNumberField(value, width);
     QCOMPARE(QString::fromStdString(text), field);
 }
 
@@ -408,13 +419,15 @@ void LegacyConverterTest::dayLabel()
 
 void LegacyConverterTest::fullYearBlock()
 {
-    const Converted converted = ConvertBytes(FullYearLegacy({0, 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31}, 1));
+    const Converted converted =
+        ConvertBytes(FullYearLegacy({0, 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31}, 1));
     QVERIFY2(converted.error.empty(), converted.error.c_str());
     const auto lines = Lines(converted.bytes);
     const auto monthLine = std::ranges::find(lines, "31 28 31 30 31 30 31 31 30 31 30 31  1");
     QVERIFY(monthLine != lines.end());
     QCOMPARE(*(monthLine + 1), std::string());
-    const auto records = std::ranges::count_if(lines, [](const std::string& line) { return line.size() == 57; });
+    const auto records =
+        std::ranges::count_if(lines, [](const std::string& line) { return line.size() == 57; });
     QCOMPARE(static_cast<int>(records), 365);
     QCOMPARE(*(monthLine + 6), std::string("Jan:5            1.00     1.00     1.00     1.00     1.00"));
     QCOMPARE(lines.back(), std::string());
@@ -425,23 +438,31 @@ void LegacyConverterTest::progressSequence_data()
 {
     QTest::addColumn<QString>("legacy");
     QTest::addColumn<QStringList>("events");
-    const QStringList opening = {"op Opening input and output files...", "op Converting ws parameters...", "2",
-                                 "op Converting Soil data...", "5"};
-    QStringList block = {"op Reading weather data...", "45", "50", "55", "60", "65",
-                         "op Converting weather data units to default units...", "op Writing weather data...",
+    const QStringList opening = {"op Opening input and output files...", "op Converting ws parameters...",
+                                 "2", "op Converting Soil data...", "5"};
+    QStringList block = {"op Reading weather data...",
+                         "45",
+                         "50",
+                         "55",
+                         "60",
+                         "65",
+                         "op Converting weather data units to default units...",
+                         "op Writing weather data...",
                          "70"};
     for (int p = 72; p <= 94; p += 2)
         block << QString::number(p);
     QTest::newRow("two layers, M = 3, one block")
         << "two_layers_crlf.set"
-        << opening + QStringList{"12", "20", "op Converting Misc. data...", "26", "op Converting weather data..."} +
+        << opening +
+               QStringList{"12", "20", "op Converting Misc. data...", "26", "op Converting weather data..."} +
                block;
     QTest::newRow("no layers, no weather")
-        << "no_layers.set" << opening + QStringList{"op Converting Misc. data...", "40", "op Converting weather data..."};
+        << "no_layers.set"
+        << opening + QStringList{"op Converting Misc. data...", "40", "op Converting weather data..."};
     QTest::newRow("two blocks, each 45 to 94")
         << "two_blocks.set"
-        << opening + QStringList{"20", "op Converting Misc. data...", "40", "op Converting weather data..."} + block +
-               block;
+        << opening + QStringList{"20", "op Converting Misc. data...", "40", "op Converting weather data..."} +
+               block + block;
 }
 
 void LegacyConverterTest::progressSequence()
@@ -450,7 +471,8 @@ void LegacyConverterTest::progressSequence()
     QFETCH(QStringList, events);
     QTemporaryDir dir;
     RecordedProgress progress;
-    QVERIFY(ConvertLegacyFile(Fixture(legacy.toStdString()), dir.filePath("out.in").toStdString(), {}, progress));
+    QVERIFY(
+        ConvertLegacyFile(Fixture(legacy.toStdString()), dir.filePath("out.in").toStdString(), {}, progress));
     QCOMPARE(progress.events, events);
 }
 
@@ -493,10 +515,10 @@ void LegacyConverterTest::limits_data()
         "expected a misc count M other than 0");
     row("Bare M beyond 16 bits", Replaced(bare, "\n1\nMisc Bare", "\n99999\nMisc Bare"),
         LineOf(bare, "1\nMisc Bare"), "expected the misc count M as a whole number from -32768 to 32767");
-    row("ends inside the misc values", crlf.substr(0, crlf.find("-15 -20 50")), LineOf(crlf, "-15 -20 50") - 1,
-        "expected a misc value, but the file ends");
-    row("ends before the weather part", crlf.substr(0, crlf.find("1\r\nStation A")), LineOf(crlf, "1\r\nStation A") - 1,
-        "expected the weather block count or title, but the file ends");
+    row("ends inside the misc values", crlf.substr(0, crlf.find("-15 -20 50")),
+        LineOf(crlf, "-15 -20 50") - 1, "expected a misc value, but the file ends");
+    row("ends before the weather part", crlf.substr(0, crlf.find("1\r\nStation A")),
+        LineOf(crlf, "1\r\nStation A") - 1, "expected the weather block count or title, but the file ends");
     row("start month 0", Replaced(crlf, header, "2 28 0 0 0 0 0 0 0 0 0 1 0"), 30,
         "expected a start month from 1 to 12, found 0");
     row("start month 13", Replaced(crlf, header, "2 28 0 0 0 0 0 0 0 0 0 1 13"), 30,
@@ -519,8 +541,13 @@ void LegacyConverterTest::limits_data()
         "expected a wind speed value and its line end, but the file ends");
     row("second block missing", blocks.substr(0, blocks.find("Year two")), LineOf(blocks, "Year two") - 1,
         "expected the title of a weather block, but the file ends");
-    row("unclosed quote", Replaced(blocks, "\"Year one, wet\"", "\"Year one, wet"), LineOf(blocks, "\"Year one"),
+    row("unclosed quote", Replaced(blocks, "\"Year one, wet\"", "\"Year one, wet"),
+        LineOf(blocks, "\"Year one"),
         "expected the closing double quote of the title of a weather block, but the file ends");
+    row("quoted title over two lines", Replaced(blocks, "\"Year one, wet\"", "\"Year one,\r\nwet\""),
+        LineOf(blocks, "\"Year one"), "expected the title of a weather block on one line");
+    row("quoted layer title over two lines", Replaced(crlf, "Upper sandy loam", "\"Upper\r\nsandy loam\""), 3,
+        "expected the layer title on one line");
     row("conversion overflows", Replaced(single, "PREC JAN 1       1", "PREC JAN 1   1e308"),
         LineOf(single, "PREC JAN 1"), "expected a precipitation value small enough to convert",
         WeatherUnits{1, 0, 0, 0, 0});
@@ -572,10 +599,23 @@ void LegacyConverterTest::limitsThemselvesAreAccepted()
     // M = -1: 20 + 20 / -1.
     QCOMPARE(progress.events.at(progress.events.indexOf("op Converting Misc. data...") + 1), "0");
 
-    const Converted leapYear = ConvertBytes(FullYearLegacy({0, 31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31}, 12));
+    const Converted leapYear =
+        ConvertBytes(FullYearLegacy({0, 31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31}, 12));
     QVERIFY2(leapYear.error.empty(), leapYear.error.c_str());
     QVERIFY(leapYear.bytes.find("\r\nDec:1 ") < leapYear.bytes.find("\r\nJan:1 "));
     QVERIFY(leapYear.bytes.find("\r\nFeb:29 ") != std::string::npos);
+}
+
+void LegacyConverterTest::hugeValuesFillLongRecords()
+{
+    const std::string legacy =
+        Replaced(FixtureBytes("single_block.set"), "PREC JAN 1       1", "PREC JAN 1    1e99");
+    const Converted converted = ConvertBytes(legacy);
+    QVERIFY2(converted.error.empty(), converted.error.c_str());
+    const std::string record =
+        "Jan:1        1" + std::string(99, '0') + ".00    41.84   250.00   212.00    10.00";
+    const auto lines = Lines(converted.bytes);
+    QVERIFY(std::ranges::find(lines, record) != lines.end());
 }
 
 void LegacyConverterTest::unopenableAndUnwritableFiles()
@@ -597,7 +637,8 @@ void LegacyConverterTest::unopenableAndUnwritableFiles()
     QVERIFY(!notWritten.has_value());
     QCOMPARE(notWritten.error().file, inFile);
 
-    const auto intoFolder = ConvertLegacyFile(Fixture("no_layers.set"), dir.path().toStdString(), {}, progress);
+    const auto intoFolder =
+        ConvertLegacyFile(Fixture("no_layers.set"), dir.path().toStdString(), {}, progress);
     QVERIFY(!intoFolder.has_value());
     QVERIFY(std::filesystem::is_directory(dir.path().toStdString()));
 }

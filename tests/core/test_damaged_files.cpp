@@ -1,0 +1,136 @@
+// Damaged files must be refused with a message naming the file, never crash
+// or read out of bounds: seeded mutations of every fixture go through the
+// three readers of outside files (run under the sanitizer build too).
+#include "common/file_io.h"
+#include "convert/conversion_progress.h"
+#include "convert/legacy_converter.h"
+#include "data/data_file.h"
+#include "results/engine_output.h"
+
+#include <QtTest>
+
+#include <cstdint>
+#include <filesystem>
+
+using namespace quilvan;
+
+namespace {
+
+class Mutator {
+public:
+    explicit Mutator(std::uint64_t seed) : m_state(seed) {}
+
+    std::string Damage(std::string bytes)
+    {
+        static const char kPieces[] = " \r\n,\":.-+E09N/A\t";
+        const int edits = 1 + static_cast<int>(Next() % 4);
+        for (int e = 0; e < edits && !bytes.empty(); ++e) {
+            const std::size_t at = Next() % bytes.size();
+            switch (Next() % 5) {
+            case 0: bytes[at] = kPieces[Next() % (sizeof kPieces - 1)]; break;
+            case 1: bytes.insert(at, 1, kPieces[Next() % (sizeof kPieces - 1)]); break;
+            case 2: bytes.erase(at, 1 + Next() % 40); break;
+            case 3: bytes.resize(at); break; // truncated
+            case 4: bytes.insert(at, std::string(1 + Next() % 30, static_cast<char>('0' + Next() % 10))); break;
+            }
+        }
+        return bytes;
+    }
+
+private:
+    std::uint64_t Next()
+    {
+        m_state = m_state * 6364136223846793005ULL + 1442695040888963407ULL;
+        return m_state >> 17;
+    }
+    std::uint64_t m_state;
+};
+
+std::vector<std::string> Fixtures(const char* folder, const char* extension)
+{
+    std::vector<std::string> paths;
+    for (const auto& entry : std::filesystem::directory_iterator(std::string(QUILVAN_TEST_DATA) + "/" + folder))
+        if (entry.path().extension() == extension)
+            paths.push_back(entry.path().string());
+    std::sort(paths.begin(), paths.end());
+    return paths;
+}
+
+constexpr int kMutationsPerFile = 150;
+
+} // namespace
+
+class DamagedFilesTest : public QObject {
+    Q_OBJECT
+private slots:
+    void dataFiles();
+    void legacyFiles();
+    void engineOutputs();
+};
+
+void DamagedFilesTest::dataFiles()
+{
+    QTemporaryDir dir;
+    const std::string path = dir.filePath("damaged.in").toStdString();
+    const auto fixtures = Fixtures("datafile", ".in");
+    QVERIFY(!fixtures.empty());
+    Mutator mutator(1);
+    for (const auto& fixture : fixtures) {
+        const std::string original = ReadWholeFile(fixture).value();
+        for (int i = 0; i < kMutationsPerFile; ++i) {
+            QVERIFY(WriteFileAtomically(path, mutator.Damage(original)).has_value());
+            InputDataSet dataSet;
+            const auto read = ReadDataFile(path, dataSet);
+            if (!read) {
+                QCOMPARE(read.error().file, path);
+                QVERIFY(!read.error().problem.empty());
+                continue;
+            }
+            // What was read can be written again.
+            QVERIFY(!FormatDataFile(dataSet, {}).empty());
+        }
+    }
+}
+
+void DamagedFilesTest::legacyFiles()
+{
+    const auto fixtures = Fixtures("legacy", ".set");
+    QVERIFY(!fixtures.empty());
+    Mutator mutator(2);
+    for (const auto& fixture : fixtures) {
+        const std::string original = ReadWholeFile(fixture).value();
+        for (int i = 0; i < kMutationsPerFile; ++i) {
+            SilentProgress progress;
+            const auto converted = ConvertLegacyBytes("damaged.set", mutator.Damage(original), {}, progress);
+            if (!converted) {
+                QCOMPARE(converted.error().file, std::string("damaged.set"));
+                QVERIFY(!converted.error().problem.empty());
+            }
+        }
+    }
+}
+
+void DamagedFilesTest::engineOutputs()
+{
+    QTemporaryDir dir;
+    const std::string path = dir.filePath("damaged.n1c").toStdString();
+    const auto fixtures = Fixtures("results", ".n1c");
+    QVERIFY(!fixtures.empty());
+    Mutator mutator(3);
+    for (const auto& fixture : fixtures) {
+        const std::string original = ReadWholeFile(fixture).value();
+        for (int i = 0; i < kMutationsPerFile; ++i) {
+            QVERIFY(WriteFileAtomically(path, mutator.Damage(original)).has_value());
+            const auto output = ReadEngineOutput(path);
+            if (!output) {
+                QCOMPARE(output.error().file, path);
+                continue;
+            }
+            for (int slot = 1; slot <= EngineOutputEntries::kCount; ++slot)
+                QCOMPARE(output->entries.Slot(slot).size(), std::size_t(15));
+        }
+    }
+}
+
+QTEST_APPLESS_MAIN(DamagedFilesTest)
+#include "test_damaged_files.moc"

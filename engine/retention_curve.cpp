@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace quilvan {
 
@@ -50,15 +51,18 @@ RetentionCurve::RetentionCurve(std::vector<RetentionPoint> points, double porosi
 {
     if (points.size() < 2)
         return;
-    for (const auto& point : points) {
-        m_theta.push_back(point.theta);
-        m_suction.push_back(point.suction);
-        m_lnSuction.push_back(point.suction > 0 ? std::log(point.suction) : 0.0);
+    m_count = std::min(points.size(), kMaxPoints);
+    // Beyond the table the water contents are infinite, so the segment search
+    // can compare against every slot without a bound check.
+    m_theta.fill(std::numeric_limits<double>::infinity());
+    for (std::size_t k = 0; k < m_count; ++k) {
+        m_theta[k] = points[k].theta;
+        m_suction[k] = points[k].suction;
+        m_lnSuction[k] = points[k].suction > 0 ? std::log(points[k].suction) : 0.0;
     }
-    for (std::size_t k = 0; k + 1 < m_theta.size(); ++k) {
-        const bool linear = m_suction[k] == 0 || m_suction[k + 1] == 0;
-        m_linear.push_back(linear);
-        m_lnSlope.push_back(linear ? 0.0 : (m_lnSuction[k + 1] - m_lnSuction[k]) / (m_theta[k + 1] - m_theta[k]));
+    for (std::size_t k = 0; k + 1 < m_count; ++k) {
+        m_linear[k] = m_suction[k] == 0 || m_suction[k + 1] == 0;
+        m_lnSlope[k] = m_linear[k] ? 0.0 : (m_lnSuction[k + 1] - m_lnSuction[k]) / (m_theta[k + 1] - m_theta[k]);
     }
     m_extendBelow = m_suction[0] > m_suction[1] && m_suction[1] > 0;
 }
@@ -80,7 +84,7 @@ double RetentionCurve::Suction(double theta) const
         return 0;
     if (UsesDefaultCurve())
         return DefaultSuction(theta);
-    const std::size_t last = m_theta.size() - 1;
+    const std::size_t last = m_count - 1;
     if (theta >= m_theta[last]) {
         if (theta == m_theta[last])
             return m_suction[last];
@@ -93,9 +97,10 @@ double RetentionCurve::Suction(double theta) const
             return std::min(m_suction[0], kMaxSuction);
         return std::min(std::exp(m_lnSuction[0] + m_lnSlope[0] * (theta - m_theta[0])), kMaxSuction);
     }
+    // The segment is the count of inner points at or below theta.
     std::size_t k = 0;
-    while (k + 1 < last && theta >= m_theta[k + 1])
-        ++k;
+    for (std::size_t j = 1; j + 1 < kMaxPoints; ++j)
+        k += theta >= m_theta[j] ? 1 : 0;
     if (m_linear[k])
         return m_suction[k] +
                (m_suction[k + 1] - m_suction[k]) * (theta - m_theta[k]) / (m_theta[k + 1] - m_theta[k]);

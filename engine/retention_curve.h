@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <optional>
 #include <vector>
 
@@ -41,7 +42,7 @@ public:
     RetentionCurve() = default;
     RetentionCurve(std::vector<RetentionPoint> points, double porosity, double residualWater);
 
-    bool UsesDefaultCurve() const { return m_theta.size() < 2; }
+    bool UsesDefaultCurve() const { return m_count < 2; }
     double Suction(double theta) const;
     // The smallest water content whose suction is at most the given one,
     // by 60 bisection steps on [0, porosity].
@@ -50,13 +51,17 @@ public:
 private:
     double DefaultSuction(double theta) const;
 
+    // The table lives in fixed arrays: the soil loop asks for suctions
+    // hundreds of thousands of times a year.
+    static constexpr std::size_t kMaxPoints = 9;
     double m_porosity = 0.45;
     double m_residual = 0;
-    std::vector<double> m_theta;
-    std::vector<double> m_suction;
-    std::vector<double> m_lnSuction;  // ln s at each point (s > 0), else 0
-    std::vector<double> m_lnSlope;    // per segment: d(ln s)/d(theta)
-    std::vector<bool> m_linear;       // per segment: an end has s = 0
+    std::size_t m_count = 0;
+    std::array<double, kMaxPoints> m_theta{};
+    std::array<double, kMaxPoints> m_suction{};
+    std::array<double, kMaxPoints> m_lnSuction{}; // ln s at each point (s > 0), else 0
+    std::array<double, kMaxPoints> m_lnSlope{};   // per segment: d(ln s)/d(theta)
+    std::array<bool, kMaxPoints> m_linear{};      // per segment: an end has s = 0
     bool m_extendBelow = false;
 };
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <numbers>
 
 namespace quilvan {
@@ -44,7 +45,20 @@ struct Layer {
     double fieldCapacitySuction; // s_fc
     std::array<double, 2> limitWater; // theta_lim d in summer and in winter
 
-    double Suction(double water) const { return retention->Suction(water / thickness); }
+    // The soil loop asks for the suction of a layer at the water it was just
+    // left with more often than at any other; the last answer is kept. The
+    // curve is a pure function, so this changes no result.
+    mutable double cachedWater = std::numeric_limits<double>::quiet_NaN();
+    mutable double cachedSuction = 0;
+
+    double Suction(double water) const
+    {
+        if (water != cachedWater) {
+            cachedWater = water;
+            cachedSuction = retention->Suction(water / thickness);
+        }
+        return cachedSuction;
+    }
     double Conductivity(double water) const
     {
         const double se = std::clamp((water / thickness - residual) / poreSpan, 0.0, 1.0);

@@ -58,11 +58,12 @@ RetentionCurve::RetentionCurve(std::vector<RetentionPoint> points, double porosi
     for (std::size_t k = 0; k < m_count; ++k) {
         m_theta[k] = points[k].theta;
         m_suction[k] = points[k].suction;
-        m_lnSuction[k] = points[k].suction > 0 ? std::log(points[k].suction) : 0.0;
     }
     for (std::size_t k = 0; k + 1 < m_count; ++k) {
         m_linear[k] = m_suction[k] == 0 || m_suction[k + 1] == 0;
-        m_lnSlope[k] = m_linear[k] ? 0.0 : (m_lnSuction[k + 1] - m_lnSuction[k]) / (m_theta[k + 1] - m_theta[k]);
+        m_lnSlope[k] = m_linear[k] ? 0.0
+                                   : (std::log(m_suction[k + 1]) - std::log(m_suction[k])) /
+                                         (m_theta[k + 1] - m_theta[k]);
     }
     m_extendBelow = m_suction[0] > m_suction[1] && m_suction[1] > 0;
 }
@@ -95,7 +96,7 @@ double RetentionCurve::Suction(double theta) const
     if (theta < m_theta[0]) {
         if (!m_extendBelow)
             return std::min(m_suction[0], kMaxSuction);
-        return std::min(std::exp(m_lnSuction[0] + m_lnSlope[0] * (theta - m_theta[0])), kMaxSuction);
+        return std::min(m_suction[0] * std::exp(m_lnSlope[0] * (theta - m_theta[0])), kMaxSuction);
     }
     // The segment is the count of inner points at or below theta.
     std::size_t k = 0;
@@ -104,7 +105,8 @@ double RetentionCurve::Suction(double theta) const
     if (m_linear[k])
         return m_suction[k] +
                (m_suction[k + 1] - m_suction[k]) * (theta - m_theta[k]) / (m_theta[k + 1] - m_theta[k]);
-    return std::exp(m_lnSuction[k] + m_lnSlope[k] * (theta - m_theta[k]));
+    // Scaling the segment's start keeps table points and flat stretches exact.
+    return m_suction[k] * std::exp(m_lnSlope[k] * (theta - m_theta[k]));
 }
 
 double RetentionCurve::WaterContentAt(double suction) const

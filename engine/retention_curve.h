@@ -59,7 +59,6 @@ private:
     std::size_t m_count = 0;
     std::array<double, kMaxPoints> m_theta{};
     std::array<double, kMaxPoints> m_suction{};
-    std::array<double, kMaxPoints> m_lnSuction{}; // ln s at each point (s > 0), else 0
     std::array<double, kMaxPoints> m_lnSlope{};   // per segment: d(ln s)/d(theta)
     std::array<bool, kMaxPoints> m_linear{};      // per segment: an end has s = 0
     bool m_extendBelow = false;

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 namespace quilvan {
 
@@ -119,6 +120,9 @@ std::string BudgetValueText(double value)
 {
     char buffer[64];
     std::snprintf(buffer, sizeof buffer, std::fabs(value) >= 1e9 ? "%.6e" : "%.4f", value);
+    // Just below -1e9 the fixed form rounds to 16 characters; the slot holds 15.
+    if (std::strlen(buffer) > 15)
+        std::snprintf(buffer, sizeof buffer, "%.6e", value);
     std::string text = buffer;
     if (text == "-0.0000")
         text = "0.0000";

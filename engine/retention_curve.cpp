@@ -98,10 +98,13 @@ double RetentionCurve::Suction(double theta) const
             return std::min(m_suction[0], kMaxSuction);
         return std::min(m_suction[0] * std::exp(m_lnSlope[0] * (theta - m_theta[0])), kMaxSuction);
     }
-    // The segment is the count of inner points at or below theta.
-    std::size_t k = 0;
-    for (std::size_t j = 1; j + 1 < kMaxPoints; ++j)
-        k += theta >= m_theta[j] ? 1 : 0;
+    // The segment is the count of inner points at or below theta, written
+    // out so that it compiles to seven compares without branches.
+    static_assert(kMaxPoints == 9);
+    const std::size_t k = std::size_t(theta >= m_theta[1]) + std::size_t(theta >= m_theta[2]) +
+                          std::size_t(theta >= m_theta[3]) + std::size_t(theta >= m_theta[4]) +
+                          std::size_t(theta >= m_theta[5]) + std::size_t(theta >= m_theta[6]) +
+                          std::size_t(theta >= m_theta[7]);
     if (m_linear[k])
         return m_suction[k] +
                (m_suction[k + 1] - m_suction[k]) * (theta - m_theta[k]) / (m_theta[k + 1] - m_theta[k]);

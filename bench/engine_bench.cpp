@@ -39,8 +39,9 @@ std::string WholeRun(const InputDataSet& dataSet, int lines)
     if (!budget || CheckWaterBudget(*budget, static_cast<int>(input->parameters.layers.size())))
         return {};
     const auto& climate = input->climate;
-    return FormatBudgetFile(*budget, MonthLabels(climate, BudgetStartYear(climate.title, std::nullopt,
-                                                                          climate.monthLength[1], climate.startMonth)));
+    return FormatBudgetFile(
+        *budget, MonthLabels(climate, BudgetStartYear(climate.title, std::nullopt, climate.monthLength[1],
+                                                      climate.startMonth)));
 }
 
 } // namespace
@@ -79,8 +80,8 @@ int main(int argc, char** argv)
         perYear.push_back(Milliseconds(stop - start));
     }
     std::sort(perYear.begin(), perYear.end());
-    std::printf("model, one simulated year: best %.3f ms, median %.3f ms (annual TOTAL ET %.4f cm)\n", perYear.front(),
-                perYear[perYear.size() / 2], annual);
+    std::printf("model, one simulated year: best %.3f ms, median %.3f ms (annual TOTAL ET %.4f cm)\n",
+                perYear.front(), perYear[perYear.size() / 2], annual);
 
     // Whole runs from the data set in memory to the output text.
     const std::string reference = WholeRun(dataSet, *lines);
@@ -95,6 +96,7 @@ int main(int argc, char** argv)
         bytes += text.size();
     }
     const double total = Milliseconds(Clock::now() - start);
-    std::printf("%d whole runs: %.1f ms, %.3f ms a run (%zu bytes of output)\n", runs, total, total / runs, bytes);
+    std::printf("%d whole runs: %.1f ms, %.3f ms a run (%zu bytes of output)\n", runs, total, total / runs,
+                bytes);
     return 0;
 }

@@ -23,7 +23,8 @@ AirProperties ComputeAirProperties(double temperature, double vapourPressure, do
     air.latentHeat = 2.501 - 0.002361 * temperature;
     air.specificHeat = specificHeat;
     air.psychrometric = specificHeat * airPressure / (kMolarMassRatio * air.latentHeat);
-    const double virtualTemperature = (temperature + 273.15) / (1.0 - 0.378 * air.vapourPressure / airPressure);
+    const double virtualTemperature =
+        (temperature + 273.15) / (1.0 - 0.378 * air.vapourPressure / airPressure);
     air.density = 1000.0 * airPressure / (kDryAirGasConstant * virtualTemperature);
     return air;
 }
@@ -33,8 +34,9 @@ double PenmanMonteith(const AirProperties& air, double availableEnergy, double a
 {
     const double numerator = air.slope * availableEnergy + kSecondsPerDay * air.density * air.specificHeat *
                                                                ratio * air.deficit / aerodynamicResistance;
-    const double denominator =
-        air.slope + air.psychrometric * ratio * (aerodynamicResistance + surfaceResistance) / aerodynamicResistance;
+    const double denominator = air.slope + air.psychrometric * ratio *
+                                               (aerodynamicResistance + surfaceResistance) /
+                                               aerodynamicResistance;
     return std::max(0.0, numerator / denominator) / air.latentHeat / 10.0;
 }
 

@@ -3,12 +3,12 @@
 namespace quilvan {
 
 // Physical constants of the energy balance (FAO-56 units: kPa, MJ, degrees C).
-inline constexpr double kLangley = 0.04184;             // MJ m-2 per ly
-inline constexpr double kStefanBoltzmann = 4.903e-9;    // MJ K-4 m-2 d-1
-inline constexpr double kMolarMassRatio = 0.622;        // water / dry air
-inline constexpr double kDryAirGasConstant = 287.05;    // J kg-1 K-1
+inline constexpr double kLangley = 0.04184;          // MJ m-2 per ly
+inline constexpr double kStefanBoltzmann = 4.903e-9; // MJ K-4 m-2 d-1
+inline constexpr double kMolarMassRatio = 0.622;     // water / dry air
+inline constexpr double kDryAirGasConstant = 287.05; // J kg-1 K-1
 inline constexpr double kSecondsPerDay = 86400.0;
-inline constexpr double kMinWindSpeed = 0.5;            // m s-1
+inline constexpr double kMinWindSpeed = 0.5; // m s-1
 
 // The day's air, from the daily mean temperature alone: e_s is taken at the
 // mean temperature, a simplification the daily data forces.

@@ -50,19 +50,20 @@ std::optional<EngineFailure> CheckWaterBudget(const WaterBudget& budget, int lay
         // With one layer the water leaving layer 1 downward is the drainage.
         const double belowLayer1 = layerCount >= 2 ? k[R::FluxBetween] : k[R::Drainage];
         const Identity identities[] = {
-            {"TRANSPIRATION = ROOT UPTAKE 1 + ROOT UPTAKE 2", k[R::Transpiration], k[R::RootUptake1] + k[R::RootUptake2],
-             kIdentityTolerance},
-            {"ET PLANT = INTERCEPT-ET + TRANSPIRATION", k[R::EtPlant], k[R::InterceptET] + k[R::Transpiration],
-             kIdentityTolerance},
+            {"TRANSPIRATION = ROOT UPTAKE 1 + ROOT UPTAKE 2", k[R::Transpiration],
+             k[R::RootUptake1] + k[R::RootUptake2], kIdentityTolerance},
+            {"ET PLANT = INTERCEPT-ET + TRANSPIRATION", k[R::EtPlant],
+             k[R::InterceptET] + k[R::Transpiration], kIdentityTolerance},
             {"TOTAL ET = INTERCEPT-ET + TRANSPIRATION + SOIL EVAP", k[R::TotalEt],
              k[R::InterceptET] + k[R::Transpiration] + k[R::SoilEvap], kIdentityTolerance},
             {"OUTFLOW = RUNOFF + DRAINAGE", k[R::Outflow], k[R::Runoff] + k[R::Drainage], kIdentityTolerance},
             {"canopy: INFILTRATION + RUNOFF = throughfall", k[R::Infiltration] + k[R::Runoff],
              k[R::Precipitation] - k[R::InterceptET] - (k[R::InterceptStore] - k.canopyStart), relative},
             {"soil: change of SOIL STORAGE = INFILTRATION - SOIL EVAP - TRANSPIRATION - DRAINAGE",
-             k[R::SoilStorage] - k.soilStart, k[R::Infiltration] - k[R::SoilEvap] - k[R::Transpiration] - k[R::Drainage],
-             relative},
-            {"layer 1: change of water = INFILTRATION - SOIL EVAP - ROOT UPTAKE 1 - outflow below", k.layer1End - k.layer1Start,
+             k[R::SoilStorage] - k.soilStart,
+             k[R::Infiltration] - k[R::SoilEvap] - k[R::Transpiration] - k[R::Drainage], relative},
+            {"layer 1: change of water = INFILTRATION - SOIL EVAP - ROOT UPTAKE 1 - outflow below",
+             k.layer1End - k.layer1Start,
              k[R::Infiltration] - k[R::SoilEvap] - k[R::RootUptake1] - belowLayer1, relative},
             {"root zone: change of water = INFILTRATION - SOIL EVAP - TRANSPIRATION - NET RZ DRAIN",
              k.rootZoneEnd - k.rootZoneStart,
@@ -73,7 +74,8 @@ std::optional<EngineFailure> CheckWaterBudget(const WaterBudget& budget, int lay
             const double miss = std::fabs(identity.left - identity.right);
             if (!(miss <= identity.tolerance))
                 return EngineFailure{502, BlockName(b) + " does not close: " + identity.name + " misses by " +
-                                              Amount(miss) + " cm (allowed " + Amount(identity.tolerance) + ")"};
+                                              Amount(miss) + " cm (allowed " + Amount(identity.tolerance) +
+                                              ")"};
         }
     }
     return std::nullopt;
@@ -136,7 +138,8 @@ std::string FormatBudgetFile(const WaterBudget& budget, const std::array<std::st
         char number[8];
         std::snprintf(number, sizeof number, "%02d", b + 1);
         out += std::string("BLOCK: ") + number + "\r\n";
-        out += "MONTH: " + (b == kAnnualBlock ? std::string("ANNUAL") : monthLabels[static_cast<std::size_t>(b)]) +
+        out += "MONTH: " +
+               (b == kAnnualBlock ? std::string("ANNUAL") : monthLabels[static_cast<std::size_t>(b)]) +
                "\r\n";
         out += "UNITS: cm\r\n";
         const BudgetBlock& block = budget.blocks[static_cast<std::size_t>(b)];

@@ -46,8 +46,8 @@ std::string DailyFile(const std::vector<DayRecord>& days, int layerCount)
         out += ",water_" + std::to_string(i);
     out += ",soil_storage\r\n";
     for (const DayRecord& d : days) {
-        out += std::to_string(d.record) + "," + std::to_string(d.month) + "," + std::to_string(d.dayOfYear) + "," +
-               (d.summer ? "summer" : "winter");
+        out += std::to_string(d.record) + "," + std::to_string(d.month) + "," + std::to_string(d.dayOfYear) +
+               "," + (d.summer ? "summer" : "winter");
         for (double v : {d.leafArea, d.tiltFactor, d.netRadiation, d.rain, d.throughfall, d.interceptET,
                          d.canopyStore, d.infiltration, d.runoff, d.soilEvap, d.uptake[0], d.uptake[1]})
             out += "," + Number(v);
@@ -94,14 +94,16 @@ std::expected<void, EngineFailure> Run(const EngineOptions& options, Diagnostics
     if (!budget)
         return std::unexpected(budget.error());
     if (budget->cappedVapourDays > 0)
-        diagnostics.Warn(410, "the vapour pressure was above saturation on " + std::to_string(budget->cappedVapourDays) +
+        diagnostics.Warn(410, "the vapour pressure was above saturation on " +
+                                  std::to_string(budget->cappedVapourDays) +
                                   " days: it was taken at saturation");
     const int layerCount = static_cast<int>(input->parameters.layers.size());
     if (auto failure = CheckWaterBudget(*budget, layerCount))
         return std::unexpected(*failure);
 
     const ClimateSeries& climate = input->climate;
-    const int year = BudgetStartYear(climate.title, options.startYear, climate.monthLength[1], climate.startMonth);
+    const int year =
+        BudgetStartYear(climate.title, options.startYear, climate.monthLength[1], climate.startMonth);
     const std::string text = FormatBudgetFile(*budget, MonthLabels(climate, year));
 
     if (!options.dailyPath.empty())
@@ -138,7 +140,8 @@ std::expected<EngineOptions, EngineFailure> ParseEngineCommandLine(std::span<con
         if (option == "--start-year") {
             if (options.startYear)
                 return std::unexpected(Usage("--start-year given twice"));
-            const bool digits = value.size() == 4 && value.find_first_not_of("0123456789") == std::string::npos;
+            const bool digits =
+                value.size() == 4 && value.find_first_not_of("0123456789") == std::string::npos;
             const int year = digits ? std::stoi(value) : 0;
             if (!digits || year < 1800 || year > 2200)
                 return std::unexpected(Usage("--start-year \"" + value + "\": must be a year 1800..2200"));
@@ -155,8 +158,10 @@ std::expected<EngineOptions, EngineFailure> ParseEngineCommandLine(std::span<con
     // Removing the old output first must never remove the input.
     if (SameFile(options.input, options.output))
         return std::unexpected(Usage("OUTPUT \"" + options.output + "\" is the input file"));
-    if (dailySeen && (SameFile(options.dailyPath, options.input) || SameFile(options.dailyPath, options.output)))
-        return std::unexpected(Usage("--daily \"" + options.dailyPath + "\" is the input or the output file"));
+    if (dailySeen &&
+        (SameFile(options.dailyPath, options.input) || SameFile(options.dailyPath, options.output)))
+        return std::unexpected(
+            Usage("--daily \"" + options.dailyPath + "\" is the input or the output file"));
     return options;
 }
 

@@ -94,8 +94,14 @@ struct Range {
     }
 };
 
-Range Closed(double low, double high, std::string unit = "") { return {low, high, false, false, std::move(unit)}; }
-Range OpenLow(double low, double high, std::string unit = "") { return {low, high, true, false, std::move(unit)}; }
+Range Closed(double low, double high, std::string unit = "")
+{
+    return {low, high, false, false, std::move(unit)};
+}
+Range OpenLow(double low, double high, std::string unit = "")
+{
+    return {low, high, true, false, std::move(unit)};
+}
 
 // A field as the messages name it: "layer 2 Porosity" or "AirPressure".
 struct Field {
@@ -107,8 +113,14 @@ struct Field {
     std::string_view Text() const { return *text; }
 };
 
-Field LayerField(std::string name, const std::string& text, int layer) { return {std::move(name), &text, layer}; }
-Field SiteField(std::string name, const std::string& text) { return {std::move(name), &text, 0}; }
+Field LayerField(std::string name, const std::string& text, int layer)
+{
+    return {std::move(name), &text, layer};
+}
+Field SiteField(std::string name, const std::string& text)
+{
+    return {std::move(name), &text, 0};
+}
 
 // Reads fields with the policy of defaults and ranges. The first fatal
 // problem is kept and later ones are not looked at: the user fixes one thing
@@ -142,7 +154,8 @@ public:
         return field.Subject() + " " + Quoted(field.Text()) + " is no number";
     }
 
-    void WarnDefault(int code, const Field& field, double value, const std::string& unit, const std::string& why = "")
+    void WarnDefault(int code, const Field& field, double value, const std::string& unit,
+                     const std::string& why = "")
     {
         Warn(code, MissingText(field) + ": using " + Short(value) + (unit.empty() ? "" : " " + unit) +
                        (why.empty() ? "" : " (" + why + ")"));
@@ -155,7 +168,8 @@ public:
 
     // A real value: missing gives the default with a warning, a value
     // outside the range is fatal.
-    double Real(int code, const Field& field, const Range& range, double fallback, const std::string& why = "")
+    double Real(int code, const Field& field, const Range& range, double fallback,
+                const std::string& why = "")
     {
         const auto value = Value(field);
         if (!value) {
@@ -177,7 +191,8 @@ public:
             return std::nullopt;
         const double whole = std::trunc(*value);
         if (whole != *value)
-            Warn(code, field.Subject() + " " + Quoted(field.Text()) + " is not a whole number: using " + Short(whole));
+            Warn(code, field.Subject() + " " + Quoted(field.Text()) + " is not a whole number: using " +
+                           Short(whole));
         return whole;
     }
 
@@ -243,22 +258,26 @@ LayerTable ReadRetentionTable(FieldReader& reader, const InputDataSet& dataSet, 
     std::vector<RetentionPair> pairs;
     for (int j = 0; j < pairCount; ++j) {
         const auto slot = static_cast<std::size_t>(j);
-        pairs.push_back({StrictNumber(dataSet.SoilWater[slot][i]), StrictNumber(dataSet.SoilWaterPotential[slot][i])});
+        pairs.push_back(
+            {StrictNumber(dataSet.SoilWater[slot][i]), StrictNumber(dataSet.SoilWaterPotential[slot][i])});
     }
     LayerTable result{CleanRetentionTable(pairs), 0};
     const auto& table = result.table;
     const std::string subject = "layer " + std::to_string(layer) + " soil water table";
     if (countGiven && table.dropped > 0)
-        reader.Warn(kRetentionTable, subject + ": " + std::to_string(table.dropped) +
-                                         " pairs missing a value or with a water content outside [0, 1] are left out");
+        reader.Warn(kRetentionTable,
+                    subject + ": " + std::to_string(table.dropped) +
+                        " pairs missing a value or with a water content outside [0, 1] are left out");
     if (table.duplicates > 0)
         reader.Warn(kRetentionTable, subject + ": " + std::to_string(table.duplicates) +
                                          " pairs repeat a water content; the first of each is used");
     if (table.mixedSigns)
-        reader.Warn(kRetentionTable, subject + ": the potentials have mixed signs; their sizes are used as suction");
+        reader.Warn(kRetentionTable,
+                    subject + ": the potentials have mixed signs; their sizes are used as suction");
     if (table.madeMonotone)
         reader.Warn(kRetentionTable,
-                    subject + ": suction rises with water content somewhere; it is held at the running minimum");
+                    subject +
+                        ": suction rises with water content somewhere; it is held at the running minimum");
     if (table.points.size() < 2)
         reader.Warn(kRetentionTable, subject + ": fewer than 2 usable pairs; using the default curve "
                                                "(Brooks-Corey, 20 cm, lambda 0.25)");
@@ -344,7 +363,8 @@ std::vector<std::optional<double>> ReadColumn(FieldReader& reader, const InputDa
     return column;
 }
 
-std::optional<ClimateSeries> ReadClimate(FieldReader& reader, const InputDataSet& dataSet, int climateLineCount)
+std::optional<ClimateSeries> ReadClimate(FieldReader& reader, const InputDataSet& dataSet,
+                                         int climateLineCount)
 {
     ClimateSeries climate;
     const int lineCount = std::clamp(climateLineCount, 0, kMaxClimateLines);
@@ -365,9 +385,10 @@ std::optional<ClimateSeries> ReadClimate(FieldReader& reader, const InputDataSet
     lengthsValid = lengthsValid && (sum == 365 || sum == 366);
     if (!lengthsValid) {
         if (records != 365 && records != 366) {
-            reader.Fail(kMonthLengths, "month-length line " + Quoted(monthLine) +
-                                           ": twelve lengths of 1..31 days summing to 365 or 366 are needed, and the " +
-                                           std::to_string(records) + " day records give no calendar to fall back on");
+            reader.Fail(kMonthLengths,
+                        "month-length line " + Quoted(monthLine) +
+                            ": twelve lengths of 1..31 days summing to 365 or 366 are needed, and the " +
+                            std::to_string(records) + " day records give no calendar to fall back on");
             return std::nullopt;
         }
         climate.monthLength = {31, records == 366 ? 29 : 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -387,9 +408,10 @@ std::optional<ClimateSeries> ReadClimate(FieldReader& reader, const InputDataSet
 
     const int yearLength = climate.YearLength();
     if (records > yearLength) {
-        reader.Warn(kRecordCount, "the climate section holds " + std::to_string(records) + " day records for a year of " +
-                                      std::to_string(yearLength) + " days: the last " +
-                                      std::to_string(records - yearLength) + " are ignored");
+        reader.Warn(kRecordCount, "the climate section holds " + std::to_string(records) +
+                                      " day records for a year of " + std::to_string(yearLength) +
+                                      " days: the last " + std::to_string(records - yearLength) +
+                                      " are ignored");
     } else if (records < yearLength) {
         const int missing = yearLength - records;
         if (missing > 31) {
@@ -398,8 +420,9 @@ std::optional<ClimateSeries> ReadClimate(FieldReader& reader, const InputDataSet
                                           " days: at most 31 may be missing at the end");
             return std::nullopt;
         }
-        reader.Warn(kRecordCount, "the climate section holds " + std::to_string(records) + " day records for a year of " +
-                                      std::to_string(yearLength) + " days: the last " + std::to_string(missing) +
+        reader.Warn(kRecordCount, "the climate section holds " + std::to_string(records) +
+                                      " day records for a year of " + std::to_string(yearLength) +
+                                      " days: the last " + std::to_string(missing) +
                                       " days are added with no rain and weather from the nearest days");
     }
 
@@ -412,7 +435,8 @@ std::optional<ClimateSeries> ReadClimate(FieldReader& reader, const InputDataSet
 
     auto temperatures = ReadColumn(reader, dataSet, records, yearLength, temperature, interpolated);
     if (std::none_of(temperatures.begin(), temperatures.end(), [](const auto& v) { return v.has_value(); })) {
-        reader.Fail(kTemperatureColumn, "no day record holds a valid air temperature; the model cannot run without it");
+        reader.Fail(kTemperatureColumn,
+                    "no day record holds a valid air temperature; the model cannot run without it");
         return std::nullopt;
     }
     FillGaps(temperatures);
@@ -425,10 +449,12 @@ std::optional<ClimateSeries> ReadClimate(FieldReader& reader, const InputDataSet
     };
     climate.radiationFromExtraterrestrial = empty(radiations);
     if (climate.radiationFromExtraterrestrial)
-        reader.Warn(kRadiation, "no day record holds a valid solar radiation: using half the extraterrestrial radiation");
+        reader.Warn(kRadiation,
+                    "no day record holds a valid solar radiation: using half the extraterrestrial radiation");
     const bool noVapour = empty(vapours);
     if (noVapour)
-        reader.Warn(kVapour, "no day record holds a valid vapour pressure: using 70 % of the saturation pressure");
+        reader.Warn(kVapour,
+                    "no day record holds a valid vapour pressure: using 70 % of the saturation pressure");
     if (empty(winds))
         reader.Warn(kWind, "no day record holds a valid wind speed: using 2 m/s");
     FillGaps(radiations);
@@ -479,7 +505,8 @@ std::expected<ModelInput, EngineFailure> ReadModelInput(const InputDataSet& ds, 
     const Field countField = SiteField("SoilLayerCount", ds.SoilLayerCount);
     const auto count = reader.WholePart(kLayerCount, countField);
     if (!count) {
-        reader.Fail(kLayerCount, reader.MissingText(countField) + ": the number of soil layers (1..5) is required");
+        reader.Fail(kLayerCount,
+                    reader.MissingText(countField) + ": the number of soil layers (1..5) is required");
         return failed();
     }
     if (*count < 1 || *count > kMaxLayers) {
@@ -546,8 +573,8 @@ std::expected<ModelInput, EngineFailure> ReadModelInput(const InputDataSet& ds, 
             soil.fieldCapacity = defaultCapacity;
         } else if (!capacityRange.Contains(*capacityValue)) {
             reader.Warn(kFieldCapacity, capacity.Subject() + " " + Quoted(capacity.Text()) + " is outside " +
-                                            capacityRange.Text() + ": using " + Short(defaultCapacity) + " (" +
-                                            capacityWhy + ")");
+                                            capacityRange.Text() + ": using " + Short(defaultCapacity) +
+                                            " (" + capacityWhy + ")");
             soil.fieldCapacity = defaultCapacity;
         } else {
             soil.fieldCapacity = *capacityValue;
@@ -561,27 +588,28 @@ std::expected<ModelInput, EngineFailure> ReadModelInput(const InputDataSet& ds, 
             reader.WarnDefault(kInitialWater, initial, capacityWater, "cm", "field capacity times thickness");
             soil.initialWater = capacityWater;
         } else if (*initialValue < 0) {
-            reader.Fail(kInitialWater, initial.Subject() + " " + Quoted(initial.Text()) + ": must be in [0, " +
-                                           Short(fullWater) + "] cm");
+            reader.Fail(kInitialWater, initial.Subject() + " " + Quoted(initial.Text()) +
+                                           ": must be in [0, " + Short(fullWater) + "] cm");
             return failed();
         } else if (*initialValue > fullWater) {
             reader.Warn(kInitialWater, initial.Subject() + " " + Quoted(initial.Text()) +
-                                           " is more than the layer holds at saturation: using " + Short(fullWater) +
-                                           " cm");
+                                           " is more than the layer holds at saturation: using " +
+                                           Short(fullWater) + " cm");
             soil.initialWater = fullWater;
         } else {
             soil.initialWater = *initialValue;
         }
 
-        soil.satConductivity = reader.Real(kSatConductivity, LayerField("SatConductivity", ds.SatConductivity[i], layer),
-                                           Closed(0, 1e5, "cm/d"), 10.0);
+        soil.satConductivity =
+            reader.Real(kSatConductivity, LayerField("SatConductivity", ds.SatConductivity[i], layer),
+                        Closed(0, 1e5, "cm/d"), 10.0);
         if (reader.Failed())
             return failed();
     }
 
     p.conductivityExponent =
-        reader.Real(kExponent, SiteField("UnsatConductivityExponent", ds.UnsatConductivityExponent), OpenLow(0, 50),
-                    11.0, "Brooks-Corey 3 + 2/lambda with lambda 0.25");
+        reader.Real(kExponent, SiteField("UnsatConductivityExponent", ds.UnsatConductivityExponent),
+                    OpenLow(0, 50), 11.0, "Brooks-Corey 3 + 2/lambda with lambda 0.25");
 
     const Field increments = SiteField("ConductivityIncrements", ds.ConductivityIncrements);
     const auto incrementValue = reader.WholePart(kIncrements, increments);
@@ -617,7 +645,8 @@ std::expected<ModelInput, EngineFailure> ReadModelInput(const InputDataSet& ds, 
     p.specificHeat = reader.Real(kSpecificHeat, SiteField("AirSpecificHeat", ds.AirSpecificHeat),
                                  Closed(0.1, 0.5, "cal/(g K)"), 0.2421) *
                      4184.0 * 1e-6;
-    p.leafLength = reader.Real(kLeafLength, SiteField("LeafLength", ds.LeafLength), OpenLow(0, 100, "cm"), 5.0) / 100.0;
+    p.leafLength =
+        reader.Real(kLeafLength, SiteField("LeafLength", ds.LeafLength), OpenLow(0, 100, "cm"), 5.0) / 100.0;
     p.canopyCover = reader.Real(kCanopyCover, SiteField("HiddenCanopyValue", ds.HiddenCanopyValue),
                                 Closed(0, 100, "%"), 100.0, "full cover") /
                     100.0;
@@ -637,14 +666,17 @@ std::expected<ModelInput, EngineFailure> ReadModelInput(const InputDataSet& ds, 
                                  Closed(0, 100, "%"), proportional, "in proportion to the layer thickness");
         const Field area = LayerField("RootArea", ds.RootArea[k], r + 1);
         if (const auto value = reader.Value(area); value && *value < 0)
-            reader.Warn(kRootArea, area.Subject() + " " + Quoted(area.Text()) + " is negative (the value is not used)");
+            reader.Warn(kRootArea,
+                        area.Subject() + " " + Quoted(area.Text()) + " is negative (the value is not used)");
     }
     if (reader.Failed())
         return failed();
     if (percent[0] + percent[1] <= 0) {
-        reader.Warn(kRootPercent, "RootPercent of the root layers sums to 0: roots in proportion to the layer thickness");
+        reader.Warn(kRootPercent,
+                    "RootPercent of the root layers sums to 0: roots in proportion to the layer thickness");
         for (int r = 0; r < rootLayers; ++r)
-            percent[static_cast<std::size_t>(r)] = p.layers[static_cast<std::size_t>(r)].thickness / rootDepth;
+            percent[static_cast<std::size_t>(r)] =
+                p.layers[static_cast<std::size_t>(r)].thickness / rootDepth;
     }
     const double percentSum = percent[0] + percent[1];
     p.rootWeight = {percent[0] / percentSum, percent[1] / percentSum};
@@ -655,18 +687,19 @@ std::expected<ModelInput, EngineFailure> ReadModelInput(const InputDataSet& ds, 
                                       Closed(-1000, 1000, "ly/d"), 0.0);
 
     // Canopy.
-    p.barkStorage =
-        reader.Real(kBarkStorage, SiteField("HiddenVegetationValue1", ds.HiddenVegetationValue1), Closed(0, 1), 0.2);
+    p.barkStorage = reader.Real(kBarkStorage, SiteField("HiddenVegetationValue1", ds.HiddenVegetationValue1),
+                                Closed(0, 1), 0.2);
     const Range dayRange = Closed(1, 366);
-    p.summerStart =
-        reader.Whole(kSeasonDays, SiteField("HiddenVegetationValue2", ds.HiddenVegetationValue2), dayRange, 135);
-    p.summerEnd =
-        reader.Whole(kSeasonDays, SiteField("HiddenVegetationValue3", ds.HiddenVegetationValue3), dayRange, 289);
+    p.summerStart = reader.Whole(kSeasonDays, SiteField("HiddenVegetationValue2", ds.HiddenVegetationValue2),
+                                 dayRange, 135);
+    p.summerEnd = reader.Whole(kSeasonDays, SiteField("HiddenVegetationValue3", ds.HiddenVegetationValue3),
+                               dayRange, 289);
     p.interceptionMin = reader.Real(kInterception, SiteField("InterceptionMin", ds.InterceptionMin),
                                     Closed(0, 1, "cm"), 0.01);
     p.interceptionMax = reader.Real(kInterception, SiteField("InterceptionMax", ds.InterceptionMax),
                                     Closed(0, 1, "cm"), 0.02);
-    OrderPair(reader, kInterception, "InterceptionMin and InterceptionMax", p.interceptionMin, p.interceptionMax);
+    OrderPair(reader, kInterception, "InterceptionMin and InterceptionMax", p.interceptionMin,
+              p.interceptionMax);
     p.leafAreaMin =
         reader.Real(kLeafArea, SiteField("MinLeafAreaIndex", ds.MinLeafAreaIndex), Closed(0, 20), 0.0);
     p.leafAreaMax =
@@ -679,12 +712,12 @@ std::expected<ModelInput, EngineFailure> ReadModelInput(const InputDataSet& ds, 
     if (reader.Failed())
         return failed();
 
-    const auto minRes = SeasonPair(reader, kStomatalRes, SiteField("MinStomatalResSummer", ds.MinStomatalResSummer),
-                                   SiteField("MinStomatalResWinter", ds.MinStomatalResWinter),
-                                   OpenLow(0, 1e4, "s/cm"), 1.0);
-    const auto maxRes = SeasonPair(reader, kStomatalRes, SiteField("MaxStomatalResSummer", ds.MaxStomatalResSummer),
-                                   SiteField("MaxStomatalResWinter", ds.MaxStomatalResWinter),
-                                   OpenLow(0, 1e4, "s/cm"), 50.0);
+    const auto minRes =
+        SeasonPair(reader, kStomatalRes, SiteField("MinStomatalResSummer", ds.MinStomatalResSummer),
+                   SiteField("MinStomatalResWinter", ds.MinStomatalResWinter), OpenLow(0, 1e4, "s/cm"), 1.0);
+    const auto maxRes =
+        SeasonPair(reader, kStomatalRes, SiteField("MaxStomatalResSummer", ds.MaxStomatalResSummer),
+                   SiteField("MaxStomatalResWinter", ds.MaxStomatalResWinter), OpenLow(0, 1e4, "s/cm"), 50.0);
     const auto ratio =
         SeasonPair(reader, kConvLatentRatio, SiteField("ConvLatentRatioSummer", ds.ConvLatentRatioSummer),
                    SiteField("ConvLatentRatioWinter", ds.ConvLatentRatioWinter), Closed(0.1, 10), 1.0);
@@ -711,14 +744,17 @@ std::expected<ModelInput, EngineFailure> ReadModelInput(const InputDataSet& ds, 
             reader.WarnDefault(kPotentialAtMaxRes, summer, 15, "bar");
             reader.WarnDefault(kPotentialAtMaxRes, winter, 15, "bar");
         } else if (!s) {
-            reader.Warn(kPotentialAtMaxRes, reader.MissingText(summer) + ": using " + winter.name + " " + Short(*w));
+            reader.Warn(kPotentialAtMaxRes,
+                        reader.MissingText(summer) + ": using " + winter.name + " " + Short(*w));
         } else if (!w) {
-            reader.Warn(kPotentialAtMaxRes, reader.MissingText(winter) + ": using " + summer.name + " " + Short(*s));
+            reader.Warn(kPotentialAtMaxRes,
+                        reader.MissingText(winter) + ": using " + summer.name + " " + Short(*s));
         }
         potential = {std::fabs(s.value_or(w.value_or(15.0))), std::fabs(w.value_or(s.value_or(15.0)))};
     }
-    const auto rxu = SeasonPair(reader, kRxuCurve, SiteField("RxuCurveSummer", ds.RxuCurveSummer),
-                                SiteField("RxuCurveWinter", ds.RxuCurveWinter), OpenLow(0, 1000, "(s/cm)(m/s)"), 2.08);
+    const auto rxu =
+        SeasonPair(reader, kRxuCurve, SiteField("RxuCurveSummer", ds.RxuCurveSummer),
+                   SiteField("RxuCurveWinter", ds.RxuCurveWinter), OpenLow(0, 1000, "(s/cm)(m/s)"), 2.08);
     p.litterResistance = reader.Real(kLitterResistance, SiteField("LitterResistance", ds.LitterResistance),
                                      Closed(0, 1000, "d"), 0.0);
     if (reader.Failed())
@@ -750,9 +786,10 @@ std::expected<ModelInput, EngineFailure> ReadModelInput(const InputDataSet& ds, 
     const int leafYear = span(p.leafOutStart, p.leafOutEnd) + span(p.leafOutEnd, p.leafFallStart) +
                          span(p.leafFallStart, p.leafFallEnd);
     if (leafYear > yearLength) {
-        reader.Fail(kLeafDates, "leaf dates LeafOutStart " + std::to_string(p.leafOutStart) + ", LeafOutEnd " +
-                                    std::to_string(p.leafOutEnd) + ", LeafFallStart " +
-                                    std::to_string(p.leafFallStart) + ", LeafFallEnd " + std::to_string(p.leafFallEnd) +
+        reader.Fail(kLeafDates, "leaf dates LeafOutStart " + std::to_string(p.leafOutStart) +
+                                    ", LeafOutEnd " + std::to_string(p.leafOutEnd) + ", LeafFallStart " +
+                                    std::to_string(p.leafFallStart) + ", LeafFallEnd " +
+                                    std::to_string(p.leafFallEnd) +
                                     ": leaf-out, full leaf and leaf-fall take " + std::to_string(leafYear) +
                                     " days, more than the year's " + std::to_string(yearLength));
         return failed();

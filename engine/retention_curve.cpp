@@ -33,8 +33,9 @@ CleanedRetentionTable CleanRetentionTable(const std::vector<RetentionPair>& pair
     std::stable_sort(table.points.begin(), table.points.end(),
                      [](const RetentionPoint& a, const RetentionPoint& b) { return a.theta < b.theta; });
     // Equal water contents: the stable sort keeps them in given order, and the first one counts.
-    const auto end = std::unique(table.points.begin(), table.points.end(),
-                                 [](const RetentionPoint& a, const RetentionPoint& b) { return a.theta == b.theta; });
+    const auto end =
+        std::unique(table.points.begin(), table.points.end(),
+                    [](const RetentionPoint& a, const RetentionPoint& b) { return a.theta == b.theta; });
     table.duplicates = static_cast<int>(table.points.end() - end);
     table.points.erase(end, table.points.end());
     for (std::size_t k = 1; k < table.points.size(); ++k) {

@@ -25,9 +25,9 @@ struct RetentionPair {
 // suction non-increasing, and what the cleaning had to do.
 struct CleanedRetentionTable {
     std::vector<RetentionPoint> points;
-    int dropped = 0;          // pairs missing a side or with theta outside [0, 1]
-    int duplicates = 0;       // later pairs of an equal theta
-    bool mixedSigns = false;  // both positive and negative potentials given
+    int dropped = 0;           // pairs missing a side or with theta outside [0, 1]
+    int duplicates = 0;        // later pairs of an equal theta
+    bool mixedSigns = false;   // both positive and negative potentials given
     bool madeMonotone = false; // the running minimum changed a suction
 };
 
@@ -59,8 +59,8 @@ private:
     std::size_t m_count = 0;
     std::array<double, kMaxPoints> m_theta{};
     std::array<double, kMaxPoints> m_suction{};
-    std::array<double, kMaxPoints> m_lnSlope{};   // per segment: d(ln s)/d(theta)
-    std::array<bool, kMaxPoints> m_linear{};      // per segment: an end has s = 0
+    std::array<double, kMaxPoints> m_lnSlope{}; // per segment: d(ln s)/d(theta)
+    std::array<bool, kMaxPoints> m_linear{};    // per segment: an end has s = 0
     bool m_extendBelow = false;
 };
 

@@ -23,16 +23,16 @@ SolarDay ComputeSolarDay(int dayOfYear, int yearLength, double latitudeDegrees)
     day.declination = 0.409 * std::sin(yearAngle - 1.39);
     day.inverseDistance = 1.0 + 0.033 * std::cos(yearAngle);
     day.sunsetAngle = std::acos(std::clamp(-std::tan(day.latitude) * std::tan(day.declination), -1.0, 1.0));
-    day.extraterrestrial =
-        (1440.0 / kPi) * kSolarConstant * day.inverseDistance *
-        (day.sunsetAngle * std::sin(day.latitude) * std::sin(day.declination) +
-         std::cos(day.latitude) * std::cos(day.declination) * std::sin(day.sunsetAngle));
+    day.extraterrestrial = (1440.0 / kPi) * kSolarConstant * day.inverseDistance *
+                           (day.sunsetAngle * std::sin(day.latitude) * std::sin(day.declination) +
+                            std::cos(day.latitude) * std::cos(day.declination) * std::sin(day.sunsetAngle));
     return day;
 }
 
 double ClearSkyRadiation(double extraterrestrial, double airPressure)
 {
-    const double elevation = std::max(0.0, (293.0 / 0.0065) * (1.0 - std::pow(airPressure / 101.3, 1.0 / 5.26)));
+    const double elevation =
+        std::max(0.0, (293.0 / 0.0065) * (1.0 - std::pow(airPressure / 101.3, 1.0 / 5.26)));
     return (0.75 + 2e-5 * elevation) * extraterrestrial;
 }
 
@@ -98,10 +98,10 @@ double TiltFactor(const SolarDay& day, double slopeDegrees, double aspectDegrees
         return 1.0;
     const double azimuth = (aspectDegrees - 180.0) * kDegree;
     const double beamRatio = BeamRatio(day, slope, azimuth);
-    const double diffuse = day.extraterrestrial < 1e-6
-                               ? 1.0
-                               : DiffuseFraction(std::clamp(globalRadiation / day.extraterrestrial, 0.0, 1.0),
-                                                 day.sunsetAngle);
+    const double diffuse =
+        day.extraterrestrial < 1e-6
+            ? 1.0
+            : DiffuseFraction(std::clamp(globalRadiation / day.extraterrestrial, 0.0, 1.0), day.sunsetAngle);
     const double cosSlope = std::cos(slope);
     return (1.0 - diffuse) * beamRatio + diffuse * (1.0 + cosSlope) / 2.0 + albedo * (1.0 - cosSlope) / 2.0;
 }

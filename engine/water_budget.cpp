@@ -20,7 +20,7 @@ const std::array<const char*, kBudgetRows> kBudgetRowTitles = {
 namespace {
 
 constexpr double kPi = std::numbers::pi;
-constexpr double kExtinction = 0.5;       // k of Beer's law for the canopy
+constexpr double kExtinction = 0.5; // k of Beer's law for the canopy
 constexpr int kBisectionSteps = 60;
 constexpr double kInvariantTolerance = 1e-9; // cm
 constexpr double kNoLeaves = 1e-6;
@@ -34,15 +34,15 @@ int CMod(int a, int n)
 struct Layer {
     double thickness;
     double porosity;
-    double residual;  // theta_r
+    double residual; // theta_r
     double satConductivity;
-    double exponent;  // eta
-    double poreSpan;  // phi - theta_r
-    double fullWater; // phi d
+    double exponent;      // eta
+    double poreSpan;      // phi - theta_r
+    double fullWater;     // phi d
     double residualWater; // theta_r d
     const RetentionCurve* retention;
     double fieldCapacity;
-    double fieldCapacitySuction; // s_fc
+    double fieldCapacitySuction;      // s_fc
     std::array<double, 2> limitWater; // theta_lim d in summer and in winter
 
     // The soil loop asks for the suction of a layer at the water it was just
@@ -70,8 +70,7 @@ struct Layer {
 // hydrostatic equilibrium: g is the driving head, decreasing in the
 // transfer, negative at m. Keeping the low end means the result never
 // overshoots.
-template <class Drive>
-double EquilibriumTransfer(double m, const Drive& g)
+template <class Drive> double EquilibriumTransfer(double m, const Drive& g)
 {
     double low = 0;
     double high = m;
@@ -240,7 +239,8 @@ void WaterBalanceRun::Derive(BudgetBlock& block) const
     block[BudgetRow::TotalEt] = block[BudgetRow::EtPlant] + block[BudgetRow::SoilEvap];
     block[BudgetRow::Outflow] = block[BudgetRow::Runoff] + block[BudgetRow::Drainage];
     block[BudgetRow::Balance] = block[BudgetRow::Precipitation] - block[BudgetRow::TotalEt] -
-                                block[BudgetRow::Outflow] - (block[BudgetRow::SoilStorage] - block.soilStart) -
+                                block[BudgetRow::Outflow] -
+                                (block[BudgetRow::SoilStorage] - block.soilStart) -
                                 (block[BudgetRow::InterceptStore] - block.canopyStart);
 }
 
@@ -254,7 +254,8 @@ DayFluxes WaterBalanceRun::SimulateDay(int dayOfYear, const DayWeather& weather,
     day.rain = weather.rain;
 
     // Season and leaf area.
-    const bool summer = CMod(dayOfYear - m_p.summerStart, yearLength) <= CMod(m_p.summerEnd - m_p.summerStart, yearLength);
+    const bool summer =
+        CMod(dayOfYear - m_p.summerStart, yearLength) <= CMod(m_p.summerEnd - m_p.summerStart, yearLength);
     const SeasonParameters& set = summer ? m_p.summer : m_p.winter;
     const int l1 = CMod(m_p.leafOutEnd - m_p.leafOutStart, yearLength);
     const int l2 = CMod(m_p.leafFallStart - m_p.leafOutEnd, yearLength);
@@ -284,13 +285,14 @@ DayFluxes WaterBalanceRun::SimulateDay(int dayOfYear, const DayWeather& weather,
     // Radiation.
     const SolarDay sun = ComputeSolarDay(dayOfYear, yearLength, m_p.latitude);
     const double clearSky = ClearSkyRadiation(sun.extraterrestrial, m_p.airPressure);
-    const double global =
-        m_input.climate.radiationFromExtraterrestrial ? 0.5 * sun.extraterrestrial : weather.radiation * kLangley;
+    const double global = m_input.climate.radiationFromExtraterrestrial ? 0.5 * sun.extraterrestrial
+                                                                        : weather.radiation * kLangley;
     const double tilt = TiltFactor(sun, m_p.slope, m_p.aspect, set.albedo, global);
     const double relative = clearSky < 0.5 ? 0.5 : std::clamp(global / clearSky, 0.3, 1.0);
     const double kelvin = weather.temperature + 273.16;
     const double longwave = kStefanBoltzmann * kelvin * kelvin * kelvin * kelvin *
-                            std::max(0.0, 0.34 - 0.14 * std::sqrt(air.vapourPressure)) * (1.35 * relative - 0.35);
+                            std::max(0.0, 0.34 - 0.14 * std::sqrt(air.vapourPressure)) *
+                            (1.35 * relative - 0.35);
     const double netRadiation = (1.0 - set.albedo) * global * tilt - longwave;
 
     // Resistances and the energy reaching canopy and soil.
@@ -323,8 +325,8 @@ DayFluxes WaterBalanceRun::SimulateDay(int dayOfYear, const DayWeather& weather,
 
     // Soil evaporation demand, from the water content at the start of the day.
     const Layer& top = m_layers[0];
-    const double evapDemand = std::max(0.0, air.slope / (air.slope + air.psychrometric) * soilEnergy) /
-                              air.latentHeat / 10.0;
+    const double evapDemand =
+        std::max(0.0, air.slope / (air.slope + air.psychrometric) * soilEnergy) / air.latentHeat / 10.0;
     const double theta1 = m_water[0] / top.thickness;
     const double moistureSpan = top.fieldCapacity - top.residual;
     const double moisture = moistureSpan > 0 ? std::clamp((theta1 - top.residual) / moistureSpan, 0.0, 1.0)
@@ -336,7 +338,9 @@ DayFluxes WaterBalanceRun::SimulateDay(int dayOfYear, const DayWeather& weather,
         soilEvap = std::min(atmospheric, available1);
     } else {
         const double litter = available1 / m_p.litterResistance;
-        soilEvap = atmospheric + litter == 0 ? 0.0 : std::min(available1, atmospheric * litter / (atmospheric + litter));
+        soilEvap = atmospheric + litter == 0
+                       ? 0.0
+                       : std::min(available1, atmospheric * litter / (atmospheric + litter));
     }
 
     // Transpiration demand and its split between the root layers.
@@ -362,7 +366,8 @@ DayFluxes WaterBalanceRun::SimulateDay(int dayOfYear, const DayWeather& weather,
             weighted += m_p.rootWeight[k] * stress[k];
         }
         if (weighted > 0) {
-            const double leafRes = set.minStomatalRes + (set.maxStomatalRes - set.minStomatalRes) * (1.0 - weighted);
+            const double leafRes =
+                set.minStomatalRes + (set.maxStomatalRes - set.minStomatalRes) * (1.0 - weighted);
             const double canopyRes = 100.0 * leafRes / (0.5 * lai);
             const double potential =
                 PenmanMonteith(air, canopyEnergy, canopyAerodynamic, canopyRes, set.convLatentRatio);
@@ -371,7 +376,8 @@ DayFluxes WaterBalanceRun::SimulateDay(int dayOfYear, const DayWeather& weather,
             for (int i = 0; i < rootLayers; ++i) {
                 const auto k = static_cast<std::size_t>(i);
                 uptakeRate[k] = demand * m_p.rootWeight[k] * stress[k] / weighted;
-                available[k] = std::max(0.0, m_water[k] - m_layers[k].limitWater[season] - (k == 0 ? soilEvap : 0.0));
+                available[k] =
+                    std::max(0.0, m_water[k] - m_layers[k].limitWater[season] - (k == 0 ? soilEvap : 0.0));
             }
             std::array<double, 2> excess{0, 0};
             for (std::size_t k = 0; k < 2; ++k) {
@@ -383,7 +389,8 @@ DayFluxes WaterBalanceRun::SimulateDay(int dayOfYear, const DayWeather& weather,
                 for (std::size_t k = 0; k < 2; ++k) {
                     const std::size_t other = 1 - k;
                     if (m_p.rootWeight[other] > 0)
-                        uptakeRate[other] += std::min(excess[k], std::max(0.0, available[other] - uptakeRate[other]));
+                        uptakeRate[other] +=
+                            std::min(excess[k], std::max(0.0, available[other] - uptakeRate[other]));
                 }
             }
         }
@@ -412,7 +419,8 @@ DayFluxes WaterBalanceRun::SimulateDay(int dayOfYear, const DayWeather& weather,
         const std::size_t season = summer ? 0 : 1;
         for (int i = 0; i < rootLayers; ++i) {
             const auto k = static_cast<std::size_t>(i);
-            const double u = std::min(uptakeRate[k] * dt, std::max(0.0, m_water[k] - m_layers[k].limitWater[season]));
+            const double u =
+                std::min(uptakeRate[k] * dt, std::max(0.0, m_water[k] - m_layers[k].limitWater[season]));
             m_water[k] -= u;
             uptake[k] += u;
         }
@@ -463,8 +471,8 @@ std::optional<EngineFailure> WaterBalanceRun::CheckDay(const DayRecord& record, 
     const std::string where = "day record " + std::to_string(record.record) + " (day of year " +
                               std::to_string(record.dayOfYear) + "): ";
     bool finite = std::isfinite(m_canopy) && std::isfinite(day.infiltration) && std::isfinite(day.runoff) &&
-                  std::isfinite(day.interceptET) && std::isfinite(day.soilEvap) && std::isfinite(day.drainage) &&
-                  std::isfinite(day.uptake[0]) && std::isfinite(day.uptake[1]);
+                  std::isfinite(day.interceptET) && std::isfinite(day.soilEvap) &&
+                  std::isfinite(day.drainage) && std::isfinite(day.uptake[0]) && std::isfinite(day.uptake[1]);
     for (double f : day.interfaceFlux)
         finite = finite && std::isfinite(f);
     for (double w : m_water)
@@ -474,8 +482,8 @@ std::optional<EngineFailure> WaterBalanceRun::CheckDay(const DayRecord& record, 
     for (std::size_t k = 0; k < m_layers.size(); ++k) {
         if (m_water[k] < -kInvariantTolerance || m_water[k] > m_layers[k].fullWater + kInvariantTolerance) {
             char text[160];
-            std::snprintf(text, sizeof text, "layer %zu holds %.12g cm, outside [0, %.12g]", k + 1, m_water[k],
-                          m_layers[k].fullWater);
+            std::snprintf(text, sizeof text, "layer %zu holds %.12g cm, outside [0, %.12g]", k + 1,
+                          m_water[k], m_layers[k].fullWater);
             return EngineFailure{501, where + text};
         }
     }
@@ -526,7 +534,8 @@ std::expected<WaterBudget, EngineFailure> WaterBalanceRun::Run(std::vector<DayRe
 
 } // namespace
 
-std::expected<WaterBudget, EngineFailure> RunWaterBalance(const ModelInput& input, std::vector<DayRecord>* days)
+std::expected<WaterBudget, EngineFailure> RunWaterBalance(const ModelInput& input,
+                                                          std::vector<DayRecord>* days)
 {
     if (input.parameters.layers.empty() || input.parameters.subSteps < 1 ||
         input.climate.days.size() != static_cast<std::size_t>(input.climate.YearLength()))

@@ -75,7 +75,7 @@ struct DayRecord {
     std::array<double, 2> uptake{};
     std::array<double, 4> interfaceFlux{}; // down across the bottom of layers 1..4
     double drainage = 0;
-    std::array<double, 5> water{};         // W_i at the end of the day
+    std::array<double, 5> water{}; // W_i at the end of the day
     double soilStorage = 0;
 };
 

@@ -12,10 +12,11 @@ namespace quilvan {
 namespace {
 
 constexpr std::array<int, 12> kMonthDays = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-constexpr std::array<const char*, 12> kMonthLabels = {"Jan:", "Feb:", "Mar:", "Apr:", "May:", "Jun:",
-                                                      "Jul:", "Aug:", "Sep:", "Oct:", "Nov:", "Dec:"};
+constexpr std::array<const char*, 12> kMonthLabels = {
+    "Jan:", "Feb:", "Mar:", "Apr:", "May:", "Jun:", "Jul:", "Aug:", "Sep:", "Oct:", "Nov:", "Dec:"};
 
-void SetTable(InputDataSet& ds, int layer, const std::vector<double>& theta, const std::vector<double>& potential)
+void SetTable(InputDataSet& ds, int layer, const std::vector<double>& theta,
+              const std::vector<double>& potential)
 {
     const auto i = static_cast<std::size_t>(layer - 1);
     for (std::size_t j = 0; j < kSoilWaterSlots; ++j) {
@@ -58,8 +59,8 @@ void SetClimate(EngineCase& engineCase, const ClimateShape& climate)
             doy += lengths[static_cast<std::size_t>(m)];
         const double angle = 2.0 * std::numbers::pi * doy / 365.0;
         const double temperature = 10.0 - 12.0 * std::cos(angle - 2.0 * std::numbers::pi * 15.0 / 365.0);
-        const double radiation =
-            climate.radiationScale * (400.0 + 250.0 * std::cos(angle - 2.0 * std::numbers::pi * 172.0 / 365.0));
+        const double radiation = climate.radiationScale *
+                                 (400.0 + 250.0 * std::cos(angle - 2.0 * std::numbers::pi * 172.0 / 365.0));
         const double saturation = 6.108 * std::exp(17.27 * temperature / (temperature + 237.3));
         const double vapour = Uniform(rng, 0.5, 0.9) * saturation;
         const double wind = Uniform(rng, 0.5, 4.0);
@@ -69,10 +70,14 @@ void SetClimate(EngineCase& engineCase, const ClimateShape& climate)
         if (!climate.dailyRain)
             rain = wet < 0.3 ? amount * climate.rainScale : 0.0;
         ClimateRow& row = ds.ClimateTable[static_cast<std::size_t>(r)];
-        row = {kMonthLabels[static_cast<std::size_t>(month)] + std::to_string(day), Text(rain), Text(radiation),
-               Text(vapour), Text(temperature), Text(wind)};
-        ds.ClimateLines[static_cast<std::size_t>(r + 2)] = row[0] + " " + row[1] + " " + row[2] + " " + row[3] +
-                                                          " " + row[4] + " " + row[5];
+        row = {kMonthLabels[static_cast<std::size_t>(month)] + std::to_string(day),
+               Text(rain),
+               Text(radiation),
+               Text(vapour),
+               Text(temperature),
+               Text(wind)};
+        ds.ClimateLines[static_cast<std::size_t>(r + 2)] =
+            row[0] + " " + row[1] + " " + row[2] + " " + row[3] + " " + row[4] + " " + row[5];
         if (++day > lengths[static_cast<std::size_t>(month)]) {
             day = 1;
             month = (month + 1) % 12;
@@ -160,8 +165,9 @@ EngineCase RandomCase(std::mt19937& rng)
     const double residual = Uniform(rng, 0, 0.1);
     ds.ResidualWater = Text(residual);
     const double exponentChoice = Uniform(rng, 0, 1);
-    ds.UnsatConductivityExponent =
-        Text(exponentChoice < 0.1 ? 1.0 : exponentChoice < 0.2 ? Uniform(rng, 0.3, 1) : Uniform(rng, 2, 25));
+    ds.UnsatConductivityExponent = Text(exponentChoice < 0.1   ? 1.0
+                                        : exponentChoice < 0.2 ? Uniform(rng, 0.3, 1)
+                                                               : Uniform(rng, 2, 25));
     for (int layer = 1; layer <= n; ++layer) {
         const auto i = static_cast<std::size_t>(layer - 1);
         const double porosity = Uniform(rng, 0.3, 0.6);
@@ -172,7 +178,8 @@ EngineCase RandomCase(std::mt19937& rng)
         const double kind = Uniform(rng, 0, 1);
         ds.SatConductivity[i] = Text(kind < 0.05 ? 0.0 : std::pow(10.0, Uniform(rng, -2, 3)));
         ds.InitialWater[i] = Text(Uniform(rng, 0, 1) * porosity * thickness);
-        ds.FieldCapacity[i] = Uniform(rng, 0, 1) < 0.3 ? NotAvailableText : Text(Uniform(rng, residual, porosity));
+        ds.FieldCapacity[i] =
+            Uniform(rng, 0, 1) < 0.3 ? NotAvailableText : Text(Uniform(rng, residual, porosity));
         if (Uniform(rng, 0, 1) < 0.3) {
             SetTable(ds, layer, {}, {});
         } else {

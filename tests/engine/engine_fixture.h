@@ -25,8 +25,8 @@ struct EngineCase {
 // A synthetic year: seasonal sine curves for radiation, temperature and
 // humidity, and seeded random rain (or a fixed daily amount).
 struct ClimateShape {
-    int days = 365;           // day records written
-    int februaryLength = 28;  // on the month-length line
+    int days = 365;          // day records written
+    int februaryLength = 28; // on the month-length line
     int startMonth = 1;
     std::uint32_t seed = 1;
     double rainScale = 1.0;
@@ -52,7 +52,8 @@ void SetClimate(EngineCase& engineCase, const ClimateShape& climate);
 // A random valid parameter set and climate for the balance checks.
 EngineCase RandomCase(std::mt19937& rng);
 
-std::expected<ModelInput, EngineFailure> Interpret(const EngineCase& engineCase, Diagnostics* diagnostics = nullptr);
+std::expected<ModelInput, EngineFailure> Interpret(const EngineCase& engineCase,
+                                                   Diagnostics* diagnostics = nullptr);
 
 // Interprets and runs; the test fails (through the returned failure) if either step does.
 struct EngineRun {

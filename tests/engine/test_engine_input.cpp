@@ -57,7 +57,8 @@ const std::vector<Refusal>& Refusals()
          "layer 3 LayerThickness \"-5\": must be in (0, 10000] cm"},
         {"missing thickness", [](InputDataSet& d) { d.LayerThickness[0] = "N/A"; }, 301,
          "layer 1 LayerThickness missing: every layer needs its thickness in (0, 10000] cm"},
-        {"no layers", [](InputDataSet& d) { d.SoilLayerCount = "0"; }, 201, "SoilLayerCount \"0\": must be in 1..5"},
+        {"no layers", [](InputDataSet& d) { d.SoilLayerCount = "0"; }, 201,
+         "SoilLayerCount \"0\": must be in 1..5"},
         {"layer count missing", [](InputDataSet& d) { d.SoilLayerCount = "N/A"; }, 201,
          "SoilLayerCount missing: the number of soil layers (1..5) is required"},
         {"residual at porosity", [](InputDataSet& d) { d.ResidualWater = "0.45"; }, 303,
@@ -68,13 +69,16 @@ const std::vector<Refusal>& Refusals()
          "layer 1 InitialWater \"-0.5\": must be in [0, 4.5] cm"},
         {"exponent 0", [](InputDataSet& d) { d.UnsatConductivityExponent = "0"; }, 307,
          "UnsatConductivityExponent \"0\": must be in (0, 50]"},
-        {"steep slope", [](InputDataSet& d) { d.Slope = "95"; }, 311, "Slope \"95\": must be in [0, 89] degrees"},
-        {"latitude", [](InputDataSet& d) { d.Latitude = "-91"; }, 312, "Latitude \"-91\": must be in [-90, 90] degrees"},
+        {"steep slope", [](InputDataSet& d) { d.Slope = "95"; }, 311,
+         "Slope \"95\": must be in [0, 89] degrees"},
+        {"latitude", [](InputDataSet& d) { d.Latitude = "-91"; }, 312,
+         "Latitude \"-91\": must be in [-90, 90] degrees"},
         {"air pressure in kPa", [](InputDataSet& d) { d.AirPressure = "101.3"; }, 313,
          "AirPressure \"101.3\": must be in [0.3, 1.1] bar"},
         {"specific heat in J", [](InputDataSet& d) { d.AirSpecificHeat = "1013"; }, 314,
          "AirSpecificHeat \"1013\": must be in [0.1, 0.5] cal/(g K)"},
-        {"leaf length 0", [](InputDataSet& d) { d.LeafLength = "0"; }, 315, "LeafLength \"0\": must be in (0, 100] cm"},
+        {"leaf length 0", [](InputDataSet& d) { d.LeafLength = "0"; }, 315,
+         "LeafLength \"0\": must be in (0, 100] cm"},
         {"cover above 100", [](InputDataSet& d) { d.HiddenCanopyValue = "120"; }, 316,
          "HiddenCanopyValue \"120\": must be in [0, 100] %"},
         {"root percent", [](InputDataSet& d) { d.RootPercent[0] = "150"; }, 317,
@@ -89,7 +93,8 @@ const std::vector<Refusal>& Refusals()
          "InterceptionMax \"1.5\": must be in [0, 1] cm"},
         {"leaf area", [](InputDataSet& d) { d.MaxLeafAreaIndex = "25"; }, 323,
          "MaxLeafAreaIndex \"25\": must be in [0, 20]"},
-        {"leaf date", [](InputDataSet& d) { d.LeafFallEnd = "400"; }, 324, "LeafFallEnd \"400\": must be in [1, 366]"},
+        {"leaf date", [](InputDataSet& d) { d.LeafFallEnd = "400"; }, 324,
+         "LeafFallEnd \"400\": must be in [1, 366]"},
         {"leaf dates overlap",
          [](InputDataSet& d) {
              d.LeafOutStart = "1";
@@ -98,13 +103,15 @@ const std::vector<Refusal>& Refusals()
              d.LeafFallEnd = "300";
          },
          324,
-         "leaf dates LeafOutStart 1, LeafOutEnd 200, LeafFallStart 100, LeafFallEnd 300: leaf-out, full leaf and "
+         "leaf dates LeafOutStart 1, LeafOutEnd 200, LeafFallStart 100, LeafFallEnd 300: leaf-out, full leaf "
+         "and "
          "leaf-fall take 664 days, more than the year's 365"},
         {"stomatal resistance", [](InputDataSet& d) { d.MaxStomatalResWinter = "0"; }, 325,
          "MaxStomatalResWinter \"0\": must be in (0, 10000] s/cm"},
         {"ratio", [](InputDataSet& d) { d.ConvLatentRatioSummer = "20"; }, 326,
          "ConvLatentRatioSummer \"20\": must be in [0.1, 10]"},
-        {"albedo", [](InputDataSet& d) { d.AlbedoWinter = "101"; }, 327, "AlbedoWinter \"101\": must be in [0, 100] %"},
+        {"albedo", [](InputDataSet& d) { d.AlbedoWinter = "101"; }, 327,
+         "AlbedoWinter \"101\": must be in [0, 100] %"},
         {"potential 0", [](InputDataSet& d) { d.PotentialAtMaxResSummer = "0"; }, 328,
          "PotentialAtMaxResSummer \"0\": must be in (0, 1000] bar (its size)"},
         {"potential too large", [](InputDataSet& d) { d.PotentialAtMaxResWinter = "-1500"; }, 328,
@@ -186,16 +193,47 @@ void EngineInputTest::everyOptionalFieldMissing()
     EngineCase c = LoamCase(2);
     InputDataSet& d = c.dataSet;
     const std::string na = NotAvailableText;
-    for (std::string* field :
-         {&d.Aspect, &d.Slope, &d.Latitude, &d.SwpValueCount, &d.ConductivityIncrements, &d.ResidualWater,
-          &d.UnsatConductivityExponent, &d.AirPressure, &d.AirSpecificHeat, &d.LeafLength, &d.HiddenCanopyValue,
-          &d.SoilNetEnergyFlux, &d.SoilNetFluxVariation, &d.HiddenVegetationValue1, &d.HiddenVegetationValue2,
-          &d.HiddenVegetationValue3, &d.InterceptionMin, &d.InterceptionMax, &d.MinLeafAreaIndex,
-          &d.MaxLeafAreaIndex, &d.LeafOutStart, &d.LeafOutEnd, &d.LeafFallStart, &d.LeafFallEnd,
-          &d.MinStomatalResSummer, &d.MinStomatalResWinter, &d.ConvLatentRatioSummer, &d.ConvLatentRatioWinter,
-          &d.AlbedoSummer, &d.AlbedoWinter, &d.PotentialAtMaxResSummer, &d.PotentialAtMaxResWinter,
-          &d.MaxStomatalResSummer, &d.MaxStomatalResWinter, &d.RxuCurveSummer, &d.RxuCurveWinter,
-          &d.LitterResistance, &d.RootArea[0], &d.RootArea[1], &d.RootPercent[0], &d.RootPercent[1]})
+    for (std::string* field : {&d.Aspect,
+                               &d.Slope,
+                               &d.Latitude,
+                               &d.SwpValueCount,
+                               &d.ConductivityIncrements,
+                               &d.ResidualWater,
+                               &d.UnsatConductivityExponent,
+                               &d.AirPressure,
+                               &d.AirSpecificHeat,
+                               &d.LeafLength,
+                               &d.HiddenCanopyValue,
+                               &d.SoilNetEnergyFlux,
+                               &d.SoilNetFluxVariation,
+                               &d.HiddenVegetationValue1,
+                               &d.HiddenVegetationValue2,
+                               &d.HiddenVegetationValue3,
+                               &d.InterceptionMin,
+                               &d.InterceptionMax,
+                               &d.MinLeafAreaIndex,
+                               &d.MaxLeafAreaIndex,
+                               &d.LeafOutStart,
+                               &d.LeafOutEnd,
+                               &d.LeafFallStart,
+                               &d.LeafFallEnd,
+                               &d.MinStomatalResSummer,
+                               &d.MinStomatalResWinter,
+                               &d.ConvLatentRatioSummer,
+                               &d.ConvLatentRatioWinter,
+                               &d.AlbedoSummer,
+                               &d.AlbedoWinter,
+                               &d.PotentialAtMaxResSummer,
+                               &d.PotentialAtMaxResWinter,
+                               &d.MaxStomatalResSummer,
+                               &d.MaxStomatalResWinter,
+                               &d.RxuCurveSummer,
+                               &d.RxuCurveWinter,
+                               &d.LitterResistance,
+                               &d.RootArea[0],
+                               &d.RootArea[1],
+                               &d.RootPercent[0],
+                               &d.RootPercent[1]})
         *field = na;
     for (int i = 0; i < kMaxLayers; ++i) {
         const auto k = static_cast<std::size_t>(i);
@@ -253,8 +291,8 @@ void EngineInputTest::everyOptionalFieldMissing()
     QVERIFY(climate.radiationFromExtraterrestrial);
     QCOMPARE(climate.days[100].rain, 0.0);
     QCOMPARE(climate.days[100].wind, 2.0);
-    QVERIFY(std::fabs(climate.days[100].vapour - 7.0 * SaturationVapourPressure(climate.days[100].temperature)) <
-            1e-12);
+    QVERIFY(std::fabs(climate.days[100].vapour -
+                      7.0 * SaturationVapourPressure(climate.days[100].temperature)) < 1e-12);
     // And the year runs on the defaults.
     EngineRun run = Simulate(c);
     QVERIFY(!run.failure);
@@ -280,7 +318,8 @@ void EngineInputTest::refusedValues()
     QCOMPARE(input.error().code, refusal.code);
     QCOMPARE(static_cast<int>(input.error().Exit()), refusal.code / 100);
     QCOMPARE(QString::fromStdString(input.error().text), QString(refusal.message));
-    QCOMPARE(input.error().Line(), "cquilvan: error " + MessageCode('E', refusal.code) + ": " + refusal.message);
+    QCOMPARE(input.error().Line(),
+             "cquilvan: error " + MessageCode('E', refusal.code) + ": " + refusal.message);
 }
 
 void EngineInputTest::softCorrections()
@@ -292,8 +331,8 @@ void EngineInputTest::softCorrections()
     d.MinLeafAreaIndex = "6";
     d.MaxLeafAreaIndex = "2";
     d.MinStomatalResSummer = "80";
-    d.FieldCapacity[1] = "0.5";      // above the porosity
-    d.InitialWater[2] = "100";       // more than 0.45 * 30 cm
+    d.FieldCapacity[1] = "0.5"; // above the porosity
+    d.InitialWater[2] = "100";  // more than 0.45 * 30 cm
     d.ConductivityIncrements = "12.7";
     d.SwpValueCount = "12";
     d.Aspect = "-90";
@@ -315,9 +354,11 @@ void EngineInputTest::softCorrections()
     QCOMPARE(p.subSteps, 12);
     QCOMPARE(p.aspect, 270.0);
     for (const char* code : {"W322", "W323", "W325", "W304", "W305", "W309", "W308", "W318"})
-        QVERIFY2(HasWarning(diagnostics, code), qPrintable(code + QString(" in\n") + AllWarnings(diagnostics)));
+        QVERIFY2(HasWarning(diagnostics, code),
+                 qPrintable(code + QString(" in\n") + AllWarnings(diagnostics)));
 
-    for (const auto& [text, steps] : std::vector<std::pair<std::string, int>>{{"0", 24}, {"5000", 1440}, {"N/A", 24}}) {
+    for (const auto& [text, steps] :
+         std::vector<std::pair<std::string, int>>{{"0", 24}, {"5000", 1440}, {"N/A", 24}}) {
         d.ConductivityIncrements = text;
         Diagnostics more;
         const auto again = Interpret(c, &more);
@@ -471,8 +512,9 @@ void EngineInputTest::climateGapsAreFilled()
     QVERIFY(HasWarning(diagnostics, "W406"));
     QVERIFY(HasWarning(diagnostics, "W405"));
     QVERIFY(HasWarning(diagnostics, "W408"));
-    QVERIFY(AllWarnings(diagnostics).contains("solar radiation missing or outside [0, 1500] ly on 4 days (first: day "
-                                              "record 1 \"Jan:1\" holds \"\")"));
+    QVERIFY(AllWarnings(diagnostics)
+                .contains("solar radiation missing or outside [0, 1500] ly on 4 days (first: day "
+                          "record 1 \"Jan:1\" holds \"\")"));
 }
 
 void EngineInputTest::emptyClimateColumns()
@@ -534,8 +576,9 @@ void EngineInputTest::budgetFileLayout()
             budget.blocks[static_cast<std::size_t>(b)].values[static_cast<std::size_t>(r)] =
                 (b + 1) * 10 + (r + 1) / 100.0 + 0.005;
     auto& first = budget.blocks[0].values;
-    first = {0.0, -0.00001, 1e9, -123456789.1234, -999999999.99999, 999999999.9999, -2.5, 0.00005, -0.00005,
-             first[9], first[10], first[11], first[12], first[13], first[14], first[15], first[16]};
+    first = {0.0,       -0.00001,  1e9,       -123456789.1234, -999999999.99999, 999999999.9999,
+             -2.5,      0.00005,   -0.00005,  first[9],        first[10],        first[11],
+             first[12], first[13], first[14], first[15],       first[16]};
     ClimateSeries climate;
     climate.startMonth = 10;
     const std::string text = FormatBudgetFile(budget, MonthLabels(climate, 1998));

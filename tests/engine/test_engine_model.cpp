@@ -88,7 +88,8 @@ void EngineModelTest::balanceHoldsOnRandomParameterSets()
         const EngineCase c = RandomCase(rng);
         const EngineRun run = Simulate(c);
         if (run.failure)
-            QFAIL(qPrintable(QString("set %1: %2").arg(set).arg(QString::fromStdString(run.failure->Line()))));
+            QFAIL(
+                qPrintable(QString("set %1: %2").arg(set).arg(QString::fromStdString(run.failure->Line()))));
         const int n = static_cast<int>(run.input.parameters.layers.size());
         const auto failure = CheckWaterBudget(run.budget, n);
         if (failure)
@@ -103,7 +104,8 @@ void EngineModelTest::balanceHoldsOnRandomParameterSets()
                 std::fabs(k[R::Balance]) <= BalanceLimit(k) && std::fabs(balance) <= BalanceLimit(k) &&
                 std::fabs(k[R::Transpiration] - (k[R::RootUptake1] + k[R::RootUptake2])) <= 1e-12 &&
                 std::fabs(k[R::EtPlant] - (k[R::InterceptET] + k[R::Transpiration])) <= 1e-12 &&
-                std::fabs(k[R::TotalEt] - (k[R::InterceptET] + k[R::Transpiration] + k[R::SoilEvap])) <= 1e-12 &&
+                std::fabs(k[R::TotalEt] - (k[R::InterceptET] + k[R::Transpiration] + k[R::SoilEvap])) <=
+                    1e-12 &&
                 std::fabs(k[R::Outflow] - (k[R::Runoff] + k[R::Drainage])) <= 1e-12;
             if (!closes)
                 QFAIL(qPrintable(fail(QString("block %1 does not close").arg(b + 1))));
@@ -122,12 +124,14 @@ void EngineModelTest::balanceHoldsOnRandomParameterSets()
             }
         }
         // The month blocks add up to the year.
-        for (R row : {R::Precipitation, R::Infiltration, R::TotalEt, R::Runoff, R::Drainage, R::FluxBetween}) {
+        for (R row :
+             {R::Precipitation, R::Infiltration, R::TotalEt, R::Runoff, R::Drainage, R::FluxBetween}) {
             double sum = 0;
             for (int m = 0; m < 12; ++m)
                 sum += run.budget.blocks[static_cast<std::size_t>(m)][row];
             if (!(std::fabs(sum - Annual(run)[row]) <= 1e-9 * std::max(1.0, std::fabs(Annual(run)[row]))))
-                QFAIL(qPrintable(fail(QString("months do not add up in row %1").arg(static_cast<int>(row) + 1))));
+                QFAIL(qPrintable(
+                    fail(QString("months do not add up in row %1").arg(static_cast<int>(row) + 1))));
         }
         QCOMPARE(Annual(run)[R::SoilStorage], run.budget.blocks[11][R::SoilStorage]);
         QCOMPARE(Annual(run)[R::InterceptStore], run.budget.blocks[11][R::InterceptStore]);
@@ -172,13 +176,16 @@ void EngineModelTest::heavyRainOnSaturatedSoil()
         QVERIFY(!run.failure);
         const double runoff = Annual(run)[R::Runoff];
         QVERIFY2(runoff > 0, qPrintable(QString("rain %1").arg(rain)));
-        QVERIFY2(runoff > previousRunoff, qPrintable(QString("rain %1: %2 after %3").arg(rain).arg(runoff).arg(previousRunoff)));
+        QVERIFY2(runoff > previousRunoff,
+                 qPrintable(QString("rain %1: %2 after %3").arg(rain).arg(runoff).arg(previousRunoff)));
         previousRunoff = runoff;
         // The bottom layer drains at most at its saturated conductivity.
         const double ksBottom = run.input.parameters.layers.back().satConductivity;
         QVERIFY(Annual(run)[R::Drainage] <= ksBottom * 365 + 1e-9);
         for (int m = 0; m < 12; ++m) {
-            const int days = run.input.climate.monthLength[static_cast<std::size_t>(run.input.climate.CalendarMonth(m + 1) - 1)];
+            const int days =
+                run.input.climate
+                    .monthLength[static_cast<std::size_t>(run.input.climate.CalendarMonth(m + 1) - 1)];
             QVERIFY(run.budget.blocks[static_cast<std::size_t>(m)][R::Drainage] <= ksBottom * days + 1e-9);
         }
     }
@@ -229,12 +236,14 @@ void EngineModelTest::oneDayResponses_data()
     QTest::addColumn<int>("row");
     QTest::addColumn<int>("direction"); // +1: may not fall, -1: may not rise
     QTest::newRow("litter resistance lowers soil evaporation")
-        << "LitterResistance" << QStringList{"0", "0.5", "2", "10", "100"} << static_cast<int>(R::SoilEvap) << -1;
-    QTest::newRow("stomatal resistance lowers transpiration")
-        << "MinStomatalResSummer" << QStringList{"0.2", "1", "2", "5", "20"} << static_cast<int>(R::Transpiration)
+        << "LitterResistance" << QStringList{"0", "0.5", "2", "10", "100"} << static_cast<int>(R::SoilEvap)
         << -1;
+    QTest::newRow("stomatal resistance lowers transpiration")
+        << "MinStomatalResSummer" << QStringList{"0.2", "1", "2", "5", "20"}
+        << static_cast<int>(R::Transpiration) << -1;
     QTest::newRow("canopy cover raises interception loss")
-        << "HiddenCanopyValue" << QStringList{"5", "20", "50", "80", "100"} << static_cast<int>(R::InterceptET) << 1;
+        << "HiddenCanopyValue" << QStringList{"5", "20", "50", "80", "100"}
+        << static_cast<int>(R::InterceptET) << 1;
 }
 
 void EngineModelTest::oneDayResponses()
@@ -286,7 +295,8 @@ void EngineModelTest::capillaryRise()
     c.dataSet.InitialWater = {"0.5", "8", "12", "16", "N/A"}; // theta 0.05 over 0.40
     const EngineRun run = RunOrFail(c);
     QVERIFY(!run.failure);
-    QVERIFY2(run.budget.blocks[0][R::FluxBetween] < 0, qPrintable(QString::number(run.budget.blocks[0][R::FluxBetween])));
+    QVERIFY2(run.budget.blocks[0][R::FluxBetween] < 0,
+             qPrintable(QString::number(run.budget.blocks[0][R::FluxBetween])));
     QVERIFY(run.days.front().interfaceFlux[0] < 0);
     QVERIFY(Annual(run)[R::FluxBetween] < 0);
     // The water rose: layer 1 gained although nothing fell on it.
@@ -339,7 +349,8 @@ void EngineModelTest::hydrostaticEquilibriumHolds()
     c.dataSet.InitialWater[1] = Text(theta2 * layers[1].thickness);
     const EngineRun run = RunOrFail(c);
     QVERIFY(!run.failure);
-    QVERIFY2(std::fabs(Annual(run)[R::FluxBetween]) < 1e-6, qPrintable(QString::number(Annual(run)[R::FluxBetween])));
+    QVERIFY2(std::fabs(Annual(run)[R::FluxBetween]) < 1e-6,
+             qPrintable(QString::number(Annual(run)[R::FluxBetween])));
     QVERIFY(std::fabs(Annual(run)[R::SoilStorage] - Annual(run).soilStart) < 1e-9);
     // Out of equilibrium the same pair does exchange water.
     c.dataSet.InitialWater[0] = Text(0.40 * layers[0].thickness);
@@ -368,8 +379,9 @@ void EngineModelTest::freeDrainageIsExactOverSubSteps()
         }
     }
     for (std::size_t k = 3; k < drainage.size(); ++k)
-        QVERIFY2(std::fabs(drainage[k] - drainage[k % 3]) <= 1e-9 * drainage[k % 3],
-                 qPrintable(QString("%1 vs %2").arg(drainage[k], 0, 'g', 17).arg(drainage[k % 3], 0, 'g', 17)));
+        QVERIFY2(
+            std::fabs(drainage[k] - drainage[k % 3]) <= 1e-9 * drainage[k % 3],
+            qPrintable(QString("%1 vs %2").arg(drainage[k], 0, 'g', 17).arg(drainage[k % 3], 0, 'g', 17)));
     QVERIFY(drainage[0] > 0);
 }
 
@@ -385,7 +397,8 @@ void EngineModelTest::penmanMonteithFao56Example18()
     // rate, and negative energy gives nothing rather than condensation.
     AirProperties still = air;
     still.deficit = 0;
-    const double equilibrium = still.slope * 13.28 / (still.slope + still.psychrometric) / still.latentHeat / 10.0;
+    const double equilibrium =
+        still.slope * 13.28 / (still.slope + still.psychrometric) / still.latentHeat / 10.0;
     QVERIFY(std::fabs(PenmanMonteith(still, 13.28, 100.0, 0.0, 1.0) - equilibrium) < 1e-15);
     QCOMPARE(PenmanMonteith(still, -5.0, 100.0, 0.0, 1.0), 0.0);
 }
@@ -450,7 +463,10 @@ void EngineModelTest::subStepConvergence()
         if (row == R::Balance || std::fabs(b[row]) < 0.1)
             continue;
         QVERIFY2(std::fabs(a[row] - b[row]) < 0.01 * std::fabs(b[row]),
-                 qPrintable(QString("%1: %2 vs %3").arg(kBudgetRowTitles[static_cast<std::size_t>(r)]).arg(a[row]).arg(b[row])));
+                 qPrintable(QString("%1: %2 vs %3")
+                                .arg(kBudgetRowTitles[static_cast<std::size_t>(r)])
+                                .arg(a[row])
+                                .arg(b[row])));
     }
 }
 
@@ -463,8 +479,11 @@ void EngineModelTest::runsAreDeterministic()
     QVERIFY(!first.failure && !second.failure);
     for (int b = 0; b < kBudgetBlocks; ++b)
         for (int r = 0; r < kBudgetRows; ++r)
-            QCOMPARE(std::bit_cast<std::uint64_t>(first.budget.blocks[static_cast<std::size_t>(b)].values[static_cast<std::size_t>(r)]),
-                     std::bit_cast<std::uint64_t>(second.budget.blocks[static_cast<std::size_t>(b)].values[static_cast<std::size_t>(r)]));
+            QCOMPARE(
+                std::bit_cast<std::uint64_t>(
+                    first.budget.blocks[static_cast<std::size_t>(b)].values[static_cast<std::size_t>(r)]),
+                std::bit_cast<std::uint64_t>(
+                    second.budget.blocks[static_cast<std::size_t>(b)].values[static_cast<std::size_t>(r)]));
 }
 
 void EngineModelTest::retentionCurve_data()
@@ -495,8 +514,8 @@ void EngineModelTest::retentionTableCleaning()
 {
     // Unsorted, a repeated water content, mixed signs, a rise in suction, a
     // value out of range and a missing one.
-    const std::vector<RetentionPair> pairs = {
-        {0.30, -50}, {0.10, -5000}, {0.20, 800}, {0.20, -100}, {0.25, -900}, {1.5, -1}, {std::nullopt, -3}};
+    const std::vector<RetentionPair> pairs = {{0.30, -50},  {0.10, -5000}, {0.20, 800},       {0.20, -100},
+                                              {0.25, -900}, {1.5, -1},     {std::nullopt, -3}};
     const CleanedRetentionTable table = CleanRetentionTable(pairs);
     QCOMPARE(table.dropped, 2);
     QCOMPARE(table.duplicates, 1);

@@ -13,7 +13,10 @@
 
 #include <csignal>
 #include <filesystem>
+
+#ifdef Q_OS_UNIX
 #include <sys/resource.h>
+#endif
 
 using namespace quilvan;
 namespace fs = std::filesystem;
@@ -33,8 +36,10 @@ QString EnginePath()
 ProgramRun RunEngine(const QStringList& arguments, std::function<void()> childSetup = {})
 {
     QProcess process;
+#ifdef Q_OS_UNIX
     if (childSetup)
         process.setChildProcessModifier(childSetup);
+#endif
     process.start(EnginePath(), arguments);
     ProgramRun run;
     if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
@@ -155,7 +160,8 @@ void EngineProgramTest::badCommandLines_data()
     QTest::newRow("extra argument") << QStringList{"/d", "IN", "OUT", "more"};
     QTest::newRow("year without value") << QStringList{"/d", "IN", "OUT", "--start-year"};
     QTest::newRow("year not a year") << QStringList{"/d", "IN", "OUT", "--start-year", "99"};
-    QTest::newRow("year twice") << QStringList{"/d", "IN", "OUT", "--start-year", "1990", "--start-year", "1991"};
+    QTest::newRow("year twice") << QStringList{"/d",   "IN",           "OUT", "--start-year",
+                                               "1990", "--start-year", "1991"};
     QTest::newRow("daily without file") << QStringList{"/d", "IN", "OUT", "--daily"};
     QTest::newRow("output is the input") << QStringList{"/d", "IN", "IN"};
     QTest::newRow("daily file is the input") << QStringList{"/d", "IN", "OUT", "--daily", "IN"};
@@ -231,10 +237,18 @@ void EngineProgramTest::acceptedWithWarnings_data()
     QTest::addColumn<QString>("change");
     QTest::addColumn<QString>("warning");
     QTest::addColumn<QString>("firstLabel");
-    QTest::newRow("every optional field N/A") << "all missing" << "W" << "MONTH: JAN. 2001";
-    QTest::newRow("360 climate records") << "360 records" << "W402" << "MONTH: JAN. 2001";
-    QTest::newRow("leap year") << "leap year" << "" << "MONTH: JAN. 2000";
-    QTest::newRow("leap year from October") << "leap october" << "" << "MONTH: OCT. 1999";
+    QTest::newRow("every optional field N/A") << "all missing"
+                                              << "W"
+                                              << "MONTH: JAN. 2001";
+    QTest::newRow("360 climate records") << "360 records"
+                                         << "W402"
+                                         << "MONTH: JAN. 2001";
+    QTest::newRow("leap year") << "leap year"
+                               << ""
+                               << "MONTH: JAN. 2000";
+    QTest::newRow("leap year from October") << "leap october"
+                                            << ""
+                                            << "MONTH: OCT. 1999";
 }
 
 void EngineProgramTest::acceptedWithWarnings()
@@ -245,17 +259,47 @@ void EngineProgramTest::acceptedWithWarnings()
     EngineCase c = LoamCase(3);
     InputDataSet& d = c.dataSet;
     if (change == "all missing") {
-        for (std::string* field :
-             {&d.Aspect, &d.Slope, &d.Latitude, &d.SwpValueCount, &d.ConductivityIncrements, &d.ResidualWater,
-              &d.UnsatConductivityExponent, &d.AirPressure, &d.AirSpecificHeat, &d.LeafLength,
-              &d.HiddenCanopyValue, &d.SoilNetEnergyFlux, &d.SoilNetFluxVariation, &d.HiddenVegetationValue1,
-              &d.HiddenVegetationValue2, &d.HiddenVegetationValue3, &d.InterceptionMin, &d.InterceptionMax,
-              &d.MinLeafAreaIndex, &d.MaxLeafAreaIndex, &d.LeafOutStart, &d.LeafOutEnd, &d.LeafFallStart,
-              &d.LeafFallEnd, &d.MinStomatalResSummer, &d.MinStomatalResWinter, &d.ConvLatentRatioSummer,
-              &d.ConvLatentRatioWinter, &d.AlbedoSummer, &d.AlbedoWinter, &d.PotentialAtMaxResSummer,
-              &d.PotentialAtMaxResWinter, &d.MaxStomatalResSummer, &d.MaxStomatalResWinter, &d.RxuCurveSummer,
-              &d.RxuCurveWinter, &d.LitterResistance, &d.RootArea[0], &d.RootArea[1], &d.RootPercent[0],
-              &d.RootPercent[1]})
+        for (std::string* field : {&d.Aspect,
+                                   &d.Slope,
+                                   &d.Latitude,
+                                   &d.SwpValueCount,
+                                   &d.ConductivityIncrements,
+                                   &d.ResidualWater,
+                                   &d.UnsatConductivityExponent,
+                                   &d.AirPressure,
+                                   &d.AirSpecificHeat,
+                                   &d.LeafLength,
+                                   &d.HiddenCanopyValue,
+                                   &d.SoilNetEnergyFlux,
+                                   &d.SoilNetFluxVariation,
+                                   &d.HiddenVegetationValue1,
+                                   &d.HiddenVegetationValue2,
+                                   &d.HiddenVegetationValue3,
+                                   &d.InterceptionMin,
+                                   &d.InterceptionMax,
+                                   &d.MinLeafAreaIndex,
+                                   &d.MaxLeafAreaIndex,
+                                   &d.LeafOutStart,
+                                   &d.LeafOutEnd,
+                                   &d.LeafFallStart,
+                                   &d.LeafFallEnd,
+                                   &d.MinStomatalResSummer,
+                                   &d.MinStomatalResWinter,
+                                   &d.ConvLatentRatioSummer,
+                                   &d.ConvLatentRatioWinter,
+                                   &d.AlbedoSummer,
+                                   &d.AlbedoWinter,
+                                   &d.PotentialAtMaxResSummer,
+                                   &d.PotentialAtMaxResWinter,
+                                   &d.MaxStomatalResSummer,
+                                   &d.MaxStomatalResWinter,
+                                   &d.RxuCurveSummer,
+                                   &d.RxuCurveWinter,
+                                   &d.LitterResistance,
+                                   &d.RootArea[0],
+                                   &d.RootArea[1],
+                                   &d.RootPercent[0],
+                                   &d.RootPercent[1]})
             *field = NotAvailableText;
         for (std::size_t k = 0; k < kMaxLayers; ++k) {
             d.Porosity[k] = d.SatConductivity[k] = d.InitialWater[k] = d.FieldCapacity[k] = NotAvailableText;
@@ -313,6 +357,9 @@ void EngineProgramTest::unwritableOutputFolder()
 
 void EngineProgramTest::failedWriteLeavesNoTemporaryFile()
 {
+#ifndef Q_OS_UNIX
+    QSKIP("needs a file size limit for the child process");
+#else
     const QString input = WriteInput(LoamCase(2));
     WriteText(Path("dataout.n1c"), "stale result\r\n");
     // The child may write at most 1000 bytes to any file; the budget is longer.
@@ -325,6 +372,7 @@ void EngineProgramTest::failedWriteLeavesNoTemporaryFile()
     QCOMPARE(ErrorLineCount(run), 1);
     QVERIFY(run.errorLines.last().startsWith("cquilvan: error E601: "));
     QCOMPARE(FilesIn(m_folder->path()), QStringList{"datain.n1c"});
+#endif
 }
 
 void EngineProgramTest::outputThatIsAFolderIsKept()

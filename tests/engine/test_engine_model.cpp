@@ -79,6 +79,7 @@ private slots:
     void retentionTableCleaning();
     void inverseRetentionIsSmallestWaterContent();
     void budgetCheckRefusesABudgetThatDoesNotClose();
+    void dayChecksStopTheRun();
 };
 
 void EngineModelTest::balanceHoldsOnRandomParameterSets()
@@ -571,6 +572,33 @@ void EngineModelTest::budgetCheckRefusesABudgetThatDoesNotClose()
     broken = run.budget;
     broken.blocks[kAnnualBlock].layer1End += 1e-3; // layer 1 loses track of its water
     QVERIFY(CheckWaterBudget(broken, 4));
+}
+
+void EngineModelTest::dayChecksStopTheRun()
+{
+    // Inputs the reader would never let through reach the model directly.
+    auto input = Interpret(LoamCase(2));
+    QVERIFY(input);
+    ModelInput overfull = *input;
+    overfull.parameters.layers[1].initialWater = 10 * 0.45 * 20.0;
+    auto result = RunWaterBalance(overfull);
+    QVERIFY(!result);
+    QCOMPARE(result.error().code, 501);
+    QVERIFY(result.error().text.find("day record 1 ") == 0);
+    QVERIFY(result.error().text.find("layer 2 holds") != std::string::npos);
+
+    ModelInput notFinite = *input;
+    notFinite.climate.days[40].rain = std::numeric_limits<double>::quiet_NaN();
+    result = RunWaterBalance(notFinite);
+    QVERIFY(!result);
+    QCOMPARE(result.error().code, 501);
+    QVERIFY(result.error().text.find("day record 41 ") == 0);
+
+    ModelInput incomplete = *input;
+    incomplete.climate.days.pop_back();
+    result = RunWaterBalance(incomplete);
+    QVERIFY(!result);
+    QCOMPARE(result.error().Exit(), EngineExit::NumericalFailure);
 }
 
 QTEST_APPLESS_MAIN(EngineModelTest)

@@ -1,0 +1,186 @@
+#include "engine_command.h"
+
+#include "budget_file.h"
+#include "model_input.h"
+#include "water_budget.h"
+
+#include "common/file_io.h"
+#include "data/data_file.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+namespace quilvan {
+
+namespace {
+
+EngineFailure Usage(std::string problem)
+{
+    return EngineFailure{101, std::move(problem)};
+}
+
+bool SameFile(const std::string& a, const std::string& b)
+{
+    std::error_code ec;
+    if (std::filesystem::equivalent(a, b, ec))
+        return true;
+    return !ec && std::filesystem::absolute(a, ec) == std::filesystem::absolute(b, ec);
+}
+
+std::string Number(double value)
+{
+    char buffer[40];
+    std::snprintf(buffer, sizeof buffer, "%.17g", value);
+    return buffer;
+}
+
+std::string DailyFile(const std::vector<DayRecord>& days, int layerCount)
+{
+    std::string out = "record,month,day_of_year,season,leaf_area,tilt_factor,net_radiation,rain,throughfall,"
+                      "intercept_et,canopy_store,infiltration,runoff,soil_evap,uptake_1,uptake_2";
+    for (int i = 1; i < layerCount; ++i)
+        out += ",flux_" + std::to_string(i) + "_" + std::to_string(i + 1);
+    out += ",drainage";
+    for (int i = 1; i <= layerCount; ++i)
+        out += ",water_" + std::to_string(i);
+    out += ",soil_storage\r\n";
+    for (const DayRecord& d : days) {
+        out += std::to_string(d.record) + "," + std::to_string(d.month) + "," + std::to_string(d.dayOfYear) +
+               "," + (d.summer ? "summer" : "winter");
+        for (double v : {d.leafArea, d.tiltFactor, d.netRadiation, d.rain, d.throughfall, d.interceptET,
+                         d.canopyStore, d.infiltration, d.runoff, d.soilEvap, d.uptake[0], d.uptake[1]})
+            out += "," + Number(v);
+        for (int i = 0; i + 1 < layerCount; ++i)
+            out += "," + Number(d.interfaceFlux[static_cast<std::size_t>(i)]);
+        out += "," + Number(d.drainage);
+        for (int i = 0; i < layerCount; ++i)
+            out += "," + Number(d.water[static_cast<std::size_t>(i)]);
+        out += "," + Number(d.soilStorage) + "\r\n";
+    }
+    return out;
+}
+
+// Removes what an earlier run left at path; a folder there is refused, not removed.
+std::optional<EngineFailure> ClearOldOutput(const std::string& path)
+{
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec))
+        return EngineFailure{601, path + ": cannot be written: it is a folder"};
+    std::filesystem::remove(path, ec);
+    if (ec)
+        return EngineFailure{601, path + ": the output of an earlier run cannot be removed: " + ec.message()};
+    return std::nullopt;
+}
+
+std::expected<void, EngineFailure> Run(const EngineOptions& options, Diagnostics& diagnostics)
+{
+    if (auto failure = ClearOldOutput(options.output))
+        return std::unexpected(*failure);
+    if (!options.dailyPath.empty())
+        if (auto failure = ClearOldOutput(options.dailyPath))
+            return std::unexpected(*failure);
+
+    InputDataSet dataSet;
+    const auto lines = ReadDataFile(options.input, dataSet);
+    if (!lines)
+        return std::unexpected(EngineFailure{200, lines.error().Message()});
+    auto input = ReadModelInput(dataSet, *lines, diagnostics);
+    if (!input)
+        return std::unexpected(input.error());
+
+    std::vector<DayRecord> days;
+    auto budget = RunWaterBalance(*input, options.dailyPath.empty() ? nullptr : &days);
+    if (!budget)
+        return std::unexpected(budget.error());
+    if (budget->cappedVapourDays > 0)
+        diagnostics.Warn(410, "the vapour pressure was above saturation on " +
+                                  std::to_string(budget->cappedVapourDays) +
+                                  " days: it was taken at saturation");
+    const int layerCount = static_cast<int>(input->parameters.layers.size());
+    if (auto failure = CheckWaterBudget(*budget, layerCount))
+        return std::unexpected(*failure);
+
+    const ClimateSeries& climate = input->climate;
+    const int year =
+        BudgetStartYear(climate.title, options.startYear, climate.monthLength[1], climate.startMonth);
+    const std::string text = FormatBudgetFile(*budget, MonthLabels(climate, year));
+
+    if (!options.dailyPath.empty())
+        if (auto written = WriteFileAtomically(options.dailyPath, DailyFile(days, layerCount)); !written)
+            return std::unexpected(EngineFailure{601, written.error().Message()});
+    if (auto written = WriteFileAtomically(options.output, text); !written) {
+        // Nothing of a failed run stays behind.
+        if (!options.dailyPath.empty())
+            RemoveFileQuietly(options.dailyPath);
+        return std::unexpected(EngineFailure{601, written.error().Message()});
+    }
+    return {};
+}
+
+} // namespace
+
+std::expected<EngineOptions, EngineFailure> ParseEngineCommandLine(std::span<const std::string> args)
+{
+    if (args.size() < 3 || args[0] != "/d")
+        return std::unexpected(Usage("expected /d INPUT OUTPUT"));
+    EngineOptions options;
+    options.input = args[1];
+    options.output = args[2];
+    if (options.input.empty() || options.output.empty())
+        return std::unexpected(Usage("INPUT and OUTPUT must not be empty"));
+    bool dailySeen = false;
+    for (std::size_t k = 3; k < args.size(); ++k) {
+        const std::string& option = args[k];
+        if (option != "--start-year" && option != "--daily")
+            return std::unexpected(Usage("unknown argument \"" + option + "\""));
+        if (k + 1 >= args.size())
+            return std::unexpected(Usage(option + " needs a value"));
+        const std::string& value = args[++k];
+        if (option == "--start-year") {
+            if (options.startYear)
+                return std::unexpected(Usage("--start-year given twice"));
+            const bool digits =
+                value.size() == 4 && value.find_first_not_of("0123456789") == std::string::npos;
+            const int year = digits ? std::stoi(value) : 0;
+            if (!digits || year < 1800 || year > 2200)
+                return std::unexpected(Usage("--start-year \"" + value + "\": must be a year 1800..2200"));
+            options.startYear = year;
+        } else {
+            if (dailySeen)
+                return std::unexpected(Usage("--daily given twice"));
+            if (value.empty())
+                return std::unexpected(Usage("--daily needs a file name"));
+            dailySeen = true;
+            options.dailyPath = value;
+        }
+    }
+    // Removing the old output first must never remove the input.
+    if (SameFile(options.input, options.output))
+        return std::unexpected(Usage("OUTPUT \"" + options.output + "\" is the input file"));
+    if (dailySeen &&
+        (SameFile(options.dailyPath, options.input) || SameFile(options.dailyPath, options.output)))
+        return std::unexpected(
+            Usage("--daily \"" + options.dailyPath + "\" is the input or the output file"));
+    return options;
+}
+
+int RunEngineCommand(std::span<const std::string> args, std::ostream& err)
+{
+    const auto options = ParseEngineCommandLine(args);
+    if (!options) {
+        err << options.error().Line() << '\n' << kEngineUsage << '\n';
+        return static_cast<int>(EngineExit::BadCommandLine);
+    }
+    Diagnostics diagnostics;
+    const auto result = Run(*options, diagnostics);
+    for (const auto& line : diagnostics.PrintedLines())
+        err << line << '\n';
+    if (!result) {
+        err << result.error().Line() << '\n';
+        return static_cast<int>(result.error().Exit());
+    }
+    return static_cast<int>(EngineExit::Success);
+}
+
+} // namespace quilvan

@@ -1,0 +1,38 @@
+#pragma once
+
+namespace quilvan {
+
+inline constexpr double kSolarConstant = 0.0820; // MJ m-2 min-1
+
+// The sun's course on one day of the year at one latitude (FAO-56 eqs 21-25).
+struct SolarDay {
+    double latitude = 0;         // rad, within +-89.9 degrees
+    double declination = 0;      // rad
+    double inverseDistance = 1;  // d_r
+    double sunsetAngle = 0;      // omega_s, rad
+    double extraterrestrial = 0; // Ra, MJ m-2 d-1
+};
+
+SolarDay ComputeSolarDay(int dayOfYear, int yearLength, double latitudeDegrees);
+
+// Clear-sky radiation Rso from Ra and the elevation that the air pressure
+// (kPa) implies (FAO-56 eq. 37 with eq. 7 inverted).
+double ClearSkyRadiation(double extraterrestrial, double airPressure);
+
+// The day's ratio of beam radiation on the slope to that on the horizontal,
+// summed over 288 hour-angle midpoints (Duffie & Beckman eq. 1.6.2); slope
+// and azimuth in rad, azimuth 0 facing the equator's side of south, east
+// negative. 1 when the sun does not rise; at most 5.
+double BeamRatio(const SolarDay& day, double slope, double azimuth);
+
+// Diffuse fraction of the day's global radiation (Erbs et al. 1982).
+double DiffuseFraction(double clearnessIndex, double sunsetAngle);
+
+// Factor F by which the slope receives more or less than the horizontal:
+// beam through R_b, isotropic diffuse sky and ground reflection (Liu-Jordan).
+// Exactly 1 on a level site. slope and aspect in degrees (aspect 0..360,
+// 180 facing south), global radiation Rs in MJ m-2 d-1.
+double TiltFactor(const SolarDay& day, double slopeDegrees, double aspectDegrees, double albedo,
+                  double globalRadiation);
+
+} // namespace quilvan

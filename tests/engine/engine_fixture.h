@@ -1,0 +1,70 @@
+#pragma once
+
+#include "diagnostics.h"
+#include "model_input.h"
+#include "water_budget.h"
+
+#include "data/input_data_set.h"
+
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace quilvan {
+
+// A data set as the engine reads it, with the count of climate lines that
+// the data file reader would have returned.
+struct EngineCase {
+    InputDataSet dataSet;
+    int climateLines = 0;
+};
+
+// A synthetic year: seasonal sine curves for radiation, temperature and
+// humidity, and seeded random rain (or a fixed daily amount).
+struct ClimateShape {
+    int days = 365;          // day records written
+    int februaryLength = 28; // on the month-length line
+    int startMonth = 1;
+    std::uint32_t seed = 1;
+    double rainScale = 1.0;
+    std::optional<double> dailyRain; // every day the same rain instead of random rain
+    double radiationScale = 1.0;
+    std::string title = "Synthetic climate";
+};
+
+// Uniform in [low, high) from the generator's raw output, the same on every
+// platform (the standard's distributions are not).
+double Uniform(std::mt19937& rng, double low, double high);
+
+// The full text of a number, so a value read back is the value written.
+std::string Text(double value);
+
+// A four-layer loam under a deciduous canopy at 45 degrees north, every
+// field given (layers 1..layerCount use the loam values).
+EngineCase LoamCase(int layerCount = 4, const ClimateShape& climate = {});
+
+// Replaces the climate section.
+void SetClimate(EngineCase& engineCase, const ClimateShape& climate);
+
+// A random valid parameter set and climate for the balance checks.
+EngineCase RandomCase(std::mt19937& rng);
+
+std::expected<ModelInput, EngineFailure> Interpret(const EngineCase& engineCase,
+                                                   Diagnostics* diagnostics = nullptr);
+
+// Interprets and runs; the test fails (through the returned failure) if either step does.
+struct EngineRun {
+    std::optional<EngineFailure> failure;
+    WaterBudget budget;
+    std::vector<DayRecord> days;
+    ModelInput input;
+};
+EngineRun Simulate(const EngineCase& engineCase);
+
+// The data file for the case, as the front end would write it.
+std::string DataFileText(const EngineCase& engineCase);
+
+} // namespace quilvan

@@ -1,0 +1,605 @@
+// The model's physics: conservation over many random parameter sets, the
+// limiting cases, the monotonic responses and the textbook reference values.
+
+#include "engine_fixture.h"
+
+#include "air_properties.h"
+#include "budget_file.h"
+#include "retention_curve.h"
+#include "solar_day.h"
+#include "water_budget.h"
+
+#include <QtTest>
+
+#include <cmath>
+#include <numbers>
+
+using namespace quilvan;
+
+namespace {
+
+using R = BudgetRow;
+
+constexpr double kDegree = std::numbers::pi / 180.0;
+
+const BudgetBlock& Annual(const EngineRun& run)
+{
+    return run.budget.blocks[kAnnualBlock];
+}
+
+// Runs the case; a failure is reported with its message.
+EngineRun RunOrFail(const EngineCase& engineCase)
+{
+    EngineRun run = Simulate(engineCase);
+    if (run.failure)
+        qWarning("%s", run.failure->Line().c_str());
+    return run;
+}
+
+// The relative tolerance of a block's balance.
+double BalanceLimit(const BudgetBlock& block)
+{
+    return 1e-9 * std::max(1.0, block[R::Precipitation] + block.soilStart + block.canopyStart);
+}
+
+// No energy for evaporation and no leaves: nothing leaves the soil but by drainage.
+void RemoveSinks(EngineCase& c)
+{
+    c.dataSet.MinLeafAreaIndex = "0";
+    c.dataSet.MaxLeafAreaIndex = "0";
+    c.dataSet.SoilNetFluxVariation = "0";
+    for (int r = 0; r < c.climateLines - 2; ++r)
+        c.dataSet.ClimateTable[static_cast<std::size_t>(r)][2] = "0";
+}
+
+} // namespace
+
+class EngineModelTest : public QObject {
+    Q_OBJECT
+private slots:
+    void balanceHoldsOnRandomParameterSets();
+    void noRain();
+    void heavyRainOnSaturatedSoil();
+    void noLeaves();
+    void outflowGrowsWithRain();
+    void oneDayResponses_data();
+    void oneDayResponses();
+    void capillaryRise();
+    void dryLimits();
+    void hydrostaticEquilibriumHolds();
+    void freeDrainageIsExactOverSubSteps();
+    void penmanMonteithFao56Example18();
+    void beamRatioReferences_data();
+    void beamRatioReferences();
+    void tiltFactorSymmetryAndLevelGround();
+    void subStepConvergence();
+    void runsAreDeterministic();
+    void retentionCurve_data();
+    void retentionCurve();
+    void retentionTableCleaning();
+    void inverseRetentionIsSmallestWaterContent();
+    void budgetCheckRefusesABudgetThatDoesNotClose();
+    void dayChecksStopTheRun();
+};
+
+void EngineModelTest::balanceHoldsOnRandomParameterSets()
+{
+    std::mt19937 rng(20240601u);
+    for (int set = 0; set < 1000; ++set) {
+        const EngineCase c = RandomCase(rng);
+        const EngineRun run = Simulate(c);
+        if (run.failure)
+            QFAIL(
+                qPrintable(QString("set %1: %2").arg(set).arg(QString::fromStdString(run.failure->Line()))));
+        const int n = static_cast<int>(run.input.parameters.layers.size());
+        const auto failure = CheckWaterBudget(run.budget, n);
+        if (failure)
+            QFAIL(qPrintable(QString("set %1: %2").arg(set).arg(QString::fromStdString(failure->Line()))));
+        // Messages are formatted only on failure: a million passing checks run here.
+        auto fail = [&](const QString& what) { return QString("set %1: %2").arg(set).arg(what); };
+        for (int b = 0; b < kBudgetBlocks; ++b) {
+            const BudgetBlock& k = run.budget.blocks[static_cast<std::size_t>(b)];
+            const double balance = k[R::Precipitation] - k[R::TotalEt] - k[R::Outflow] -
+                                   (k[R::SoilStorage] - k.soilStart) - (k[R::InterceptStore] - k.canopyStart);
+            const bool closes =
+                std::fabs(k[R::Balance]) <= BalanceLimit(k) && std::fabs(balance) <= BalanceLimit(k) &&
+                std::fabs(k[R::Transpiration] - (k[R::RootUptake1] + k[R::RootUptake2])) <= 1e-12 &&
+                std::fabs(k[R::EtPlant] - (k[R::InterceptET] + k[R::Transpiration])) <= 1e-12 &&
+                std::fabs(k[R::TotalEt] - (k[R::InterceptET] + k[R::Transpiration] + k[R::SoilEvap])) <=
+                    1e-12 &&
+                std::fabs(k[R::Outflow] - (k[R::Runoff] + k[R::Drainage])) <= 1e-12;
+            if (!closes)
+                QFAIL(qPrintable(fail(QString("block %1 does not close").arg(b + 1))));
+            if ((n == 1 && (k[R::FluxBetween] != 0 || k[R::RootUptake2] != 0)) ||
+                (n <= 2 && k[R::NetRootZoneDrain] != k[R::Drainage]))
+                QFAIL(qPrintable(fail(QString("block %1: rows of missing layers").arg(b + 1))));
+        }
+        for (const DayRecord& day : run.days) {
+            if (!(day.canopyStore >= 0))
+                QFAIL(qPrintable(fail(QString("day %1: canopy %2").arg(day.record).arg(day.canopyStore))));
+            for (int i = 0; i < n; ++i) {
+                const auto& layer = run.input.parameters.layers[static_cast<std::size_t>(i)];
+                const double w = day.water[static_cast<std::size_t>(i)];
+                if (!(w >= -1e-9 && w <= layer.porosity * layer.thickness + 1e-9))
+                    QFAIL(qPrintable(fail(QString("day %1 layer %2: %3").arg(day.record).arg(i + 1).arg(w))));
+            }
+        }
+        // The month blocks add up to the year.
+        for (R row :
+             {R::Precipitation, R::Infiltration, R::TotalEt, R::Runoff, R::Drainage, R::FluxBetween}) {
+            double sum = 0;
+            for (int m = 0; m < 12; ++m)
+                sum += run.budget.blocks[static_cast<std::size_t>(m)][row];
+            if (!(std::fabs(sum - Annual(run)[row]) <= 1e-9 * std::max(1.0, std::fabs(Annual(run)[row]))))
+                QFAIL(qPrintable(
+                    fail(QString("months do not add up in row %1").arg(static_cast<int>(row) + 1))));
+        }
+        QCOMPARE(Annual(run)[R::SoilStorage], run.budget.blocks[11][R::SoilStorage]);
+        QCOMPARE(Annual(run)[R::InterceptStore], run.budget.blocks[11][R::InterceptStore]);
+    }
+}
+
+void EngineModelTest::noRain()
+{
+    ClimateShape dry;
+    dry.dailyRain = 0.0;
+    const EngineRun run = RunOrFail(LoamCase(4, dry));
+    QVERIFY(!run.failure);
+    for (const BudgetBlock& block : run.budget.blocks) {
+        QCOMPARE(block[R::Infiltration], 0.0);
+        QCOMPARE(block[R::Runoff], 0.0);
+        QCOMPARE(block[R::InterceptET], 0.0);
+        QVERIFY(std::fabs(block[R::Balance]) <= BalanceLimit(block));
+    }
+    double storage = Annual(run).soilStart;
+    double canopy = 0;
+    for (const DayRecord& day : run.days) {
+        QVERIFY2(day.soilStorage <= storage, qPrintable(QString("day %1").arg(day.record)));
+        QVERIFY(day.canopyStore <= canopy);
+        storage = day.soilStorage;
+        canopy = day.canopyStore;
+    }
+    QVERIFY(Annual(run)[R::TotalEt] > 0);
+    QVERIFY(Annual(run)[R::SoilStorage] < Annual(run).soilStart);
+}
+
+void EngineModelTest::heavyRainOnSaturatedSoil()
+{
+    double previousRunoff = -1;
+    for (double rain : {10.0, 12.0, 15.0, 20.0}) {
+        ClimateShape wet;
+        wet.dailyRain = rain;
+        EngineCase c = LoamCase(4, wet);
+        for (int i = 0; i < 4; ++i)
+            c.dataSet.InitialWater[static_cast<std::size_t>(i)] =
+                Text(0.45 * std::stod(c.dataSet.LayerThickness[static_cast<std::size_t>(i)]));
+        const EngineRun run = RunOrFail(c);
+        QVERIFY(!run.failure);
+        const double runoff = Annual(run)[R::Runoff];
+        QVERIFY2(runoff > 0, qPrintable(QString("rain %1").arg(rain)));
+        QVERIFY2(runoff > previousRunoff,
+                 qPrintable(QString("rain %1: %2 after %3").arg(rain).arg(runoff).arg(previousRunoff)));
+        previousRunoff = runoff;
+        // The bottom layer drains at most at its saturated conductivity.
+        const double ksBottom = run.input.parameters.layers.back().satConductivity;
+        QVERIFY(Annual(run)[R::Drainage] <= ksBottom * 365 + 1e-9);
+        for (int m = 0; m < 12; ++m) {
+            const int days =
+                run.input.climate
+                    .monthLength[static_cast<std::size_t>(run.input.climate.CalendarMonth(m + 1) - 1)];
+            QVERIFY(run.budget.blocks[static_cast<std::size_t>(m)][R::Drainage] <= ksBottom * days + 1e-9);
+        }
+    }
+}
+
+void EngineModelTest::noLeaves()
+{
+    EngineCase c = LoamCase();
+    c.dataSet.MinLeafAreaIndex = "0";
+    c.dataSet.MaxLeafAreaIndex = "0";
+    const EngineRun run = RunOrFail(c);
+    QVERIFY(!run.failure);
+    for (const BudgetBlock& block : run.budget.blocks) {
+        QCOMPARE(block[R::Transpiration], 0.0);
+        QCOMPARE(block[R::RootUptake1], 0.0);
+        QCOMPARE(block[R::RootUptake2], 0.0);
+        QCOMPARE(block[R::InterceptET], 0.0);
+        QCOMPARE(block[R::InterceptStore], 0.0);
+    }
+    QVERIFY(Annual(run)[R::SoilEvap] > 0);
+    // Leaves in winter only from bark storage: some interception, no transpiration.
+    c.dataSet.MaxLeafAreaIndex = "4";
+    c.dataSet.LeafOutStart = c.dataSet.LeafOutEnd = c.dataSet.LeafFallStart = c.dataSet.LeafFallEnd = "200";
+    const EngineRun bare = RunOrFail(c);
+    QVERIFY(!bare.failure);
+    QCOMPARE(Annual(bare)[R::Transpiration], 0.0);
+    QVERIFY(Annual(bare)[R::InterceptET] > 0);
+}
+
+void EngineModelTest::outflowGrowsWithRain()
+{
+    double previous = -1;
+    for (double scale : {0.5, 1.0, 1.5, 2.0}) {
+        ClimateShape climate;
+        climate.rainScale = scale;
+        const EngineRun run = RunOrFail(LoamCase(4, climate));
+        QVERIFY(!run.failure);
+        QVERIFY2(Annual(run)[R::Outflow] >= previous, qPrintable(QString("scale %1").arg(scale)));
+        previous = Annual(run)[R::Outflow];
+    }
+    QVERIFY(previous > 0);
+}
+
+void EngineModelTest::oneDayResponses_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QStringList>("values");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<int>("direction"); // +1: may not fall, -1: may not rise
+    QTest::newRow("litter resistance lowers soil evaporation")
+        << "LitterResistance" << QStringList{"0", "0.5", "2", "10", "100"} << static_cast<int>(R::SoilEvap)
+        << -1;
+    QTest::newRow("stomatal resistance lowers transpiration")
+        << "MinStomatalResSummer" << QStringList{"0.2", "1", "2", "5", "20"}
+        << static_cast<int>(R::Transpiration) << -1;
+    QTest::newRow("canopy cover raises interception loss")
+        << "HiddenCanopyValue" << QStringList{"5", "20", "50", "80", "100"}
+        << static_cast<int>(R::InterceptET) << 1;
+}
+
+void EngineModelTest::oneDayResponses()
+{
+    QFETCH(QString, field);
+    QFETCH(QStringList, values);
+    QFETCH(int, row);
+    QFETCH(int, direction);
+    // The first day of a run starting on 1 July, in full leaf, with rain.
+    ClimateShape climate;
+    climate.startMonth = 7;
+    climate.dailyRain = 0.4;
+    std::vector<double> results;
+    for (const QString& value : values) {
+        EngineCase c = LoamCase(4, climate);
+        c.dataSet.MinLeafAreaIndex = "4";
+        c.dataSet.MaxLeafAreaIndex = "4";
+        c.dataSet.MinStomatalResWinter = c.dataSet.MinStomatalResSummer;
+        const std::string text = value.toStdString();
+        if (field == "LitterResistance")
+            c.dataSet.LitterResistance = text;
+        else if (field == "MinStomatalResSummer")
+            c.dataSet.MinStomatalResSummer = text;
+        else
+            c.dataSet.HiddenCanopyValue = text;
+        const EngineRun run = RunOrFail(c);
+        QVERIFY(!run.failure);
+        const DayRecord& day = run.days.front();
+        QCOMPARE(day.dayOfYear, 182);
+        const double result = row == static_cast<int>(R::SoilEvap)        ? day.soilEvap
+                              : row == static_cast<int>(R::Transpiration) ? day.uptake[0] + day.uptake[1]
+                                                                          : day.interceptET;
+        results.push_back(result);
+    }
+    for (std::size_t k = 1; k < results.size(); ++k)
+        QVERIFY2(direction > 0 ? results[k] >= results[k - 1] : results[k] <= results[k - 1],
+                 qPrintable(QString("%1 -> %2").arg(results[k - 1]).arg(results[k])));
+    // The response is there at all, not just flat.
+    QVERIFY(std::fabs(results.back() - results.front()) > 1e-4);
+}
+
+void EngineModelTest::capillaryRise()
+{
+    ClimateShape dry;
+    dry.dailyRain = 0.0;
+    EngineCase c = LoamCase(4, dry);
+    c.dataSet.MinLeafAreaIndex = "0";
+    c.dataSet.MaxLeafAreaIndex = "0";
+    c.dataSet.InitialWater = {"0.5", "8", "12", "16", "N/A"}; // theta 0.05 over 0.40
+    const EngineRun run = RunOrFail(c);
+    QVERIFY(!run.failure);
+    QVERIFY2(run.budget.blocks[0][R::FluxBetween] < 0,
+             qPrintable(QString::number(run.budget.blocks[0][R::FluxBetween])));
+    QVERIFY(run.days.front().interfaceFlux[0] < 0);
+    QVERIFY(Annual(run)[R::FluxBetween] < 0);
+    // The water rose: layer 1 gained although nothing fell on it.
+    QVERIFY(run.days.front().water[0] > 0.5);
+}
+
+void EngineModelTest::dryLimits()
+{
+    // Every layer at residual water: nothing can evaporate, be taken up or drain.
+    ClimateShape dry;
+    dry.dailyRain = 0.0;
+    for (int n : {1, 3}) {
+        EngineCase c = LoamCase(n, dry);
+        for (int i = 0; i < n; ++i)
+            c.dataSet.InitialWater[static_cast<std::size_t>(i)] =
+                Text(0.05 * std::stod(c.dataSet.LayerThickness[static_cast<std::size_t>(i)]));
+        const EngineRun run = RunOrFail(c);
+        QVERIFY(!run.failure);
+        QCOMPARE(Annual(run)[R::SoilEvap], 0.0);
+        QCOMPARE(Annual(run)[R::Drainage], 0.0);
+        QCOMPARE(Annual(run)[R::Transpiration], 0.0);
+        QCOMPARE(Annual(run)[R::SoilStorage], Annual(run).soilStart);
+    }
+    // Only the bottom layer dry: it gets water from above but passes none on
+    // while it stays at residual water.
+    EngineCase c = LoamCase(1, dry);
+    c.dataSet.InitialWater[0] = "0.4"; // below theta_r d = 0.5
+    const EngineRun run = RunOrFail(c);
+    QVERIFY(!run.failure);
+    QCOMPARE(Annual(run)[R::Drainage], 0.0);
+    QCOMPARE(Annual(run)[R::SoilEvap], 0.0);
+}
+
+void EngineModelTest::hydrostaticEquilibriumHolds()
+{
+    ClimateShape dry;
+    dry.dailyRain = 0.0;
+    EngineCase c = LoamCase(2, dry);
+    RemoveSinks(c);
+    c.dataSet.SatConductivity[1] = "0"; // no drainage out of the bottom
+    const auto input = Interpret(c);
+    QVERIFY(input);
+    // Layer 1 holds suction larger by the distance between the layer centres.
+    const auto& layers = input->parameters.layers;
+    const double dz = 0.5 * (layers[0].thickness + layers[1].thickness);
+    const double lower = 150.0;
+    const double theta2 = layers[1].retention.WaterContentAt(lower);
+    const double theta1 = layers[0].retention.WaterContentAt(lower + dz);
+    c.dataSet.InitialWater[0] = Text(theta1 * layers[0].thickness);
+    c.dataSet.InitialWater[1] = Text(theta2 * layers[1].thickness);
+    const EngineRun run = RunOrFail(c);
+    QVERIFY(!run.failure);
+    QVERIFY2(std::fabs(Annual(run)[R::FluxBetween]) < 1e-6,
+             qPrintable(QString::number(Annual(run)[R::FluxBetween])));
+    QVERIFY(std::fabs(Annual(run)[R::SoilStorage] - Annual(run).soilStart) < 1e-9);
+    // Out of equilibrium the same pair does exchange water.
+    c.dataSet.InitialWater[0] = Text(0.40 * layers[0].thickness);
+    const EngineRun moving = RunOrFail(c);
+    QVERIFY(!moving.failure);
+    QVERIFY(Annual(moving)[R::FluxBetween] > 0.01);
+}
+
+void EngineModelTest::freeDrainageIsExactOverSubSteps()
+{
+    // One layer with no sinks: the exact solution gives the same drainage
+    // whatever the number of sub-steps.
+    ClimateShape dry;
+    dry.dailyRain = 0.0;
+    std::vector<double> drainage;
+    for (const char* steps : {"1", "7", "96"}) {
+        for (const char* exponent : {"0.5", "1", "11"}) {
+            EngineCase c = LoamCase(1, dry);
+            RemoveSinks(c);
+            c.dataSet.InitialWater[0] = "4.4";
+            c.dataSet.ConductivityIncrements = steps;
+            c.dataSet.UnsatConductivityExponent = exponent;
+            const EngineRun run = RunOrFail(c);
+            QVERIFY(!run.failure);
+            drainage.push_back(run.budget.blocks[0][R::Drainage]);
+        }
+    }
+    for (std::size_t k = 3; k < drainage.size(); ++k)
+        QVERIFY2(
+            std::fabs(drainage[k] - drainage[k % 3]) <= 1e-9 * drainage[k % 3],
+            qPrintable(QString("%1 vs %2").arg(drainage[k], 0, 'g', 17).arg(drainage[k % 3], 0, 'g', 17)));
+    QVERIFY(drainage[0] > 0);
+}
+
+void EngineModelTest::penmanMonteithFao56Example18()
+{
+    // FAO-56 Example 18: Rn - G 13.28 MJ m-2 d-1, e_a 1.409 kPa, D 0.589 kPa,
+    // T 16.9 C, P 100.1 kPa, u2 2.078 m/s, r_s 70 s/m; ET0 3.9 mm/d.
+    AirProperties air = ComputeAirProperties(16.9, 1.409, 100.1, 1.013e-3);
+    air.deficit = 0.589;
+    const double et = PenmanMonteith(air, 13.28, 208.0 / 2.078, 70.0, 1.0);
+    QVERIFY2(std::fabs(et - 0.387) <= 0.002, qPrintable(QString::number(et, 'f', 5)));
+    // Without a vapour deficit a wet surface evaporates at the equilibrium
+    // rate, and negative energy gives nothing rather than condensation.
+    AirProperties still = air;
+    still.deficit = 0;
+    const double equilibrium =
+        still.slope * 13.28 / (still.slope + still.psychrometric) / still.latentHeat / 10.0;
+    QVERIFY(std::fabs(PenmanMonteith(still, 13.28, 100.0, 0.0, 1.0) - equilibrium) < 1e-15);
+    QCOMPARE(PenmanMonteith(still, -5.0, 100.0, 0.0, 1.0), 0.0);
+}
+
+void EngineModelTest::beamRatioReferences_data()
+{
+    QTest::addColumn<double>("latitude");
+    QTest::addColumn<double>("aspect");
+    QTest::addColumn<int>("day");
+    QTest::addColumn<double>("expected");
+    QTest::newRow("45N day 15 north") << 45.0 << 0.0 << 15 << 0.000;
+    QTest::newRow("45N day 15 east") << 45.0 << 90.0 << 15 << 1.072;
+    QTest::newRow("45N day 15 west") << 45.0 << 270.0 << 15 << 1.072;
+    QTest::newRow("45N day 15 south") << 45.0 << 180.0 << 15 << 2.341;
+    QTest::newRow("45N day 172 north") << 45.0 << 0.0 << 172 << 0.859;
+    QTest::newRow("45N day 172 east") << 45.0 << 90.0 << 172 << 0.946;
+    QTest::newRow("45N day 172 west") << 45.0 << 270.0 << 172 << 0.946;
+    QTest::newRow("45N day 172 south") << 45.0 << 180.0 << 172 << 0.915;
+    QTest::newRow("45S day 172 north") << -45.0 << 0.0 << 172 << 2.539;
+}
+
+void EngineModelTest::beamRatioReferences()
+{
+    QFETCH(double, latitude);
+    QFETCH(double, aspect);
+    QFETCH(int, day);
+    QFETCH(double, expected);
+    const SolarDay sun = ComputeSolarDay(day, 365, latitude);
+    const double ratio = BeamRatio(sun, 30.0 * kDegree, (aspect - 180.0) * kDegree);
+    // The references have three decimals; 0.915 is 0.91449 rounded up.
+    QVERIFY2(std::fabs(ratio - expected) <= 1e-3, qPrintable(QString::number(ratio, 'f', 5)));
+}
+
+void EngineModelTest::tiltFactorSymmetryAndLevelGround()
+{
+    for (int day : {1, 15, 100, 172, 280, 365}) {
+        for (double latitude : {-60.0, -10.0, 0.0, 45.0, 70.0}) {
+            const SolarDay sun = ComputeSolarDay(day, 365, latitude);
+            QCOMPARE(BeamRatio(sun, 30 * kDegree, -90 * kDegree), BeamRatio(sun, 30 * kDegree, 90 * kDegree));
+            QCOMPARE(TiltFactor(sun, 25, 90, 0.2, 10), TiltFactor(sun, 25, 270, 0.2, 10));
+            QCOMPARE(TiltFactor(sun, 0, 37, 0.2, 10), 1.0);
+        }
+    }
+    // Polar night: no sun, the ratio falls back to 1.
+    QCOMPARE(BeamRatio(ComputeSolarDay(355, 365, 80), 30 * kDegree, 0), 1.0);
+}
+
+void EngineModelTest::subStepConvergence()
+{
+    std::vector<WaterBudget> budgets;
+    for (const char* steps : {"48", "96"}) {
+        EngineCase c = LoamCase();
+        c.dataSet.ConductivityIncrements = steps;
+        const EngineRun run = RunOrFail(c);
+        QVERIFY(!run.failure);
+        budgets.push_back(run.budget);
+    }
+    const BudgetBlock& a = budgets[0].blocks[kAnnualBlock];
+    const BudgetBlock& b = budgets[1].blocks[kAnnualBlock];
+    for (int r = 0; r < kBudgetRows; ++r) {
+        const auto row = static_cast<R>(r);
+        if (row == R::Balance || std::fabs(b[row]) < 0.1)
+            continue;
+        QVERIFY2(std::fabs(a[row] - b[row]) < 0.01 * std::fabs(b[row]),
+                 qPrintable(QString("%1: %2 vs %3")
+                                .arg(kBudgetRowTitles[static_cast<std::size_t>(r)])
+                                .arg(a[row])
+                                .arg(b[row])));
+    }
+}
+
+void EngineModelTest::runsAreDeterministic()
+{
+    std::mt19937 rng(7);
+    const EngineCase c = RandomCase(rng);
+    const EngineRun first = RunOrFail(c);
+    const EngineRun second = RunOrFail(c);
+    QVERIFY(!first.failure && !second.failure);
+    for (int b = 0; b < kBudgetBlocks; ++b)
+        for (int r = 0; r < kBudgetRows; ++r)
+            QCOMPARE(
+                std::bit_cast<std::uint64_t>(
+                    first.budget.blocks[static_cast<std::size_t>(b)].values[static_cast<std::size_t>(r)]),
+                std::bit_cast<std::uint64_t>(
+                    second.budget.blocks[static_cast<std::size_t>(b)].values[static_cast<std::size_t>(r)]));
+}
+
+void EngineModelTest::retentionCurve_data()
+{
+    QTest::addColumn<double>("theta");
+    QTest::addColumn<double>("suction");
+    // Table (0.1, 1000), (0.2, 100), (0.3, 0) under porosity 0.4.
+    QTest::newRow("a table point") << 0.1 << 1000.0;
+    QTest::newRow("log-linear inside") << 0.15 << std::sqrt(1000.0 * 100.0);
+    QTest::newRow("linear where an end is 0") << 0.25 << 50.0;
+    QTest::newRow("last point") << 0.3 << 0.0;
+    QTest::newRow("beyond the last point") << 0.35 << 0.0;
+    QTest::newRow("at saturation") << 0.4 << 0.0;
+    QTest::newRow("below the table, first slope") << 0.05 << std::sqrt(1000.0 * 10000.0);
+    QTest::newRow("at zero water content") << 0.0 << 1e4;
+}
+
+void EngineModelTest::retentionCurve()
+{
+    QFETCH(double, theta);
+    QFETCH(double, suction);
+    const RetentionCurve curve({{0.1, 1000}, {0.2, 100}, {0.3, 0}}, 0.4, 0.0);
+    QVERIFY2(std::fabs(curve.Suction(theta) - suction) <= 1e-9 * std::max(1.0, suction),
+             qPrintable(QString::number(curve.Suction(theta), 'g', 15)));
+}
+
+void EngineModelTest::retentionTableCleaning()
+{
+    // Unsorted, a repeated water content, mixed signs, a rise in suction, a
+    // value out of range and a missing one.
+    const std::vector<RetentionPair> pairs = {{0.30, -50},  {0.10, -5000}, {0.20, 800},       {0.20, -100},
+                                              {0.25, -900}, {1.5, -1},     {std::nullopt, -3}};
+    const CleanedRetentionTable table = CleanRetentionTable(pairs);
+    QCOMPARE(table.dropped, 2);
+    QCOMPARE(table.duplicates, 1);
+    QVERIFY(table.mixedSigns);
+    QVERIFY(table.madeMonotone);
+    QCOMPARE(table.points.size(), std::size_t(4));
+    const double expected[][2] = {{0.10, 5000}, {0.20, 800}, {0.25, 800}, {0.30, 50}};
+    for (std::size_t k = 0; k < 4; ++k) {
+        QCOMPARE(table.points[k].theta, expected[k][0]);
+        QCOMPARE(table.points[k].suction, expected[k][1]);
+    }
+    // Above the last point the suction falls linearly to 0 at the porosity.
+    const RetentionCurve curve(table.points, 0.5, 0.0);
+    QVERIFY(std::fabs(curve.Suction(0.4) - 25.0) < 1e-9);
+    // Fewer than two points: the Brooks-Corey curve, 20 cm at saturation's edge.
+    const RetentionCurve fallback({{0.2, 100}}, 0.45, 0.05);
+    QVERIFY(fallback.UsesDefaultCurve());
+    QVERIFY(std::fabs(fallback.Suction(0.25) - 20.0 * 16.0) < 1e-9); // Se 0.5: 20 cm * 0.5^-4
+    QCOMPARE(fallback.Suction(0.45), 0.0);
+    QCOMPARE(fallback.Suction(0.05), kMaxSuction);
+    // A steep first segment extended to dry soil stops at the cap.
+    const RetentionCurve steep({{0.3, 1e6}, {0.31, 1e5}}, 0.45, 0.0);
+    QCOMPARE(steep.Suction(0.0), kMaxSuction);
+}
+
+void EngineModelTest::inverseRetentionIsSmallestWaterContent()
+{
+    // A flat stretch: every water content in [0.2, 0.3] has suction 100.
+    const RetentionCurve curve({{0.1, 1000}, {0.2, 100}, {0.3, 100}, {0.4, 10}}, 0.45, 0.0);
+    QVERIFY(std::fabs(curve.WaterContentAt(100) - 0.2) < 1e-12);
+    QVERIFY(std::fabs(curve.WaterContentAt(1000) - 0.1) < 1e-12);
+    QCOMPARE(curve.WaterContentAt(0), 0.45);
+    QCOMPARE(curve.WaterContentAt(2 * kMaxSuction), 0.0);
+    for (double s : {5.0, 50.0, 300.0, 3000.0}) {
+        const double theta = curve.WaterContentAt(s);
+        QVERIFY(curve.Suction(theta) <= s);
+        QVERIFY(curve.Suction(theta - 1e-9) > s);
+    }
+}
+
+void EngineModelTest::budgetCheckRefusesABudgetThatDoesNotClose()
+{
+    const EngineRun run = RunOrFail(LoamCase());
+    QVERIFY(!run.failure);
+    QVERIFY(!CheckWaterBudget(run.budget, 4));
+    WaterBudget broken = run.budget;
+    broken.blocks[3][R::Runoff] += 1e-6; // OUTFLOW no longer its parts, BALANCE off
+    const auto failure = CheckWaterBudget(broken, 4);
+    QVERIFY(failure);
+    QCOMPARE(failure->code, 502);
+    QCOMPARE(failure->Exit(), EngineExit::NumericalFailure);
+    QVERIFY(failure->text.find("month block 4") != std::string::npos);
+    broken = run.budget;
+    broken.blocks[kAnnualBlock].layer1End += 1e-3; // layer 1 loses track of its water
+    QVERIFY(CheckWaterBudget(broken, 4));
+}
+
+void EngineModelTest::dayChecksStopTheRun()
+{
+    // Inputs the reader would never let through reach the model directly.
+    auto input = Interpret(LoamCase(2));
+    QVERIFY(input);
+    ModelInput overfull = *input;
+    overfull.parameters.layers[1].initialWater = 10 * 0.45 * 20.0;
+    auto result = RunWaterBalance(overfull);
+    QVERIFY(!result);
+    QCOMPARE(result.error().code, 501);
+    QVERIFY(result.error().text.find("day record 1 ") == 0);
+    QVERIFY(result.error().text.find("layer 2 holds") != std::string::npos);
+
+    ModelInput notFinite = *input;
+    notFinite.climate.days[40].rain = std::numeric_limits<double>::quiet_NaN();
+    result = RunWaterBalance(notFinite);
+    QVERIFY(!result);
+    QCOMPARE(result.error().code, 501);
+    QVERIFY(result.error().text.find("day record 41 ") == 0);
+
+    ModelInput incomplete = *input;
+    incomplete.climate.days.pop_back();
+    result = RunWaterBalance(incomplete);
+    QVERIFY(!result);
+    QCOMPARE(result.error().Exit(), EngineExit::NumericalFailure);
+}
+
+QTEST_APPLESS_MAIN(EngineModelTest)
+#include "test_engine_model.moc"

@@ -1,0 +1,414 @@
+// The engine program as the front end runs it: exit statuses, messages, and
+// never a partial or stale output file.
+
+#include "engine_fixture.h"
+
+#include "budget_file.h"
+
+#include "common/file_io.h"
+#include "common/program_folder.h"
+#include "data/data_file.h"
+
+#include <QtTest>
+
+#include <csignal>
+#include <filesystem>
+
+#ifdef Q_OS_UNIX
+#include <sys/resource.h>
+#endif
+
+using namespace quilvan;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct ProgramRun {
+    int exitCode = -1;
+    QStringList errorLines;
+};
+
+QString EnginePath()
+{
+    return QString(QUILVAN_BIN_DIR) + "/" + kEngineFileName;
+}
+
+ProgramRun RunEngine(const QStringList& arguments, std::function<void()> childSetup = {})
+{
+    QProcess process;
+#ifdef Q_OS_UNIX
+    if (childSetup)
+        process.setChildProcessModifier(childSetup);
+#endif
+    process.start(EnginePath(), arguments);
+    ProgramRun run;
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
+        return run;
+    run.exitCode = process.exitCode();
+    const QString errors = QString::fromLocal8Bit(process.readAllStandardError());
+    run.errorLines = errors.split('\n', Qt::SkipEmptyParts);
+    return run;
+}
+
+QStringList FilesIn(const QString& folder)
+{
+    QStringList names;
+    for (const auto& entry : fs::directory_iterator(folder.toStdString()))
+        names << QString::fromStdString(entry.path().filename().string());
+    names.sort();
+    return names;
+}
+
+void WriteText(const QString& path, const std::string& text)
+{
+    QVERIFY(WriteFileAtomically(path.toStdString(), text));
+}
+
+int ErrorLineCount(const ProgramRun& run)
+{
+    int count = 0;
+    for (const QString& line : run.errorLines)
+        count += line.startsWith("cquilvan: error E") ? 1 : 0;
+    return count;
+}
+
+} // namespace
+
+class EngineProgramTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void writesTheBudgetOfAValidFile();
+    void outputIsTheLibrarysAndRepeatable();
+    void badCommandLines_data();
+    void badCommandLines();
+    void refusedInputs_data();
+    void refusedInputs();
+    void acceptedWithWarnings_data();
+    void acceptedWithWarnings();
+    void unwritableOutputFolder();
+    void failedWriteLeavesNoTemporaryFile();
+    void outputThatIsAFolderIsKept();
+    void dailyFileAndStartYear();
+
+private:
+    QString Path(const char* name) const { return m_folder->path() + "/" + name; }
+    QString WriteInput(const EngineCase& engineCase, const char* name = "datain.n1c")
+    {
+        WriteText(Path(name), DataFileText(engineCase));
+        return Path(name);
+    }
+
+    std::unique_ptr<QTemporaryDir> m_folder;
+};
+
+void EngineProgramTest::init()
+{
+    m_folder = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_folder->isValid());
+}
+
+void EngineProgramTest::writesTheBudgetOfAValidFile()
+{
+    const QString input = WriteInput(LoamCase(4));
+    const ProgramRun run = RunEngine({"/d", input, Path("dataout.n1c")});
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.errorLines, QStringList());
+    const auto text = ReadWholeFile(Path("dataout.n1c").toStdString());
+    QVERIFY(text);
+    const QStringList lines = QString::fromStdString(*text).split("\r\n");
+    QCOMPARE(lines.size(), 262); // 261 lines, each ended by CR LF
+    QCOMPARE(lines.last(), QString());
+    QCOMPARE(lines[0], "QUILVAN ENGINE: WATER BUDGET");
+    QCOMPARE(lines[2], "MONTH: JAN. 2001");
+    QCOMPARE(lines[242], "MONTH: ANNUAL");
+    QVERIFY(lines[260].startsWith("BALANCE: "));
+    QVERIFY(!QString::fromStdString(*text).contains('\n' + QString("\n")));
+    QCOMPARE(FilesIn(m_folder->path()), (QStringList{"datain.n1c", "dataout.n1c"}));
+}
+
+void EngineProgramTest::outputIsTheLibrarysAndRepeatable()
+{
+    std::mt19937 rng(99);
+    const QString input = WriteInput(RandomCase(rng));
+    QCOMPARE(RunEngine({"/d", input, Path("first.n1c")}).exitCode, 0);
+    QCOMPARE(RunEngine({"/d", input, Path("second.n1c")}).exitCode, 0);
+    const auto first = ReadWholeFile(Path("first.n1c").toStdString());
+    const auto second = ReadWholeFile(Path("second.n1c").toStdString());
+    QVERIFY(first && second);
+    QCOMPARE(*first, *second);
+
+    // The same numbers as the model run in this process on the file as read.
+    EngineCase readBack;
+    const auto lines = ReadDataFile(input.toStdString(), readBack.dataSet);
+    QVERIFY(lines);
+    readBack.climateLines = *lines;
+    const EngineRun run = Simulate(readBack);
+    QVERIFY(!run.failure);
+    const auto& climate = run.input.climate;
+    const int year = BudgetStartYear(climate.title, std::nullopt, climate.monthLength[1], climate.startMonth);
+    QCOMPARE(*first, FormatBudgetFile(run.budget, MonthLabels(climate, year)));
+}
+
+void EngineProgramTest::badCommandLines_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("nothing") << QStringList{};
+    QTest::newRow("switch only") << QStringList{"/d"};
+    QTest::newRow("no output") << QStringList{"/d", "IN"};
+    QTest::newRow("other switch") << QStringList{"/x", "IN", "OUT"};
+    QTest::newRow("extra argument") << QStringList{"/d", "IN", "OUT", "more"};
+    QTest::newRow("year without value") << QStringList{"/d", "IN", "OUT", "--start-year"};
+    QTest::newRow("year not a year") << QStringList{"/d", "IN", "OUT", "--start-year", "99"};
+    QTest::newRow("year twice") << QStringList{"/d",   "IN",           "OUT", "--start-year",
+                                               "1990", "--start-year", "1991"};
+    QTest::newRow("daily without file") << QStringList{"/d", "IN", "OUT", "--daily"};
+    QTest::newRow("output is the input") << QStringList{"/d", "IN", "IN"};
+    QTest::newRow("daily file is the input") << QStringList{"/d", "IN", "OUT", "--daily", "IN"};
+}
+
+void EngineProgramTest::badCommandLines()
+{
+    QFETCH(QStringList, arguments);
+    const QString input = WriteInput(LoamCase(2), "in.n1c");
+    for (QString& argument : arguments)
+        argument = argument == "IN" ? input : argument == "OUT" ? Path("out.n1c") : argument;
+    const ProgramRun run = RunEngine(arguments);
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY(run.errorLines.size() == 2);
+    QVERIFY(run.errorLines[0].startsWith("cquilvan: error E101: "));
+    QCOMPARE(run.errorLines[1], "usage: cquilvan /d INPUT OUTPUT [--start-year YYYY] [--daily FILE.csv]");
+    // Nothing removed, nothing written.
+    QCOMPARE(FilesIn(m_folder->path()), QStringList{"in.n1c"});
+    const auto kept = ReadWholeFile(input.toStdString());
+    QVERIFY(kept);
+    QCOMPARE(*kept, DataFileText(LoamCase(2)));
+}
+
+void EngineProgramTest::refusedInputs_data()
+{
+    QTest::addColumn<QString>("problem");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("errorLine");
+    QTest::newRow("input missing") << "missing" << 2 << "cquilvan: error E200: ";
+    QTest::newRow("layer count no number") << "layer count" << 2 << "cquilvan: error E200: ";
+    QTest::newRow("no layers") << "no layers" << 2 << "cquilvan: error E201: ";
+    QTest::newRow("porosity 1.45") << "porosity" << 3
+                                   << "cquilvan: error E302: layer 1 Porosity \"1.450\": must be in (0, 1)";
+    QTest::newRow("300 climate records") << "300 records" << 4 << "cquilvan: error E402: ";
+    QTest::newRow("no temperature") << "no temperature" << 4 << "cquilvan: error E403: ";
+}
+
+void EngineProgramTest::refusedInputs()
+{
+    QFETCH(QString, problem);
+    QFETCH(int, exitCode);
+    QFETCH(QString, errorLine);
+    EngineCase c = LoamCase(3);
+    if (problem == "layer count")
+        c.dataSet.SoilLayerCount = "x";
+    if (problem == "no layers")
+        c.dataSet.SoilLayerCount = "0";
+    if (problem == "porosity")
+        c.dataSet.Porosity[0] = "1.45";
+    if (problem == "300 records") {
+        ClimateShape shape;
+        shape.days = 300;
+        SetClimate(c, shape);
+    }
+    if (problem == "no temperature")
+        for (int r = 0; r < c.climateLines - 2; ++r)
+            c.dataSet.ClimateTable[static_cast<std::size_t>(r)][4] = "N/A";
+    const QString input = problem == "missing" ? Path("nowhere.n1c") : WriteInput(c);
+    // The output of an earlier run must not survive a failed one.
+    WriteText(Path("dataout.n1c"), "stale result\r\n");
+    const ProgramRun run = RunEngine({"/d", input, Path("dataout.n1c")});
+    QCOMPARE(run.exitCode, exitCode);
+    QCOMPARE(ErrorLineCount(run), 1);
+    QVERIFY2(run.errorLines.last().startsWith(errorLine), qPrintable(run.errorLines.join('\n')));
+    if (problem == "missing")
+        QVERIFY(run.errorLines.last().contains("nowhere.n1c"));
+    QVERIFY(!QFile::exists(Path("dataout.n1c")));
+    QCOMPARE(FilesIn(m_folder->path()), problem == "missing" ? QStringList{} : QStringList{"datain.n1c"});
+}
+
+void EngineProgramTest::acceptedWithWarnings_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("warning");
+    QTest::addColumn<QString>("firstLabel");
+    QTest::newRow("every optional field N/A") << "all missing"
+                                              << "W"
+                                              << "MONTH: JAN. 2001";
+    QTest::newRow("360 climate records") << "360 records"
+                                         << "W402"
+                                         << "MONTH: JAN. 2001";
+    QTest::newRow("leap year") << "leap year"
+                               << ""
+                               << "MONTH: JAN. 2000";
+    QTest::newRow("leap year from October") << "leap october"
+                                            << ""
+                                            << "MONTH: OCT. 1999";
+}
+
+void EngineProgramTest::acceptedWithWarnings()
+{
+    QFETCH(QString, change);
+    QFETCH(QString, warning);
+    QFETCH(QString, firstLabel);
+    EngineCase c = LoamCase(3);
+    InputDataSet& d = c.dataSet;
+    if (change == "all missing") {
+        for (std::string* field : {&d.Aspect,
+                                   &d.Slope,
+                                   &d.Latitude,
+                                   &d.SwpValueCount,
+                                   &d.ConductivityIncrements,
+                                   &d.ResidualWater,
+                                   &d.UnsatConductivityExponent,
+                                   &d.AirPressure,
+                                   &d.AirSpecificHeat,
+                                   &d.LeafLength,
+                                   &d.HiddenCanopyValue,
+                                   &d.SoilNetEnergyFlux,
+                                   &d.SoilNetFluxVariation,
+                                   &d.HiddenVegetationValue1,
+                                   &d.HiddenVegetationValue2,
+                                   &d.HiddenVegetationValue3,
+                                   &d.InterceptionMin,
+                                   &d.InterceptionMax,
+                                   &d.MinLeafAreaIndex,
+                                   &d.MaxLeafAreaIndex,
+                                   &d.LeafOutStart,
+                                   &d.LeafOutEnd,
+                                   &d.LeafFallStart,
+                                   &d.LeafFallEnd,
+                                   &d.MinStomatalResSummer,
+                                   &d.MinStomatalResWinter,
+                                   &d.ConvLatentRatioSummer,
+                                   &d.ConvLatentRatioWinter,
+                                   &d.AlbedoSummer,
+                                   &d.AlbedoWinter,
+                                   &d.PotentialAtMaxResSummer,
+                                   &d.PotentialAtMaxResWinter,
+                                   &d.MaxStomatalResSummer,
+                                   &d.MaxStomatalResWinter,
+                                   &d.RxuCurveSummer,
+                                   &d.RxuCurveWinter,
+                                   &d.LitterResistance,
+                                   &d.RootArea[0],
+                                   &d.RootArea[1],
+                                   &d.RootPercent[0],
+                                   &d.RootPercent[1]})
+            *field = NotAvailableText;
+        for (std::size_t k = 0; k < kMaxLayers; ++k) {
+            d.Porosity[k] = d.SatConductivity[k] = d.InitialWater[k] = d.FieldCapacity[k] = NotAvailableText;
+            for (auto& slot : d.SoilWater)
+                slot[k] = NotAvailableText;
+            for (auto& slot : d.SoilWaterPotential)
+                slot[k] = NotAvailableText;
+        }
+        for (int r = 0; r < c.climateLines - 2; ++r)
+            for (std::size_t column : {1, 2, 3, 5})
+                d.ClimateTable[static_cast<std::size_t>(r)][column] = NotAvailableText;
+    }
+    ClimateShape shape;
+    if (change == "360 records")
+        shape.days = 360;
+    if (change.startsWith("leap")) {
+        shape.days = 366;
+        shape.februaryLength = 29;
+        shape.startMonth = change == "leap october" ? 10 : 1;
+    }
+    if (change != "all missing")
+        SetClimate(c, shape);
+    const QString input = WriteInput(c);
+    const ProgramRun run = RunEngine({"/d", input, Path("dataout.n1c")});
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(ErrorLineCount(run), 0);
+    if (warning.isEmpty()) {
+        QCOMPARE(run.errorLines, QStringList());
+    } else {
+        QVERIFY(!run.errorLines.isEmpty());
+        for (const QString& line : run.errorLines)
+            QVERIFY2(line.startsWith("cquilvan: warning W"), qPrintable(line));
+        QVERIFY(run.errorLines.join('\n').contains("warning " + warning));
+        if (change == "all missing") {
+            QVERIFY(run.errorLines.size() == Diagnostics::kPrintedWarnings + 1);
+            QVERIFY(run.errorLines.last().contains("further warnings not shown"));
+        }
+    }
+    const auto text = ReadWholeFile(Path("dataout.n1c").toStdString());
+    QVERIFY(text);
+    QCOMPARE(QString::fromStdString(*text).split("\r\n")[2], firstLabel);
+}
+
+void EngineProgramTest::unwritableOutputFolder()
+{
+    const QString input = WriteInput(LoamCase(2));
+    // A folder that cannot exist: its parent is a regular file.
+    WriteText(Path("plain"), "not a folder\r\n");
+    const ProgramRun run = RunEngine({"/d", input, Path("plain") + "/dataout.n1c"});
+    QCOMPARE(run.exitCode, 6);
+    QCOMPARE(ErrorLineCount(run), 1);
+    QVERIFY(run.errorLines.last().startsWith("cquilvan: error E601: "));
+    QCOMPARE(FilesIn(m_folder->path()), (QStringList{"datain.n1c", "plain"}));
+}
+
+void EngineProgramTest::failedWriteLeavesNoTemporaryFile()
+{
+#ifndef Q_OS_UNIX
+    QSKIP("needs a file size limit for the child process");
+#else
+    const QString input = WriteInput(LoamCase(2));
+    WriteText(Path("dataout.n1c"), "stale result\r\n");
+    // The child may write at most 1000 bytes to any file; the budget is longer.
+    const ProgramRun run = RunEngine({"/d", input, Path("dataout.n1c"), "--daily", Path("daily.csv")}, [] {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{1000, 1000};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    });
+    QCOMPARE(run.exitCode, 6);
+    QCOMPARE(ErrorLineCount(run), 1);
+    QVERIFY(run.errorLines.last().startsWith("cquilvan: error E601: "));
+    QCOMPARE(FilesIn(m_folder->path()), QStringList{"datain.n1c"});
+#endif
+}
+
+void EngineProgramTest::outputThatIsAFolderIsKept()
+{
+    const QString input = WriteInput(LoamCase(2));
+    QVERIFY(QDir(m_folder->path()).mkdir("result"));
+    const ProgramRun run = RunEngine({"/d", input, Path("result")});
+    QCOMPARE(run.exitCode, 6);
+    QVERIFY(QFileInfo(Path("result")).isDir());
+}
+
+void EngineProgramTest::dailyFileAndStartYear()
+{
+    const QString input = WriteInput(LoamCase(4));
+    const ProgramRun run =
+        RunEngine({"/d", input, Path("dataout.n1c"), "--daily", Path("days.csv"), "--start-year", "1987"});
+    QCOMPARE(run.exitCode, 0);
+    const auto output = ReadWholeFile(Path("dataout.n1c").toStdString());
+    QVERIFY(output);
+    QCOMPARE(QString::fromStdString(*output).split("\r\n")[2], "MONTH: JAN. 1987");
+    const auto daily = ReadWholeFile(Path("days.csv").toStdString());
+    QVERIFY(daily);
+    QStringList rows = QString::fromStdString(*daily).split("\r\n");
+    QCOMPARE(rows.takeLast(), QString());
+    QCOMPARE(rows.size(), 366);
+    const QStringList header = rows[0].split(',');
+    QVERIFY(header.contains("water_4") && header.contains("flux_3_4") && !header.contains("water_5"));
+    for (const QString& row : rows)
+        QCOMPARE(row.split(',').size(), header.size());
+    QVERIFY(rows[1].startsWith("1,1,1,winter,"));
+    // The last day's soil storage is the year's.
+    const double lastStorage = rows.last().split(',').last().toDouble();
+    const QString storageLine = QString::fromStdString(*output).split("\r\n")[259];
+    QVERIFY(storageLine.startsWith("SOIL STORAGE: "));
+    QCOMPARE(QString::number(lastStorage, 'f', 4), storageLine.mid(14));
+}
+
+QTEST_GUILESS_MAIN(EngineProgramTest)
+#include "test_engine_program.moc"

@@ -48,6 +48,7 @@ private slots:
     void resultsTableGraphAndRestart();
     void brokenEngineOutputIsReported();
     void restartCancelledLeavesEverything();
+    void realEngineOnTheDefaultDataSet();
 
 private:
     // Goes from the main window through every page to the climate grid.
@@ -370,5 +371,35 @@ void SimulationTest::restartCancelledLeavesEverything()
     QVERIFY(QFile::exists(Folder("dataout.n1c")));
 }
 
+void SimulationTest::realEngineOnTheDefaultDataSet()
+{
+    // The shipped default data set and the real engine, as a newcomer's
+    // first run goes.
+    for (const char* name : {"cquilvan", "default.in"}) {
+        QFile::remove(Folder(name));
+        QVERIFY(QFile::copy(QStringLiteral(QUILVAN_BIN_DIR "/") + name, Folder(name)));
+    }
+    Click(OnlyWindow("frmInput1"), "cmdDef");
+    QCOMPARE(Box(OnlyWindow("frmData"), "Text1")->text(), QString("52.100"));
+    Click(OnlyWindow("frmData"), "cmdCon");
+    Click(OnlyWindow("frmData2"), "cmdContinue");
+    Click(OnlyWindow("frmData3"), "cmdCont");
+    Click(OnlyWindow("frmData4"), "cmdConti");
+    FlowWindow* window = RunSimulation(Dialogs::Answer::No);
+    Click(window, "cmdStt");
+    QCOMPARE(window->findChild<QPlainTextEdit*>("Text1")->toPlainText(), QString("The simulation is complete."));
+    Click(window, "cmdCont");
+    auto* budget = qobject_cast<WaterBudgetWindow*>(OnlyWindow("frmWater"));
+    QVERIFY(budget);
+    QCOMPARE(budget->CellText(0, 2).left(9), QString("JAN. 2001"));
+    QCOMPARE(budget->CellText(0, 13).left(9), QString("DEC. 2001"));
+    // The year's rain is the default weather's; the balance closes.
+    QCOMPARE(budget->CellText(1, 1).trimmed(), QString("85.3200"));
+    QCOMPARE(budget->CellText(17, 1).trimmed().toDouble(), 0.0);
+    const double totalEt = budget->CellText(12, 1).toDouble();
+    QVERIFY2(totalEt > 40 && totalEt < 75, qPrintable(budget->CellText(12, 1)));
+}
+
 QTEST_MAIN(SimulationTest)
 #include "test_simulation.moc"
+

@@ -22,6 +22,7 @@ constexpr double kMonthX[] = {805, 1504, 2208, 2912, 3616, 4320, 5024, 5728, 643
 // Loops over ticks and labels stop here, so that an absurd engine output (a
 // right range of a billion units) cannot freeze the window.
 constexpr int kMaxAxisMarks = 200;
+constexpr double kLabelLineTwips = 207;
 
 struct QuantityLook {
     const char* button; // null: the quantity has no button
@@ -166,9 +167,12 @@ void GraphWindow::DrawFrame(QPainter& painter) const
         painter.drawLine(At(8470, kPlotTopY + k * scale.RightStep), At(8520, kPlotTopY + k * scale.RightStep));
 
     // Labels are printed line by line: each moves the text position down by
-    // one line height.
+    // one line height. The label formula is built on a line of 207 twips
+    // (202 + 5), which puts every label just above its tick; the toolkit's
+    // own line for this font is shorter and would let the labels creep up
+    // the axis, one more step with every label.
     const QFontMetrics metrics(painter.font());
-    const double lineHeight = metrics.height() * static_cast<double>(kTwipsPerPixel);
+    constexpr double lineHeight = kLabelLineTwips;
     auto print = [&](double x, double top, const QString& text) {
         painter.drawText(At(x, top) + QPointF(0, metrics.ascent()), text);
     };

@@ -76,7 +76,7 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "engine_bench: %s\n", budget.error().Line().c_str());
             return 5;
         }
-        annual = (*budget).blocks[kAnnualBlock][BudgetRow::TotalEt];
+        annual = (*budget).blocks[kAnnualBlock][BudgetQuantity::TotalEt];
         perYear.push_back(Milliseconds(stop - start));
     }
     std::sort(perYear.begin(), perYear.end());

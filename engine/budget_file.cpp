@@ -32,7 +32,7 @@ std::string Amount(double value)
 
 std::optional<EngineFailure> CheckWaterBudget(const WaterBudget& budget, int layerCount)
 {
-    using R = BudgetRow;
+    using R = BudgetQuantity;
     for (int b = 0; b < kBudgetBlocks; ++b) {
         const BudgetBlock& k = budget.blocks[static_cast<std::size_t>(b)];
         for (double value : k.values)
@@ -53,12 +53,12 @@ std::optional<EngineFailure> CheckWaterBudget(const WaterBudget& budget, int lay
             {"TRANSPIRATION = ROOT UPTAKE 1 + ROOT UPTAKE 2", k[R::Transpiration],
              k[R::RootUptake1] + k[R::RootUptake2], kIdentityTolerance},
             {"ET PLANT = INTERCEPT-ET + TRANSPIRATION", k[R::EtPlant],
-             k[R::InterceptET] + k[R::Transpiration], kIdentityTolerance},
+             k[R::InterceptEt] + k[R::Transpiration], kIdentityTolerance},
             {"TOTAL ET = INTERCEPT-ET + TRANSPIRATION + SOIL EVAP", k[R::TotalEt],
-             k[R::InterceptET] + k[R::Transpiration] + k[R::SoilEvap], kIdentityTolerance},
+             k[R::InterceptEt] + k[R::Transpiration] + k[R::SoilEvap], kIdentityTolerance},
             {"OUTFLOW = RUNOFF + DRAINAGE", k[R::Outflow], k[R::Runoff] + k[R::Drainage], kIdentityTolerance},
             {"canopy: INFILTRATION + RUNOFF = throughfall", k[R::Infiltration] + k[R::Runoff],
-             k[R::Precipitation] - k[R::InterceptET] - (k[R::InterceptStore] - k.canopyStart), relative},
+             k[R::Precipitation] - k[R::InterceptEt] - (k[R::IntercepStore] - k.canopyStart), relative},
             {"soil: change of SOIL STORAGE = INFILTRATION - SOIL EVAP - TRANSPIRATION - DRAINAGE",
              k[R::SoilStorage] - k.soilStart,
              k[R::Infiltration] - k[R::SoilEvap] - k[R::Transpiration] - k[R::Drainage], relative},
@@ -67,7 +67,7 @@ std::optional<EngineFailure> CheckWaterBudget(const WaterBudget& budget, int lay
              k[R::Infiltration] - k[R::SoilEvap] - k[R::RootUptake1] - belowLayer1, relative},
             {"root zone: change of water = INFILTRATION - SOIL EVAP - TRANSPIRATION - NET RZ DRAIN",
              k.rootZoneEnd - k.rootZoneStart,
-             k[R::Infiltration] - k[R::SoilEvap] - k[R::Transpiration] - k[R::NetRootZoneDrain], relative},
+             k[R::Infiltration] - k[R::SoilEvap] - k[R::Transpiration] - k[R::NetRzDrain], relative},
             {"BALANCE = 0", k[R::Balance], 0.0, relative},
         };
         for (const auto& identity : identities) {
@@ -144,7 +144,7 @@ std::string FormatBudgetFile(const WaterBudget& budget, const std::array<std::st
         out += "UNITS: cm\r\n";
         const BudgetBlock& block = budget.blocks[static_cast<std::size_t>(b)];
         for (int r = 0; r < kBudgetRows; ++r)
-            out += std::string(kBudgetRowTitles[static_cast<std::size_t>(r)]) + ": " +
+            out += std::string(RowTitle(kBudgetQuantities[static_cast<std::size_t>(r)])) + ": " +
                    BudgetValueText(block.values[static_cast<std::size_t>(r)]) + "\r\n";
     }
     return out;

@@ -11,12 +11,6 @@
 
 namespace quilvan {
 
-const std::array<const char*, kBudgetRows> kBudgetRowTitles = {
-    "PRECIPITATION", "INFILTRATION",  "INTERCEPT-ET", "INTERCEP-STORE", "TRANSPIRATION", "NET RZ DRAIN",
-    "ROOT UPTAKE 1", "ROOT UPTAKE 2", "FLUX BETWEEN", "SOIL EVAP",      "ET PLANT",      "TOTAL ET",
-    "RUNOFF",        "DRAINAGE",      "OUTFLOW",      "SOIL STORAGE",   "BALANCE",
-};
-
 namespace {
 
 constexpr double kPi = std::numbers::pi;
@@ -193,8 +187,8 @@ private:
     }
     void CloseBlock(BudgetBlock& block) const
     {
-        block[BudgetRow::InterceptStore] = m_canopy;
-        block[BudgetRow::SoilStorage] = SoilStorage();
+        block[BudgetQuantity::IntercepStore] = m_canopy;
+        block[BudgetQuantity::SoilStorage] = SoilStorage();
         block.layer1End = m_water[0];
         block.rootZoneEnd = RootZoneWater();
     }
@@ -214,34 +208,34 @@ private:
 
 void WaterBalanceRun::Accumulate(BudgetBlock& block, const DayFluxes& day)
 {
-    block[BudgetRow::Precipitation] += day.rain;
-    block[BudgetRow::Infiltration] += day.infiltration;
-    block[BudgetRow::InterceptET] += day.interceptET;
-    block[BudgetRow::RootUptake1] += day.uptake[0];
-    block[BudgetRow::RootUptake2] += day.uptake[1];
-    block[BudgetRow::FluxBetween] += day.interfaceFlux[0];
+    block[BudgetQuantity::Precipitation] += day.rain;
+    block[BudgetQuantity::Infiltration] += day.infiltration;
+    block[BudgetQuantity::InterceptEt] += day.interceptET;
+    block[BudgetQuantity::RootUptake1] += day.uptake[0];
+    block[BudgetQuantity::RootUptake2] += day.uptake[1];
+    block[BudgetQuantity::FluxBetween] += day.interfaceFlux[0];
     // Held here until Derive decides what crosses the root zone's bottom.
-    block[BudgetRow::NetRootZoneDrain] += day.interfaceFlux[1];
-    block[BudgetRow::SoilEvap] += day.soilEvap;
-    block[BudgetRow::Runoff] += day.runoff;
-    block[BudgetRow::Drainage] += day.drainage;
+    block[BudgetQuantity::NetRzDrain] += day.interfaceFlux[1];
+    block[BudgetQuantity::SoilEvap] += day.soilEvap;
+    block[BudgetQuantity::Runoff] += day.runoff;
+    block[BudgetQuantity::Drainage] += day.drainage;
 }
 
 void WaterBalanceRun::Derive(BudgetBlock& block) const
 {
     const std::size_t n = m_layers.size();
     if (n < 2)
-        block[BudgetRow::FluxBetween] = 0;
+        block[BudgetQuantity::FluxBetween] = 0;
     if (n < 3)
-        block[BudgetRow::NetRootZoneDrain] = block[BudgetRow::Drainage];
-    block[BudgetRow::Transpiration] = block[BudgetRow::RootUptake1] + block[BudgetRow::RootUptake2];
-    block[BudgetRow::EtPlant] = block[BudgetRow::InterceptET] + block[BudgetRow::Transpiration];
-    block[BudgetRow::TotalEt] = block[BudgetRow::EtPlant] + block[BudgetRow::SoilEvap];
-    block[BudgetRow::Outflow] = block[BudgetRow::Runoff] + block[BudgetRow::Drainage];
-    block[BudgetRow::Balance] = block[BudgetRow::Precipitation] - block[BudgetRow::TotalEt] -
-                                block[BudgetRow::Outflow] -
-                                (block[BudgetRow::SoilStorage] - block.soilStart) -
-                                (block[BudgetRow::InterceptStore] - block.canopyStart);
+        block[BudgetQuantity::NetRzDrain] = block[BudgetQuantity::Drainage];
+    block[BudgetQuantity::Transpiration] = block[BudgetQuantity::RootUptake1] + block[BudgetQuantity::RootUptake2];
+    block[BudgetQuantity::EtPlant] = block[BudgetQuantity::InterceptEt] + block[BudgetQuantity::Transpiration];
+    block[BudgetQuantity::TotalEt] = block[BudgetQuantity::EtPlant] + block[BudgetQuantity::SoilEvap];
+    block[BudgetQuantity::Outflow] = block[BudgetQuantity::Runoff] + block[BudgetQuantity::Drainage];
+    block[BudgetQuantity::Balance] = block[BudgetQuantity::Precipitation] - block[BudgetQuantity::TotalEt] -
+                                block[BudgetQuantity::Outflow] -
+                                (block[BudgetQuantity::SoilStorage] - block.soilStart) -
+                                (block[BudgetQuantity::IntercepStore] - block.canopyStart);
 }
 
 DayFluxes WaterBalanceRun::SimulateDay(int dayOfYear, const DayWeather& weather, DayRecord& record,

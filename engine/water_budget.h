@@ -2,6 +2,7 @@
 
 #include "diagnostics.h"
 #include "model_input.h"
+#include "results/budget_quantity.h"
 
 #include <array>
 #include <expected>
@@ -9,32 +10,10 @@
 
 namespace quilvan {
 
-// The 17 budget quantities, in the order of the output blocks.
-enum class BudgetRow : int {
-    Precipitation,
-    Infiltration,
-    InterceptET,
-    InterceptStore,
-    Transpiration,
-    NetRootZoneDrain,
-    RootUptake1,
-    RootUptake2,
-    FluxBetween,
-    SoilEvap,
-    EtPlant,
-    TotalEt,
-    Runoff,
-    Drainage,
-    Outflow,
-    SoilStorage,
-    Balance,
-};
-inline constexpr int kBudgetRows = 17;
+// The rows of a budget block are the budget table's quantities, in order.
+inline constexpr int kBudgetRows = kBudgetQuantityCount;
 inline constexpr int kBudgetBlocks = 13; // twelve months, then the year
 inline constexpr int kAnnualBlock = 12;
-
-// The row titles as the output file writes them.
-extern const std::array<const char*, kBudgetRows> kBudgetRowTitles;
 
 // One column of the budget (a month or the year), in cm, with the states at
 // its start that the balance and the identities need.
@@ -47,8 +26,8 @@ struct BudgetBlock {
     double rootZoneStart = 0;
     double rootZoneEnd = 0;
 
-    double& operator[](BudgetRow row) { return values[static_cast<std::size_t>(row)]; }
-    double operator[](BudgetRow row) const { return values[static_cast<std::size_t>(row)]; }
+    double& operator[](BudgetQuantity row) { return values[static_cast<std::size_t>(RowNumber(row) - 1)]; }
+    double operator[](BudgetQuantity row) const { return values[static_cast<std::size_t>(RowNumber(row) - 1)]; }
 };
 
 struct WaterBudget {

@@ -18,7 +18,7 @@ using namespace quilvan;
 
 namespace {
 
-using R = BudgetRow;
+using R = BudgetQuantity;
 
 std::string Fixture(const char* name)
 {

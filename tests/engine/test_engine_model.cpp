@@ -18,7 +18,7 @@ using namespace quilvan;
 
 namespace {
 
-using R = BudgetRow;
+using R = BudgetQuantity;
 
 constexpr double kDegree = std::numbers::pi / 180.0;
 
@@ -100,18 +100,18 @@ void EngineModelTest::balanceHoldsOnRandomParameterSets()
         for (int b = 0; b < kBudgetBlocks; ++b) {
             const BudgetBlock& k = run.budget.blocks[static_cast<std::size_t>(b)];
             const double balance = k[R::Precipitation] - k[R::TotalEt] - k[R::Outflow] -
-                                   (k[R::SoilStorage] - k.soilStart) - (k[R::InterceptStore] - k.canopyStart);
+                                   (k[R::SoilStorage] - k.soilStart) - (k[R::IntercepStore] - k.canopyStart);
             const bool closes =
                 std::fabs(k[R::Balance]) <= BalanceLimit(k) && std::fabs(balance) <= BalanceLimit(k) &&
                 std::fabs(k[R::Transpiration] - (k[R::RootUptake1] + k[R::RootUptake2])) <= 1e-12 &&
-                std::fabs(k[R::EtPlant] - (k[R::InterceptET] + k[R::Transpiration])) <= 1e-12 &&
-                std::fabs(k[R::TotalEt] - (k[R::InterceptET] + k[R::Transpiration] + k[R::SoilEvap])) <=
+                std::fabs(k[R::EtPlant] - (k[R::InterceptEt] + k[R::Transpiration])) <= 1e-12 &&
+                std::fabs(k[R::TotalEt] - (k[R::InterceptEt] + k[R::Transpiration] + k[R::SoilEvap])) <=
                     1e-12 &&
                 std::fabs(k[R::Outflow] - (k[R::Runoff] + k[R::Drainage])) <= 1e-12;
             if (!closes)
                 QFAIL(qPrintable(fail(QString("block %1 does not close").arg(b + 1))));
             if ((n == 1 && (k[R::FluxBetween] != 0 || k[R::RootUptake2] != 0)) ||
-                (n <= 2 && k[R::NetRootZoneDrain] != k[R::Drainage]))
+                (n <= 2 && k[R::NetRzDrain] != k[R::Drainage]))
                 QFAIL(qPrintable(fail(QString("block %1: rows of missing layers").arg(b + 1))));
         }
         for (const DayRecord& day : run.days) {
@@ -135,7 +135,7 @@ void EngineModelTest::balanceHoldsOnRandomParameterSets()
                     fail(QString("months do not add up in row %1").arg(static_cast<int>(row) + 1))));
         }
         QCOMPARE(Annual(run)[R::SoilStorage], run.budget.blocks[11][R::SoilStorage]);
-        QCOMPARE(Annual(run)[R::InterceptStore], run.budget.blocks[11][R::InterceptStore]);
+        QCOMPARE(Annual(run)[R::IntercepStore], run.budget.blocks[11][R::IntercepStore]);
     }
 }
 
@@ -148,7 +148,7 @@ void EngineModelTest::noRain()
     for (const BudgetBlock& block : run.budget.blocks) {
         QCOMPARE(block[R::Infiltration], 0.0);
         QCOMPARE(block[R::Runoff], 0.0);
-        QCOMPARE(block[R::InterceptET], 0.0);
+        QCOMPARE(block[R::InterceptEt], 0.0);
         QVERIFY(std::fabs(block[R::Balance]) <= BalanceLimit(block));
     }
     double storage = Annual(run).soilStart;
@@ -203,8 +203,8 @@ void EngineModelTest::noLeaves()
         QCOMPARE(block[R::Transpiration], 0.0);
         QCOMPARE(block[R::RootUptake1], 0.0);
         QCOMPARE(block[R::RootUptake2], 0.0);
-        QCOMPARE(block[R::InterceptET], 0.0);
-        QCOMPARE(block[R::InterceptStore], 0.0);
+        QCOMPARE(block[R::InterceptEt], 0.0);
+        QCOMPARE(block[R::IntercepStore], 0.0);
     }
     QVERIFY(Annual(run)[R::SoilEvap] > 0);
     // Leaves in winter only from bark storage: some interception, no transpiration.
@@ -213,7 +213,7 @@ void EngineModelTest::noLeaves()
     const EngineRun bare = RunOrFail(c);
     QVERIFY(!bare.failure);
     QCOMPARE(Annual(bare)[R::Transpiration], 0.0);
-    QVERIFY(Annual(bare)[R::InterceptET] > 0);
+    QVERIFY(Annual(bare)[R::InterceptEt] > 0);
 }
 
 void EngineModelTest::outflowGrowsWithRain()
@@ -244,7 +244,7 @@ void EngineModelTest::oneDayResponses_data()
         << static_cast<int>(R::Transpiration) << -1;
     QTest::newRow("canopy cover raises interception loss")
         << "HiddenCanopyValue" << QStringList{"5", "20", "50", "80", "100"}
-        << static_cast<int>(R::InterceptET) << 1;
+        << static_cast<int>(R::InterceptEt) << 1;
 }
 
 void EngineModelTest::oneDayResponses()
@@ -459,13 +459,12 @@ void EngineModelTest::subStepConvergence()
     }
     const BudgetBlock& a = budgets[0].blocks[kAnnualBlock];
     const BudgetBlock& b = budgets[1].blocks[kAnnualBlock];
-    for (int r = 0; r < kBudgetRows; ++r) {
-        const auto row = static_cast<R>(r);
+    for (const BudgetQuantity row : kBudgetQuantities) {
         if (row == R::Balance || std::fabs(b[row]) < 0.1)
             continue;
         QVERIFY2(std::fabs(a[row] - b[row]) < 0.01 * std::fabs(b[row]),
                  qPrintable(QString("%1: %2 vs %3")
-                                .arg(kBudgetRowTitles[static_cast<std::size_t>(r)])
+                                .arg(QString::fromLatin1(RowTitle(row).data(), RowTitle(row).size()))
                                 .arg(a[row])
                                 .arg(b[row])));
     }

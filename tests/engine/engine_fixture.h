@@ -46,6 +46,11 @@ std::string Text(double value);
 // field given (layers 1..layerCount use the loam values).
 EngineCase LoamCase(int layerCount = 4, const ClimateShape& climate = {});
 
+// Marks "N/A" every parameter the engine can do without (it then uses its
+// defaults) and the optional climate columns (radiation, vapour, wind) of
+// every day: rain and temperature stay.
+void MarkOptionalValuesMissing(EngineCase& c);
+
 // Replaces the climate section.
 void SetClimate(EngineCase& engineCase, const ClimateShape& climate);
 

@@ -191,62 +191,7 @@ void EngineInputTest::strictNumber()
 void EngineInputTest::everyOptionalFieldMissing()
 {
     EngineCase c = LoamCase(2);
-    InputDataSet& d = c.dataSet;
-    const std::string na = NotAvailableText;
-    for (std::string* field : {&d.Aspect,
-                               &d.Slope,
-                               &d.Latitude,
-                               &d.SwpValueCount,
-                               &d.ConductivityIncrements,
-                               &d.ResidualWater,
-                               &d.UnsatConductivityExponent,
-                               &d.AirPressure,
-                               &d.AirSpecificHeat,
-                               &d.LeafLength,
-                               &d.HiddenCanopyValue,
-                               &d.SoilNetEnergyFlux,
-                               &d.SoilNetFluxVariation,
-                               &d.HiddenVegetationValue1,
-                               &d.HiddenVegetationValue2,
-                               &d.HiddenVegetationValue3,
-                               &d.InterceptionMin,
-                               &d.InterceptionMax,
-                               &d.MinLeafAreaIndex,
-                               &d.MaxLeafAreaIndex,
-                               &d.LeafOutStart,
-                               &d.LeafOutEnd,
-                               &d.LeafFallStart,
-                               &d.LeafFallEnd,
-                               &d.MinStomatalResSummer,
-                               &d.MinStomatalResWinter,
-                               &d.ConvLatentRatioSummer,
-                               &d.ConvLatentRatioWinter,
-                               &d.AlbedoSummer,
-                               &d.AlbedoWinter,
-                               &d.PotentialAtMaxResSummer,
-                               &d.PotentialAtMaxResWinter,
-                               &d.MaxStomatalResSummer,
-                               &d.MaxStomatalResWinter,
-                               &d.RxuCurveSummer,
-                               &d.RxuCurveWinter,
-                               &d.LitterResistance,
-                               &d.RootArea[0],
-                               &d.RootArea[1],
-                               &d.RootPercent[0],
-                               &d.RootPercent[1]})
-        *field = na;
-    for (int i = 0; i < kMaxLayers; ++i) {
-        const auto k = static_cast<std::size_t>(i);
-        d.Porosity[k] = d.SatConductivity[k] = d.InitialWater[k] = d.FieldCapacity[k] = na;
-        for (auto& slot : d.SoilWater)
-            slot[k] = na;
-        for (auto& slot : d.SoilWaterPotential)
-            slot[k] = na;
-    }
-    SetColumn(c, 1, na);
-    SetColumn(c, 2, na);
-    SetColumn(c, 3, na);
-    SetColumn(c, 5, na);
+    MarkOptionalValuesMissing(c);
 
     Diagnostics diagnostics;
     const auto input = Interpret(c, &diagnostics);

@@ -257,61 +257,8 @@ void EngineProgramTest::acceptedWithWarnings()
     QFETCH(QString, warning);
     QFETCH(QString, firstLabel);
     EngineCase c = LoamCase(3);
-    InputDataSet& d = c.dataSet;
-    if (change == "all missing") {
-        for (std::string* field : {&d.Aspect,
-                                   &d.Slope,
-                                   &d.Latitude,
-                                   &d.SwpValueCount,
-                                   &d.ConductivityIncrements,
-                                   &d.ResidualWater,
-                                   &d.UnsatConductivityExponent,
-                                   &d.AirPressure,
-                                   &d.AirSpecificHeat,
-                                   &d.LeafLength,
-                                   &d.HiddenCanopyValue,
-                                   &d.SoilNetEnergyFlux,
-                                   &d.SoilNetFluxVariation,
-                                   &d.HiddenVegetationValue1,
-                                   &d.HiddenVegetationValue2,
-                                   &d.HiddenVegetationValue3,
-                                   &d.InterceptionMin,
-                                   &d.InterceptionMax,
-                                   &d.MinLeafAreaIndex,
-                                   &d.MaxLeafAreaIndex,
-                                   &d.LeafOutStart,
-                                   &d.LeafOutEnd,
-                                   &d.LeafFallStart,
-                                   &d.LeafFallEnd,
-                                   &d.MinStomatalResSummer,
-                                   &d.MinStomatalResWinter,
-                                   &d.ConvLatentRatioSummer,
-                                   &d.ConvLatentRatioWinter,
-                                   &d.AlbedoSummer,
-                                   &d.AlbedoWinter,
-                                   &d.PotentialAtMaxResSummer,
-                                   &d.PotentialAtMaxResWinter,
-                                   &d.MaxStomatalResSummer,
-                                   &d.MaxStomatalResWinter,
-                                   &d.RxuCurveSummer,
-                                   &d.RxuCurveWinter,
-                                   &d.LitterResistance,
-                                   &d.RootArea[0],
-                                   &d.RootArea[1],
-                                   &d.RootPercent[0],
-                                   &d.RootPercent[1]})
-            *field = NotAvailableText;
-        for (std::size_t k = 0; k < kMaxLayers; ++k) {
-            d.Porosity[k] = d.SatConductivity[k] = d.InitialWater[k] = d.FieldCapacity[k] = NotAvailableText;
-            for (auto& slot : d.SoilWater)
-                slot[k] = NotAvailableText;
-            for (auto& slot : d.SoilWaterPotential)
-                slot[k] = NotAvailableText;
-        }
-        for (int r = 0; r < c.climateLines - 2; ++r)
-            for (std::size_t column : {1, 2, 3, 5})
-                d.ClimateTable[static_cast<std::size_t>(r)][column] = NotAvailableText;
-    }
+    if (change == "all missing")
+        MarkOptionalValuesMissing(c);
     ClimateShape shape;
     if (change == "360 records")
         shape.days = 360;

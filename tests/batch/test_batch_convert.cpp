@@ -1,43 +1,18 @@
+#include "batch_runner.h"
+
 #include <QtTest>
 
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 
+using namespace quilvan::testing;
+
 namespace {
 
 QString Fixture(const QString& name)
 {
     return QStringLiteral(QUILVAN_TEST_DATA "/legacy/") + name;
-}
-
-QByteArray Bytes(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-struct Run {
-    int status = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
-Run Batch(const QStringList& args)
-{
-    QProcess process;
-    process.start(QStringLiteral(QUILVAN_BIN_DIR "/quilvan-batch"), args);
-    if (!process.waitForFinished(30000))
-        return {};
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            process.readAllStandardOutput(), process.readAllStandardError()};
-}
-
-void WriteFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(bytes), bytes.size());
 }
 
 } // namespace
@@ -76,19 +51,19 @@ void BatchConvertTest::unitOptions()
     QTemporaryDir dir;
     const QString output = dir.filePath("out.in");
     // Options may stand before, between or after the two paths.
-    const Run run =
-        Batch(QStringList{"convert"} + options + QStringList{Fixture("single_block.set"), output});
+    const BatchRun run =
+        RunBatch(QStringList{"convert"} + options + QStringList{Fixture("single_block.set"), output});
     QCOMPARE(run.err, QByteArray());
-    QCOMPARE(run.status, 0);
+    QCOMPARE(run.exitCode, 0);
     QCOMPARE(run.out, QByteArray());
-    QCOMPARE(Bytes(output), Bytes(Fixture(expected)));
+    QCOMPARE(FileBytes(output), FileBytes(Fixture(expected)));
 }
 
 void BatchConvertTest::progressOnStandardError()
 {
     QTemporaryDir dir;
-    const Run run = Batch({"convert", Fixture("single_block.set"), dir.filePath("out.in"), "--progress"});
-    QCOMPARE(run.status, 0);
+    const BatchRun run = RunBatch({"convert", Fixture("single_block.set"), dir.filePath("out.in"), "--progress"});
+    QCOMPARE(run.exitCode, 0);
     QStringList expected = {"Opening input and output files...",
                             "Converting ws parameters...",
                             "2%",
@@ -111,10 +86,10 @@ void BatchConvertTest::progressOnStandardError()
     expected << "100%"
              << "Conversion COMPLETED!";
     QCOMPARE(QString::fromUtf8(run.err).split('\n', Qt::SkipEmptyParts), expected);
-    QCOMPARE(Bytes(dir.filePath("out.in")), Bytes(Fixture("single_block.in")));
+    QCOMPARE(FileBytes(dir.filePath("out.in")), FileBytes(Fixture("single_block.in")));
 
-    const Run quiet = Batch({"convert", Fixture("single_block.set"), dir.filePath("quiet.in")});
-    QCOMPARE(quiet.status, 0);
+    const BatchRun quiet = RunBatch({"convert", Fixture("single_block.set"), dir.filePath("quiet.in")});
+    QCOMPARE(quiet.exitCode, 0);
     QCOMPARE(quiet.err, QByteArray());
 }
 
@@ -147,8 +122,8 @@ void BatchConvertTest::refusedUnitWords()
     QFETCH(QString, valid);
     QTemporaryDir dir;
     const QString output = dir.filePath("out.in");
-    const Run run = Batch({"convert", Fixture("single_block.set"), output, option, word});
-    QCOMPARE(run.status, 2);
+    const BatchRun run = RunBatch({"convert", Fixture("single_block.set"), output, option, word});
+    QCOMPARE(run.exitCode, 2);
     const QString err = QString::fromUtf8(run.err);
     QCOMPARE(err.count('\n'), 1);
     QVERIFY2(err.startsWith("quilvan-batch: ") && err.contains("\"" + word + "\"") && err.contains(valid),
@@ -176,11 +151,11 @@ void BatchConvertTest::usageMistakes()
 {
     QFETCH(QStringList, args);
     QFETCH(QString, problem);
-    const QByteArray before = Bytes(Fixture("single_block.set"));
-    const Run run = Batch(args);
-    QCOMPARE(run.status, 2);
+    const QByteArray before = FileBytes(Fixture("single_block.set"));
+    const BatchRun run = RunBatch(args);
+    QCOMPARE(run.exitCode, 2);
     QVERIFY2(QString::fromUtf8(run.err).contains(problem), run.err.constData());
-    QCOMPARE(Bytes(Fixture("single_block.set")), before);
+    QCOMPARE(FileBytes(Fixture("single_block.set")), before);
 }
 
 void BatchConvertTest::failedConversionKeepsOutput()
@@ -188,17 +163,17 @@ void BatchConvertTest::failedConversionKeepsOutput()
     QTemporaryDir dir;
     const QString legacy = dir.filePath("short.set");
     const QString output = dir.filePath("out.in");
-    QByteArray bytes = Bytes(Fixture("single_block.set"));
+    QByteArray bytes = FileBytes(Fixture("single_block.set"));
     bytes.chop(2); // the last line loses its line end
-    WriteFile(legacy, bytes);
-    WriteFile(output, "old\r\n");
-    const Run run = Batch({"convert", legacy, output, "--progress"});
-    QCOMPARE(run.status, 2);
+    WriteFileBytes(legacy, bytes);
+    WriteFileBytes(output, "old\r\n");
+    const BatchRun run = RunBatch({"convert", legacy, output, "--progress"});
+    QCOMPARE(run.exitCode, 2);
     const QStringList lines = QString::fromUtf8(run.err).split('\n', Qt::SkipEmptyParts);
     QCOMPARE(lines.last(), "quilvan-batch: " + legacy +
                                ": line 197: expected a wind speed value and its line end, but the file ends");
     QVERIFY(!lines.contains("Conversion COMPLETED!"));
-    QCOMPARE(Bytes(output), QByteArray("old\r\n"));
+    QCOMPARE(FileBytes(output), QByteArray("old\r\n"));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
 }
 

@@ -1,43 +1,14 @@
+#include "batch_runner.h"
+
 #include <QtTest>
+
+using namespace quilvan::testing;
 
 namespace {
 
 QString Fixture(const char* name)
 {
     return QString(QUILVAN_TEST_DATA) + "/results/" + name;
-}
-
-struct Run {
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
-Run RunBatch(const QStringList& args, const QString& workingFolder = QString())
-{
-    QProcess process;
-    if (!workingFolder.isEmpty())
-        process.setWorkingDirectory(workingFolder);
-    process.start(QString(QUILVAN_BIN_DIR) + "/quilvan-batch", args);
-    if (!process.waitForFinished(30000))
-        qFatal("quilvan-batch did not finish");
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            process.readAllStandardOutput(), process.readAllStandardError()};
-}
-
-QByteArray ReadBytes(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return "(missing)";
-    return file.readAll();
-}
-
-void WriteBytes(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        qFatal("cannot write %s", qPrintable(path));
 }
 
 } // namespace
@@ -83,12 +54,12 @@ void BatchResultsTest::tableToNamedFile()
 {
     QTemporaryDir dir;
     const QString out = dir.filePath("budget.txt");
-    WriteBytes(out, QByteArray(5000, 'x'));
+    WriteFileBytes(out, QByteArray(5000, 'x'));
     const auto run = RunBatch({"table", Fixture("water_year.n1c"), out});
     QCOMPARE(run.err, QByteArray());
     QCOMPARE(run.exitCode, 0);
     QCOMPARE(run.out, QByteArray());
-    QCOMPARE(ReadBytes(out), ReadBytes(Fixture("water_year.table")));
+    QCOMPARE(FileBytes(out), FileBytes(Fixture("water_year.table")));
     QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
              QStringList{"budget.txt"});
 }
@@ -99,7 +70,7 @@ void BatchResultsTest::tableDefaultsToCurrentFolder()
     const auto run = RunBatch({"table", Fixture("water_year.n1c")}, dir.path());
     QCOMPARE(run.err, QByteArray());
     QCOMPARE(run.exitCode, 0);
-    QCOMPARE(ReadBytes(dir.filePath("table.dat")), ReadBytes(Fixture("water_year.table")));
+    QCOMPARE(FileBytes(dir.filePath("table.dat")), FileBytes(Fixture("water_year.table")));
 }
 
 void BatchResultsTest::failures_data()
@@ -136,8 +107,8 @@ void BatchResultsTest::failures()
     QByteArray shortOutput;
     for (int n = 1; n <= 200; ++n)
         shortOutput += "ITEM " + QByteArray::number(n) + ": " + QByteArray::number(n) + "\r\n";
-    WriteBytes(dir.filePath("short.n1c"), shortOutput);
-    WriteBytes(dir.filePath("out.dat"), "old\r\n");
+    WriteFileBytes(dir.filePath("short.n1c"), shortOutput);
+    WriteFileBytes(dir.filePath("out.dat"), "old\r\n");
     const QString data = QString(QUILVAN_TEST_DATA) + "/results";
     for (auto& arg : args)
         arg.replace("{dir}", dir.path()).replace("{data}", data);
@@ -148,7 +119,7 @@ void BatchResultsTest::failures()
     QCOMPARE(run.out, QByteArray());
     QCOMPARE(QString::fromLocal8Bit(run.err), message + "\n");
     // Nothing written, nothing replaced.
-    QCOMPARE(ReadBytes(dir.filePath("out.dat")), QByteArray("old\r\n"));
+    QCOMPARE(FileBytes(dir.filePath("out.dat")), QByteArray("old\r\n"));
     QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
              (QStringList{"out.dat", "short.n1c"}));
 }

@@ -7,12 +7,6 @@ using namespace quilvan::testing;
 
 namespace {
 
-QByteArray Bytes(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 const QString kData = QStringLiteral(QUILVAN_TEST_DATA "/datafile/");
 
 } // namespace
@@ -32,8 +26,8 @@ void BatchRewriteTest::rewritesAsTheProgramDoes()
     const QString out = dir.filePath("out.in");
     const BatchRun run = RunBatch({"rewrite", kData + "two_layers.in", out});
     QCOMPARE(run.exitCode, 0);
-    QCOMPARE(run.err, QString());
-    QCOMPARE(Bytes(out), Bytes(kData + "two_layers.rewritten"));
+    QCOMPARE(run.err, QByteArray());
+    QCOMPARE(FileBytes(out), FileBytes(kData + "two_layers.rewritten"));
 }
 
 void BatchRewriteTest::failuresGiveStatus2AndOneLine_data()
@@ -55,7 +49,7 @@ void BatchRewriteTest::failuresGiveStatus2AndOneLine()
     QTemporaryDir dir;
     const BatchRun run = RunBatch(arguments, dir.path());
     QCOMPARE(run.exitCode, 2);
-    QVERIFY2(run.err.startsWith(message), qPrintable(run.err));
+    QVERIFY2(run.ErrText().startsWith(message), qPrintable(run.ErrText()));
     QCOMPARE(run.err.count('\n'), 1);
     QVERIFY(!QFile::exists(dir.filePath("out.in")));
 }
@@ -64,7 +58,7 @@ void BatchRewriteTest::helpListsTheCommands()
 {
     const BatchRun run = RunBatch({"--help"});
     QCOMPARE(run.exitCode, 0);
-    QVERIFY(run.out.contains("rewrite IN OUT"));
+    QVERIFY(run.OutText().contains("rewrite IN OUT"));
 }
 
 QTEST_APPLESS_MAIN(BatchRewriteTest)

@@ -1,6 +1,8 @@
 #include "data/climate_rows.h"
 #include "data/data_file.h"
 
+#include "batch_runner.h"
+
 #include <QtTest>
 
 #include <QProcess>
@@ -8,6 +10,8 @@
 #include <QTemporaryDir>
 
 using namespace quilvan;
+
+using namespace quilvan::testing;
 
 namespace {
 
@@ -19,41 +23,9 @@ const QString kBase = kResources + "/default-base.in";
 // resources/CMakeLists.txt runs the same).
 const QStringList kDefaultArguments = {"--climate", kStatistics, "--year", "2001", "--seed", "747"};
 
-struct Run {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
-Run RunBatch(const QStringList& arguments)
-{
-    QProcess process;
-    process.start(QStringLiteral(QUILVAN_BIN_DIR) + "/quilvan-batch", arguments);
-    if (!process.waitForFinished(60000))
-        qFatal("quilvan-batch did not finish");
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            QString::fromLocal8Bit(process.readAllStandardOutput()),
-            QString::fromLocal8Bit(process.readAllStandardError())};
-}
-
-Run RunWeather(const QString& year, const QString& seed, const QString& out, const QString& base = kBase)
+BatchRun RunWeather(const QString& year, const QString& seed, const QString& out, const QString& base = kBase)
 {
     return RunBatch({"weather", "--climate", kStatistics, "--year", year, "--seed", seed, base, out});
-}
-
-QByteArray Bytes(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return file.readAll();
-}
-
-void WriteBytes(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
 }
 
 // The lines of a file whose every line ends in CR LF.
@@ -118,16 +90,16 @@ void WeatherCommandTest::writesBaseParametersAndOneDayLinePerDay()
     QFETCH(QString, year);
     QFETCH(QByteArray, monthLine);
     const QString out = m_dir.filePath("out.in");
-    const Run run = RunWeather(year, "77", out);
+    const BatchRun run = RunWeather(year, "77", out);
     QCOMPARE(run.exitCode, 0);
-    QCOMPARE(run.err, QString());
-    const QList<QByteArray> lines = CrLfLines(Bytes(out));
+    QCOMPARE(run.ErrText(), QString());
+    const QList<QByteArray> lines = CrLfLines(FileBytes(out));
     QVERIFY2(!lines.isEmpty(), "every line ends in CR LF");
 
     // The parameter part is BASE as the data file writer writes it.
     const QString rewritten = m_dir.filePath("rewritten.in");
     QCOMPARE(RunBatch({"rewrite", kBase, rewritten}).exitCode, 0);
-    const QList<QByteArray> baseLines = CrLfLines(Bytes(rewritten));
+    const QList<QByteArray> baseLines = CrLfLines(FileBytes(rewritten));
     constexpr int kParameterLines = 33; // two head lines, three layer blocks of six, thirteen misc lines
     QVERIFY(lines.size() > kParameterLines);
     QCOMPARE(lines.mid(0, kParameterLines), baseLines.mid(0, kParameterLines));
@@ -170,10 +142,10 @@ void WeatherCommandTest::sameSeedSameBytesOtherSeedOtherBytes()
     QCOMPARE(RunWeather("2001", "123", first).exitCode, 0);
     QCOMPARE(RunWeather("2001", "123", again).exitCode, 0);
     QCOMPARE(RunWeather("2001", "124", other).exitCode, 0);
-    QVERIFY(!Bytes(first).isEmpty());
-    QCOMPARE(Bytes(again), Bytes(first));
-    const QList<QByteArray> firstLines = CrLfLines(Bytes(first));
-    const QList<QByteArray> otherLines = CrLfLines(Bytes(other));
+    QVERIFY(!FileBytes(first).isEmpty());
+    QCOMPARE(FileBytes(again), FileBytes(first));
+    const QList<QByteArray> firstLines = CrLfLines(FileBytes(first));
+    const QList<QByteArray> otherLines = CrLfLines(FileBytes(other));
     QCOMPARE(otherLines.size(), firstLines.size());
     // Other weather, not only another seed in the title.
     int differing = 0;
@@ -250,15 +222,15 @@ void WeatherCommandTest::refusedRuns()
     QFETCH(QStringList, arguments);
     QFETCH(QString, message);
     const QString out = m_dir.filePath("refused.in");
-    WriteBytes(out, "old contents\r\n");
+    WriteFileBytes(out, "old contents\r\n");
     // Files the table names by placeholder.
-    const QByteArray base = Bytes(kBase);
+    const QByteArray base = FileBytes(kBase);
     const QString badStats = m_dir.filePath("bad-stats.txt");
-    WriteBytes(badStats, Bytes(kStatistics).left(Bytes(kStatistics).indexOf('\n') + 1) + " 1 3.60 4.16\n");
+    WriteFileBytes(badStats, FileBytes(kStatistics).left(FileBytes(kStatistics).indexOf('\n') + 1) + " 1 3.60 4.16\n");
     const QString noLatitude = m_dir.filePath("no-latitude.in");
-    WriteBytes(noLatitude, "180 2 N/A" + base.mid(base.indexOf('\r')));
+    WriteFileBytes(noLatitude, "180 2 N/A" + base.mid(base.indexOf('\r')));
     const QString farLatitude = m_dir.filePath("far-latitude.in");
-    WriteBytes(farLatitude, "180 2 95" + base.mid(base.indexOf('\r')));
+    WriteFileBytes(farLatitude, "180 2 95" + base.mid(base.indexOf('\r')));
     for (auto& argument : arguments) {
         if (argument == "OUT")
             argument = out;
@@ -273,26 +245,26 @@ void WeatherCommandTest::refusedRuns()
         .replace("NO_LATITUDE", noLatitude)
         .replace("FAR_LATITUDE", farLatitude);
 
-    const Run run = RunBatch(QStringList{"weather"} + arguments);
+    const BatchRun run = RunBatch(QStringList{"weather"} + arguments);
     QCOMPARE(run.exitCode, 2);
-    QVERIFY2(run.err.startsWith("quilvan-batch: ") && run.err.count('\n') == 1 && run.err.endsWith('\n'),
-             qPrintable(run.err));
-    QVERIFY2(run.err.contains(message), qPrintable(run.err));
-    QCOMPARE(Bytes(out), QByteArray("old contents\r\n"));
+    QVERIFY2(run.ErrText().startsWith("quilvan-batch: ") && run.ErrText().count('\n') == 1 && run.ErrText().endsWith('\n'),
+             qPrintable(run.ErrText()));
+    QVERIFY2(run.ErrText().contains(message), qPrintable(run.ErrText()));
+    QCOMPARE(FileBytes(out), QByteArray("old contents\r\n"));
 }
 
 void WeatherCommandTest::defaultInIsWhatTheCommandMakes()
 {
     const QString shipped = kResources + "/default.in";
     const QString out = m_dir.filePath("default.in");
-    const Run run = RunBatch(QStringList{"weather"} + kDefaultArguments + QStringList{kBase, out});
+    const BatchRun run = RunBatch(QStringList{"weather"} + kDefaultArguments + QStringList{kBase, out});
     QCOMPARE(run.exitCode, 0);
-    QVERIFY(!Bytes(shipped).isEmpty());
+    QVERIFY(!FileBytes(shipped).isEmpty());
     QVERIFY2(
-        Bytes(out) == Bytes(shipped),
+        FileBytes(out) == FileBytes(shipped),
         "resources/default.in differs from what its command makes: run the regenerate-default-in target");
     // The build puts the same file beside the program.
-    QCOMPARE(Bytes(QStringLiteral(QUILVAN_BIN_DIR) + "/default.in"), Bytes(shipped));
+    QCOMPARE(FileBytes(QStringLiteral(QUILVAN_BIN_DIR) + "/default.in"), FileBytes(shipped));
 }
 
 void WeatherCommandTest::defaultInHoldsTheWatershed_data()

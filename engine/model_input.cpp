@@ -341,16 +341,16 @@ struct ColumnSpec {
 // Reads one climate column of the given records; values missing or out of
 // range become empty, and one warning tells how many and where the first was.
 std::vector<std::optional<double>> ReadColumn(FieldReader& reader, const InputDataSet& dataSet, int records,
-                                              int yearLength, const ColumnSpec& spec, const char* action)
+                                              int yearLength, const ColumnSpec& climateColumn, const char* action)
 {
     std::vector<std::optional<double>> column(static_cast<std::size_t>(yearLength));
     int bad = 0;
     std::string first;
     for (int r = 0; r < std::min(records, yearLength); ++r) {
         const auto& row = dataSet.ClimateTable[static_cast<std::size_t>(r)];
-        const std::string& text = row[static_cast<std::size_t>(spec.column)];
+        const std::string& text = row[static_cast<std::size_t>(climateColumn.column)];
         const auto value = StrictNumber(text);
-        if (value && spec.range.Contains(*value)) {
+        if (value && climateColumn.range.Contains(*value)) {
             column[static_cast<std::size_t>(r)] = *value;
             continue;
         }
@@ -358,7 +358,7 @@ std::vector<std::optional<double>> ReadColumn(FieldReader& reader, const InputDa
             first = "day record " + std::to_string(r + 1) + " " + Quoted(row[0]) + " holds " + Quoted(text);
     }
     if (bad > 0)
-        reader.Warn(spec.code, std::string(spec.name) + " missing or outside " + spec.range.Text() + " on " +
+        reader.Warn(climateColumn.code, std::string(climateColumn.name) + " missing or outside " + climateColumn.range.Text() + " on " +
                                    std::to_string(bad) + " days (first: " + first + "): " + action);
     return column;
 }

@@ -148,15 +148,15 @@ std::string ApplyReading(std::string_view item, Reading reading)
     return reading == Reading::Reformat ? ReformatThreeDecimals(item) : PlainNumberText(item);
 }
 
-void ReadLine(const LineSpec<InputDataSet>& spec, std::string_view line)
+void ReadLine(const LineSpec<InputDataSet>& layout, std::string_view line)
 {
-    if (spec.kind != LineKind::Value && spec.kind != LineKind::MiscCount) {
-        *spec.fields.front().text = std::string(TrimBlanks(line));
+    if (layout.kind != LineKind::Value && layout.kind != LineKind::MiscCount) {
+        *layout.fields.front().text = std::string(TrimBlanks(line));
         return;
     }
     const auto items = SplitValueItems(line);
-    for (std::size_t f = 0; f < spec.fields.size() && f < items.size(); ++f)
-        *spec.fields[f].text = ApplyReading(items[f], spec.fields[f].reading);
+    for (std::size_t f = 0; f < layout.fields.size() && f < items.size(); ++f)
+        *layout.fields[f].text = ApplyReading(items[f], layout.fields[f].reading);
 }
 
 std::string MiscCountLine(const std::string& count)
@@ -168,18 +168,18 @@ std::string MiscCountLine(const std::string& count)
     return (plain.front() == '-' ? plain : " " + plain) + " ";
 }
 
-void WriteLine(const LineSpec<const InputDataSet>& spec, std::string& out)
+void WriteLine(const LineSpec<const InputDataSet>& layout, std::string& out)
 {
-    switch (spec.kind) {
+    switch (layout.kind) {
     case LineKind::Text:
-        out += *spec.fields.front().text;
+        out += *layout.fields.front().text;
         break;
     case LineKind::MiscCount:
-        out += MiscCountLine(*spec.fields.front().text);
+        out += MiscCountLine(*layout.fields.front().text);
         break;
     case LineKind::Value: {
         std::vector<std::string> texts;
-        for (const auto& field : spec.fields)
+        for (const auto& field : layout.fields)
             texts.push_back(*field.text);
         out += FormatValueLine(texts);
         break;
@@ -285,11 +285,11 @@ std::expected<int, Error> ReadDataFile(const std::string& path, InputDataSet& da
 
     std::size_t at = 0;
     auto readLines = [&](const std::vector<LineSpec<InputDataSet>>& specs) -> std::expected<void, Error> {
-        for (const auto& spec : specs) {
+        for (const auto& layout : specs) {
             if (at >= lines.size())
                 return std::unexpected(Error{path, static_cast<int>(at) + 1,
                                              "the file ends before the potential line of the misc block"});
-            ReadLine(spec, lines[at++]);
+            ReadLine(layout, lines[at++]);
         }
         return {};
     };
@@ -332,14 +332,14 @@ std::expected<int, Error> ReadDataFile(const std::string& path, InputDataSet& da
 std::string FormatDataFile(const InputDataSet& dataSet, std::span<const ClimateRow> dayRows)
 {
     std::string out;
-    for (const auto& spec : HeadLines(dataSet))
-        WriteLine(spec, out);
+    for (const auto& layout : HeadLines(dataSet))
+        WriteLine(layout, out);
     const int blocks = LayerBlockCount(dataSet);
     for (int i = 0; i < blocks; ++i)
-        for (const auto& spec : LayerBlockLines(dataSet, static_cast<std::size_t>(i)))
-            WriteLine(spec, out);
-    for (const auto& spec : MiscBlockLines(dataSet))
-        WriteLine(spec, out);
+        for (const auto& layout : LayerBlockLines(dataSet, static_cast<std::size_t>(i)))
+            WriteLine(layout, out);
+    for (const auto& layout : MiscBlockLines(dataSet))
+        WriteLine(layout, out);
     out += "\r\n" + dataSet.ClimateLines[0] + "\r\n\r\n\r\n" + dataSet.ClimateLines[1] + "\r\n\r\n";
     for (const auto& row : dayRows) {
         out += FormatValueLine(row);

@@ -131,11 +131,11 @@ ClimateGrid::ClimateGrid(Session& session, Dialogs& dialogs) : m_session(session
     factorPanel->setLineWidth(2);
     Place(factorPanel, kFactorPanel);
 
-    for (const GridButton& spec : kButtons) {
-        auto* button = new WrappingButton(QString::fromLatin1(spec.caption), this);
-        button->setObjectName(QString::fromLatin1(spec.name));
+    for (const GridButton& layout : kButtons) {
+        auto* button = new WrappingButton(QString::fromLatin1(layout.caption), this);
+        button->setObjectName(QString::fromLatin1(layout.name));
         button->setFont(SerifFont());
-        Place(button, spec.place);
+        Place(button, layout.place);
     }
     m_factor = new QLineEdit(QStringLiteral("1.00"), this);
     m_factor->setObjectName(QStringLiteral("scalefactor"));

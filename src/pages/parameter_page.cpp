@@ -60,12 +60,12 @@ QLabel* ParameterPage::AddBoundLabel(const QString& name, const QString& text, i
     return label;
 }
 
-QPushButton* ParameterPage::AddButton(const PageButton& spec)
+QPushButton* ParameterPage::AddButton(const PageButton& layout)
 {
-    auto* button = new QPushButton(QString::fromLatin1(spec.caption), this);
-    button->setObjectName(QString::fromLatin1(spec.name));
-    button->setFont(spec.sansSerif ? SansSerifFont() : SerifFont());
-    PlaceTwips(button, spec.place.x(), spec.place.y(), spec.place.width(), spec.place.height());
+    auto* button = new QPushButton(QString::fromLatin1(layout.caption), this);
+    button->setObjectName(QString::fromLatin1(layout.name));
+    button->setFont(layout.sansSerif ? SansSerifFont() : SerifFont());
+    PlaceTwips(button, layout.place.x(), layout.place.y(), layout.place.width(), layout.place.height());
     return button;
 }
 

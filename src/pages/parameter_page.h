@@ -40,7 +40,7 @@ protected:
     QLineEdit* AddBox(const QString& name, int x, int y, int width, int height = 285);
     // A bound shown beside a count box: white, green, centred.
     QLabel* AddBoundLabel(const QString& name, const QString& text, int x, int y);
-    QPushButton* AddButton(const PageButton& spec);
+    QPushButton* AddButton(const PageButton& layout);
     // The button that Enter presses when no other button has the focus.
     void SetDefaultButton(QPushButton* button);
     void AddTealLine(int y);

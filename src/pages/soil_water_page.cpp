@@ -63,17 +63,17 @@ SoilWaterPage::SoilWaterPage(Session& session, Dialogs& dialogs)
     for (const int y : kTealLines)
         AddTealLine(y);
 
-    for (auto [spec, table] : {std::pair{&kWaterTable, &m_water}, std::pair{&kPotentialTable, &m_potential}}) {
-        AddLabel(QString::fromLatin1(spec->title), spec->titleX, spec->titleY, 3000);
+    for (auto [layout, table] : {std::pair{&kWaterTable, &m_water}, std::pair{&kPotentialTable, &m_potential}}) {
+        AddLabel(QString::fromLatin1(layout->title), layout->titleX, layout->titleY, 3000);
         for (int value = 0; value < kSoilWaterSlots; ++value)
             AddLabel(QStringLiteral("Value%1").arg(value + 1), kFirstColumnX + value * kColumnStep,
-                     spec->firstRowY - kColumnHeadingAbove, kBoxWidth, 195, Qt::AlignCenter);
+                     layout->firstRowY - kColumnHeadingAbove, kBoxWidth, 195, Qt::AlignCenter);
         for (int layer = 0; layer < kMaxLayers; ++layer) {
-            const int y = spec->firstRowY + layer * kRowStep;
+            const int y = layout->firstRowY + layer * kRowStep;
             AddLabel(QStringLiteral("Layer%1").arg(layer + 1), kLayerLabelX, y + 45, kLayerLabelWidth);
             for (int value = 0; value < kSoilWaterSlots; ++value)
                 (*table)[static_cast<std::size_t>(value)][static_cast<std::size_t>(layer)] =
-                    AddBox(QStringLiteral("Text%1").arg(spec->firstBox + 9 * layer + value),
+                    AddBox(QStringLiteral("Text%1").arg(layout->firstBox + 9 * layer + value),
                            kFirstColumnX + value * kColumnStep, y, kBoxWidth, kBoxHeight);
         }
     }

@@ -49,15 +49,33 @@ struct Sample {
     std::array<WeatherColumn, 5> weather;
 };
 
-constexpr double Same(double value) { return value; }
+constexpr double Same(double value)
+{
+    return value;
+}
 
 // Inverses of the converter's factors, the factors taken exactly as it uses
 // them (0.2778 for km/hour, not 1 / 3.6).
-constexpr double CmToInch(double cm) { return cm / 2.54; }
-constexpr double LangleyToKjPerM2(double langley) { return langley * 41.84; }
-constexpr double MillibarToPascal(double millibar) { return millibar * 100.0; }
-constexpr double CelsiusToFarenheit(double celsius) { return celsius * 9.0 / 5.0 + 32.0; }
-constexpr double MetrePerSecondToKmPerHour(double speed) { return speed / 0.2778; }
+constexpr double CmToInch(double cm)
+{
+    return cm / 2.54;
+}
+constexpr double LangleyToKjPerM2(double langley)
+{
+    return langley * 41.84;
+}
+constexpr double MillibarToPascal(double millibar)
+{
+    return millibar * 100.0;
+}
+constexpr double CelsiusToFarenheit(double celsius)
+{
+    return celsius * 9.0 / 5.0 + 32.0;
+}
+constexpr double MetrePerSecondToKmPerHour(double speed)
+{
+    return speed / 0.2778;
+}
 
 // One unit of the last decimal in the legacy unit, brought back by the
 // factor, must stay well inside the 0.01 of the data file's last decimal:
@@ -79,8 +97,8 @@ const std::array<Sample, 2> kSamples = {{
 
 constexpr std::array<std::string_view, 12> kMonthWords = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
                                                           "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
-constexpr std::array<std::string_view, 12> kDayLabelMonths = {"Jan:", "Feb:", "Mar:", "Apr:", "May:", "Jun:",
-                                                              "Jul:", "Aug:", "Sep:", "Oct:", "Nov:", "Dec:"};
+constexpr std::array<std::string_view, 12> kDayLabelMonths = {
+    "Jan:", "Feb:", "Mar:", "Apr:", "May:", "Jun:", "Jul:", "Aug:", "Sep:", "Oct:", "Nov:", "Dec:"};
 
 constexpr int kSoilWaterWidth = 4;
 constexpr int kPotentialWidth = 6;
@@ -96,7 +114,8 @@ std::unexpected<Error> Problem(const std::string& file, const std::string& probl
 std::string PadLeft(std::string_view text, int width)
 {
     const int length = static_cast<int>(text.size());
-    return std::string(length < width ? static_cast<std::size_t>(width - length) : 0, ' ') + std::string(text);
+    return std::string(length < width ? static_cast<std::size_t>(width - length) : 0, ' ') +
+           std::string(text);
 }
 
 // A value of the data set as a legacy number: its plain text. The legacy
@@ -129,7 +148,10 @@ std::expected<std::string, std::string> FixedNumber(std::string_view text, int w
                            " characters");
 }
 
-int WholeNumber(std::string_view text) { return ToWholeCount(LeadingNumber(text)).value; }
+int WholeNumber(std::string_view text)
+{
+    return ToWholeCount(LeadingNumber(text)).value;
+}
 
 class LegacyWriter {
 public:
@@ -219,7 +241,8 @@ std::expected<void, std::string> WriteLayer(LegacyWriter& out, const InputDataSe
     return {};
 }
 
-std::expected<void, std::string> WriteMiscBlock(LegacyWriter& out, const InputDataSet& dataSet, LineEnds lineEnds)
+std::expected<void, std::string> WriteMiscBlock(LegacyWriter& out, const InputDataSet& dataSet,
+                                                LineEnds lineEnds)
 {
     if (!ParseDecimalText(dataSet.MiscBlockCount) || WholeNumber(dataSet.MiscBlockCount) == 0)
         return std::unexpected("the misc count \"" + dataSet.MiscBlockCount + "\" is no number other than 0");
@@ -234,8 +257,8 @@ std::expected<void, std::string> WriteMiscBlock(LegacyWriter& out, const InputDa
                           d.LayerThickness[4]}));
     out.Line(JoinNumbers(
         {d.InitialWater[0], d.InitialWater[1], d.InitialWater[2], d.InitialWater[3], d.InitialWater[4]}));
-    out.Line(JoinNumbers(
-        {d.FieldCapacity[0], d.FieldCapacity[1], d.FieldCapacity[2], d.FieldCapacity[3], d.FieldCapacity[4]}));
+    out.Line(JoinNumbers({d.FieldCapacity[0], d.FieldCapacity[1], d.FieldCapacity[2], d.FieldCapacity[3],
+                          d.FieldCapacity[4]}));
     out.Line(JoinNumbers({d.AirPressure, d.AirSpecificHeat, d.LeafLength, d.HiddenCanopyValue}));
     out.Line(JoinNumbers({d.RootArea[0], d.RootArea[1]}));
     out.Line(JoinNumbers({d.RootPercent[0], d.RootPercent[1]}));
@@ -270,8 +293,8 @@ struct Month {
     std::size_t firstRow = 0; // its first day in ClimateTable
 };
 
-std::expected<void, std::string> WriteWeather(LegacyWriter& out, const InputDataSet& dataSet, int climateLines,
-                                              const Sample& sample)
+std::expected<void, std::string> WriteWeather(LegacyWriter& out, const InputDataSet& dataSet,
+                                              int climateLines, const Sample& sample)
 {
     if (climateLines < 2)
         return std::unexpected("the climate section has no title and month-length line");
@@ -325,12 +348,14 @@ std::expected<void, std::string> WriteWeather(LegacyWriter& out, const InputData
                                " day lines; the month lengths need " + std::to_string(row));
     for (const Month& month : months) {
         for (int day = 1; day <= month.days; ++day) {
-            const ClimateRow& cells = dataSet.ClimateTable[month.firstRow + static_cast<std::size_t>(day - 1)];
+            const ClimateRow& cells =
+                dataSet.ClimateTable[month.firstRow + static_cast<std::size_t>(day - 1)];
             const std::string label =
                 std::string(kDayLabelMonths[static_cast<std::size_t>(month.calendarMonth - 1)]) +
                 std::to_string(day);
             if (cells[0] != label)
-                return std::unexpected("the day line \"" + cells[0] + "\" stands where " + label + " belongs");
+                return std::unexpected("the day line \"" + cells[0] + "\" stands where " + label +
+                                       " belongs");
             for (std::size_t c = 1; c < cells.size(); ++c)
                 if (!ParseDecimalText(cells[c]))
                     return std::unexpected("day " + label + " holds \"" + cells[c] + "\", no number");
@@ -345,9 +370,10 @@ std::expected<void, std::string> WriteWeather(LegacyWriter& out, const InputData
         for (const Month& month : months) {
             const std::array<std::array<int, 2>, 3> lines = {{{1, 11}, {12, 22}, {23, month.days}}};
             for (std::size_t l = 0; l < lines.size(); ++l) {
-                std::string line = std::string(column.label) + " " +
-                                   std::string(kMonthWords[static_cast<std::size_t>(month.calendarMonth - 1)]) +
-                                   " " + std::to_string(l + 1);
+                std::string line =
+                    std::string(column.label) + " " +
+                    std::string(kMonthWords[static_cast<std::size_t>(month.calendarMonth - 1)]) + " " +
+                    std::to_string(l + 1);
                 line.resize(kWeatherLabelWidth, ' ');
                 const auto [first, last] = lines[l];
                 for (int day = first; day <= last; ++day) {

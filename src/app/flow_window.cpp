@@ -14,6 +14,10 @@ FlowWindow::FlowWindow(QWidget* parent) : QWidget(parent, Qt::Window | Qt::MSWin
 
 void FlowWindow::closeEvent(QCloseEvent* event)
 {
+    if (m_busy) {
+        event->ignore();
+        return;
+    }
     event->accept();
     emit ClosedByUser();
 }

@@ -12,11 +12,18 @@ class FlowWindow : public QWidget {
 public:
     explicit FlowWindow(QWidget* parent = nullptr);
 
+    // While busy (the engine or a conversion runs inside one of its methods)
+    // the window refuses to close, so it cannot be destroyed under them.
+    void SetBusy(bool busy) { m_busy = busy; }
+
 signals:
     void ClosedByUser();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+
+private:
+    bool m_busy = false;
 };
 
 } // namespace quilvan

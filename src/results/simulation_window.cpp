@@ -72,10 +72,12 @@ void SimulationWindow::RunEngine()
     m_cancel->setEnabled(false);
     BeginBusy();
     m_start->setEnabled(false);
+    SetBusy(true);
     const auto run = EngineRunner::Run(
         NativePath(m_session.EngineProgramPath()),
         EngineRunner::Arguments(NativePath(m_session.EngineInputPath()), NativePath(m_session.EngineOutputPath())),
         NativePath(m_session.EngineOutputPath()));
+    SetBusy(false);
     EndBusy();
     if (!run) {
         // Nothing to view: back to the first state, so the user can go back

@@ -1,13 +1,15 @@
 // A stand-in for the engine in the front end's tests. What it does is set by
 // QUILVAN_FAKE_ENGINE: "ok" copies the file named by QUILVAN_FAKE_OUTPUT to
 // the output, "fail" says why on standard error and exits with 3, "silent"
-// exits with 0 and writes nothing, "crash" aborts. In every case it first
+// exits with 0 and writes nothing, "crash" aborts, "slow" waits a second
+// and then does as "ok". In every case it first
 // writes its arguments, one a line, to args.txt beside the output.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <thread>
 
 int main(int argc, char** argv)
 {
@@ -31,6 +33,8 @@ int main(int argc, char** argv)
         return 0;
     if (behaviour == "crash")
         std::abort();
+    if (behaviour == "slow")
+        std::this_thread::sleep_for(std::chrono::seconds(1));
     const char* source = std::getenv("QUILVAN_FAKE_OUTPUT");
     std::ifstream in(source ? source : "", std::ios::binary);
     std::ofstream out(output, std::ios::binary);

@@ -49,6 +49,7 @@ private slots:
     void brokenEngineOutputIsReported();
     void restartCancelledLeavesEverything();
     void realEngineOnTheDefaultDataSet();
+    void closingWhileTheEngineRunsIsRefused();
 
 private:
     // Goes from the main window through every page to the climate grid.
@@ -398,6 +399,23 @@ void SimulationTest::realEngineOnTheDefaultDataSet()
     QCOMPARE(budget->CellText(17, 1).trimmed().toDouble(), 0.0);
     const double totalEt = budget->CellText(12, 1).toDouble();
     QVERIFY2(totalEt > 40 && totalEt < 75, qPrintable(budget->CellText(12, 1)));
+}
+
+void SimulationTest::closingWhileTheEngineRunsIsRefused()
+{
+    qputenv("QUILVAN_FAKE_ENGINE", "slow");
+    OpenGrid(Folder("default.in"));
+    FlowWindow* window = RunSimulation(Dialogs::Answer::No);
+    QPointer<FlowWindow> alive(window);
+    bool closed = true;
+    QTimer::singleShot(200, window, [&] { closed = window->close(); });
+    Click(window, "cmdStt");
+    QVERIFY(!closed);
+    QVERIFY(alive);
+    QCOMPARE(m_run->ends, 0);
+    QCOMPARE(window->findChild<QPlainTextEdit*>("Text1")->toPlainText(), QString("The simulation is complete."));
+    // Afterwards the window closes as any other.
+    QVERIFY(window->close());
 }
 
 QTEST_MAIN(SimulationTest)

@@ -3,6 +3,7 @@
 #include "results/save_window.h"
 
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QStringList>
 
@@ -14,23 +15,32 @@ QFileDialog* MakeFileDialog(QWidget* parent, const Dialogs::FileRequest& request
 {
     auto* dialog = new QFileDialog(parent, request.title, request.initialFolder);
     dialog->setNameFilters(QtNameFilters(request.filter).split(";;"));
-    QString suffix = request.defaultExtension;
-    suffix.remove(QStringLiteral("*.")).remove(QLatin1Char('.'));
-    dialog->setDefaultSuffix(suffix);
     if (!request.fileName.isEmpty())
         dialog->selectFile(request.fileName);
     return dialog;
 }
 
-QString RunFileDialog(QFileDialog* dialog)
+
+QString RunFileDialog(QFileDialog* dialog, const QString& defaultExtension)
 {
     const bool accepted = dialog->exec() == QDialog::Accepted && !dialog->selectedFiles().isEmpty();
-    const QString chosen = accepted ? dialog->selectedFiles().constFirst() : QString();
+    QString chosen = accepted ? dialog->selectedFiles().constFirst() : QString();
     delete dialog;
+    // A file that is there is taken as it is, with or without an extension.
+    const QString suffix = DefaultSuffix(defaultExtension);
+    if (!chosen.isEmpty() && !suffix.isEmpty() && !QFileInfo::exists(chosen) && QFileInfo(chosen).suffix().isEmpty())
+        chosen += QLatin1Char('.') + suffix;
     return chosen;
 }
 
 } // namespace
+
+QString DefaultSuffix(const QString& defaultExtension)
+{
+    QString first = defaultExtension.section(QLatin1Char(';'), 0, 0).trimmed();
+    first.remove(QStringLiteral("*."));
+    return first.contains(QLatin1Char('*')) ? QString() : first;
+}
 
 QString QtNameFilters(const QString& filter)
 {
@@ -71,7 +81,7 @@ QString QtDialogs::OpenFileName(QWidget* parent, const FileRequest& request)
     QFileDialog* dialog = MakeFileDialog(parent, request);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setFileMode(request.mustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
-    return RunFileDialog(dialog);
+    return RunFileDialog(dialog, request.defaultExtension);
 }
 
 QString QtDialogs::SaveFileName(QWidget* parent, const FileRequest& request)
@@ -79,7 +89,7 @@ QString QtDialogs::SaveFileName(QWidget* parent, const FileRequest& request)
     QFileDialog* dialog = MakeFileDialog(parent, request);
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setFileMode(QFileDialog::AnyFile);
-    return RunFileDialog(dialog);
+    return RunFileDialog(dialog, request.defaultExtension);
 }
 
 } // namespace quilvan

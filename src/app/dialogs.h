@@ -67,6 +67,10 @@ public:
     SaveChoice AskToSave(QWidget* parent, const QString& proposedName) override;
 };
 
+// The extension a typed file name without one gets from a default-extension
+// setting: the first pattern's ("*.set;*.dat" gives "set"), none for "*.*".
+QString DefaultSuffix(const QString& defaultExtension);
+
 // "Data(*.in)|*.in|Text (*.txt)|*.txt" as a Qt name filter list
 // "Data(*.in) (*.in);;Text (*.txt) (*.txt)".
 QString QtNameFilters(const QString& filter);

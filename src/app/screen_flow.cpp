@@ -58,6 +58,13 @@ void ScreenFlow::ShowMainWindow()
 
 void ScreenFlow::ShowConversionDialog()
 {
+    // While the progress window is up the dialog stays hidden behind it.
+    if (m_conversionProgress) {
+        m_conversionProgress->show();
+        m_conversionProgress->raise();
+        m_conversionProgress->activateWindow();
+        return;
+    }
     if (!m_conversion) {
         m_conversion = new ConversionDialog(QString::fromStdString(m_session.ProgramFolderPath), m_dialogs);
         Watch(m_conversion);
@@ -72,7 +79,7 @@ void ScreenFlow::ShowConversionProgress(const QString& inputPath, const QString&
 {
     m_session.ConversionInputPath = QFile::encodeName(inputPath).toStdString();
     m_session.ConversionOutputPath = QFile::encodeName(outputPath).toStdString();
-    ConversionDialog* dialog = m_conversion;
+    QPointer<ConversionDialog> dialog = m_conversion;
     auto* window = new ConversionProgressWindow(inputPath, outputPath, [dialog] {
         return dialog ? dialog->Units() : WeatherUnits{};
     }, m_dialogs);
@@ -83,6 +90,7 @@ void ScreenFlow::ShowConversionProgress(const QString& inputPath, const QString&
     connect(window, &ConversionProgressWindow::CancelChosen, this, [this, window] {
         window->hide();
         window->deleteLater();
+        EndIfNoWindowLeft();
     });
     connect(window, &ConversionProgressWindow::Finished, this, &ScreenFlow::CloseConversion);
     window->show();
@@ -97,6 +105,7 @@ void ScreenFlow::CloseConversion()
         }
     m_conversion = nullptr;
     m_conversionProgress = nullptr;
+    EndIfNoWindowLeft();
 }
 
 void ScreenFlow::ShowWatershedPage()
@@ -187,8 +196,10 @@ void ScreenFlow::ShowResults(SimulationWindow* window)
 void ScreenFlow::ShowGraph()
 {
     if (!m_graph) {
-        m_graph = new GraphWindow(m_session);
-        Watch(m_graph);
+        auto* graph = new GraphWindow(m_session);
+        m_graph = graph;
+        Watch(graph);
+        connect(graph, &GraphWindow::ClosedByItsButton, this, &ScreenFlow::EndIfNoWindowLeft);
     }
     m_graph->show();
     m_graph->raise();
@@ -245,10 +256,18 @@ void ScreenFlow::ClosedByUser(FlowWindow* window)
     // The graph window is made once and then only hidden.
     if (window != m_graph)
         window->deleteLater();
-    // Windows beside the flow (none yet besides the current one) keep the
-    // program running while any of them is visible.
+    // Windows beside the flow's current one (the conversion windows, the
+    // graph) keep the program running while any of them is visible.
     for (QWidget* widget : QApplication::topLevelWidgets())
         if (widget != window && widget->isVisible() && qobject_cast<FlowWindow*>(widget))
+            return;
+    EndProgram();
+}
+
+void ScreenFlow::EndIfNoWindowLeft()
+{
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (widget->isVisible() && qobject_cast<FlowWindow*>(widget))
             return;
     EndProgram();
 }

@@ -56,6 +56,9 @@ private:
     void Replace(FlowWindow* next);
     void Watch(FlowWindow* window);
     void ClosedByUser(FlowWindow* window);
+    // After a window the program hid itself: ends the program when none of
+    // its windows is left on the screen.
+    void EndIfNoWindowLeft();
     void EndProgram();
 
     Session& m_session;

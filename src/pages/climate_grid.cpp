@@ -113,6 +113,16 @@ ClimateGrid::ClimateGrid(Session& session, Dialogs& dialogs) : m_session(session
             m_grid->setItem(r - kFirstDayRow, c - 1, item);
         }
     }
+    // The editor belongs to the cell under it: when the current cell moves by
+    // any other way than a click on a cell (a title clicked, the keys) or the
+    // cells scroll away beneath it, it hides, so typing never lands in
+    // another cell than the one it covers.
+    connect(m_grid, &QTableWidget::currentCellChanged, this, [this] {
+        if (!m_programMoving)
+            m_editor->hide();
+    });
+    for (QScrollBar* bar : {m_grid->verticalScrollBar(), m_grid->horizontalScrollBar()})
+        connect(bar, &QScrollBar::valueChanged, this, [this] { m_editor->hide(); });
     m_grid->viewport()->installEventFilter(this);
     m_grid->verticalScrollBar()->installEventFilter(this);
     m_grid->horizontalScrollBar()->installEventFilter(this);
@@ -199,8 +209,12 @@ void ClimateGrid::SetCellText(int row, int column, const QString& text)
 
 void ClimateGrid::SetCurrentCell(int row, int column)
 {
-    if (row >= kFirstDayRow && row < kRows && column >= 1 && column < kColumns)
-        m_grid->setCurrentCell(row - kFirstDayRow, column - 1, QItemSelectionModel::NoUpdate);
+    if (row < kFirstDayRow || row >= kRows || column < 1 || column >= kColumns)
+        return;
+    const bool wasMoving = m_programMoving;
+    m_programMoving = true;
+    m_grid->setCurrentCell(row - kFirstDayRow, column - 1, QItemSelectionModel::NoUpdate);
+    m_programMoving = wasMoving;
 }
 
 int ClimateGrid::CurrentRow() const

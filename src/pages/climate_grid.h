@@ -64,6 +64,9 @@ private:
     QTableWidget* m_grid = nullptr;
     QLineEdit* m_editor = nullptr;
     QLineEdit* m_factor = nullptr;
+    // Set while the program itself moves the current cell (fill, multiply),
+    // which must not count as the user's doing.
+    bool m_programMoving = false;
 };
 
 } // namespace quilvan

@@ -124,6 +124,7 @@ void GraphWindow::Clear()
 void GraphWindow::CloseGraph()
 {
     hide();
+    emit ClosedByItsButton();
 }
 
 void GraphWindow::hideEvent(QHideEvent* event)

@@ -31,6 +31,10 @@ public:
     // The quantities plotted since the frame was last erased, in order.
     const std::vector<int>& Curves() const { return m_curves; }
 
+signals:
+    // "Close" hid the window.
+    void ClosedByItsButton();
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void hideEvent(QHideEvent* event) override;

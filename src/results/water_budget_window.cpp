@@ -87,15 +87,20 @@ WaterBudgetWindow::WaterBudgetWindow(const Session& session, Dialogs& dialogs) :
     fixedPalette.setColor(QPalette::Base, kWindowGrey);
     m_fixed->setPalette(fixedPalette);
 
+    // A click on a cell or a row title chooses its row, also when it is the
+    // row chosen last; a click on the title row chooses nothing. The two
+    // halves of the grid keep one selection between them.
     for (auto* table : {m_fixed, m_months}) {
-        connect(table, &QTableWidget::itemSelectionChanged, this, [this, table] {
-            const auto ranges = table->selectedRanges();
-            if (!ranges.isEmpty())
-                emit RowChosen(ranges.front().topRow() + 1);
+        QTableWidget* other = table == m_fixed ? m_months : m_fixed;
+        connect(table, &QTableWidget::cellClicked, this, [this, other](int row, int) {
+            other->clearSelection();
+            emit RowChosen(row + 1);
         });
     }
-    connect(m_fixed->verticalHeader(), &QHeaderView::sectionClicked, this,
-            [this](int section) { emit RowChosen(section + 1); });
+    connect(m_fixed->verticalHeader(), &QHeaderView::sectionClicked, this, [this](int section) {
+        m_months->clearSelection();
+        emit RowChosen(section + 1);
+    });
 
     auto* graph = new QPushButton(QStringLiteral("Graph..."), this);
     graph->setObjectName(QStringLiteral("cmdGraph"));

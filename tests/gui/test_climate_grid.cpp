@@ -5,6 +5,7 @@
 #include "pages/screen_helpers.h"
 #include "scripted_dialogs.h"
 
+#include <QHeaderView>
 #include <QScrollBar>
 #include <QTableWidget>
 
@@ -26,6 +27,7 @@ private slots:
     void clickingACellPlacesTheEditor();
     void typingUpdatesTheCellAtEveryKey();
     void mouseOnTheScrollBarsHidesTheEditor();
+    void editorHidesWhenTheCurrentCellMovesAnotherWay();
     void multiplyTheSelectedBlock();
     void multiplyWithAnEmptyFactor();
     void resetRestoresTheFilledRowsOnly();
@@ -243,6 +245,32 @@ void ClimateGridTest::help()
                      "decrease. and then click on CHANGE button.\n\nTo set all the values in the table back to the "
                      "original ones, click on SET BACK button.\n\nTo start the quilvan simulation, click on "
                      "SIMULATION button."));
+}
+
+void ClimateGridTest::editorHidesWhenTheCurrentCellMovesAnotherWay()
+{
+    Open();
+    QTableWidget* table = m_grid->Grid();
+    auto* editor = m_grid->findChild<QLineEdit*>("Text1");
+    const auto clickCell = [&](int row, int column) {
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, CellCentre(row, column));
+        QVERIFY(editor->isVisible());
+    };
+    // A column title moves the current cell: the editor must not stay over
+    // the old cell and write into the new one.
+    clickCell(5, 1);
+    QTest::mouseClick(table->horizontalHeader()->viewport(), Qt::LeftButton, {},
+                      QPoint(table->columnViewportPosition(3) + 5, 5));
+    QVERIFY(!editor->isVisible());
+    QCOMPARE(m_grid->CellText(2, 4), QString("-1.5"));
+    // The keys move it too.
+    clickCell(5, 1);
+    QTest::keyClick(table, Qt::Key_Down);
+    QVERIFY(!editor->isVisible());
+    // Scrolling moves the cells away beneath it.
+    clickCell(5, 1);
+    table->verticalScrollBar()->setValue(table->verticalScrollBar()->value() + 40);
+    QVERIFY(!editor->isVisible());
 }
 
 QTEST_MAIN(ClimateGridTest)

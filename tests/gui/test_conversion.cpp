@@ -58,6 +58,9 @@ private slots:
     void selectedEntriesDecideTheUnits();
     void cancelInTheProgressWindowKeepsTheEntries();
     void failedConversionIsReported();
+    void convertFileWhileTheProgressWindowIsUp();
+    void lastWindowHiddenByItsButtonEndsTheProgram();
+    void defaultSuffixes();
 
 private:
     ConversionDialog* OpenDialog();
@@ -270,6 +273,37 @@ void ConversionTest::failedConversionIsReported()
     QVERIFY(progress->findChild<QPushButton*>("CommCancel")->isVisible());
     QVERIFY(!progress->findChild<QPushButton*>("EndButton")->isVisible());
     QCOMPARE(Bytes(output), QByteArray("old\r\n"));
+}
+
+void ConversionTest::convertFileWhileTheProgressWindowIsUp()
+{
+    ConversionProgressWindow* progress = Confirm(kLegacy + "bare_lf.set", m_folder->filePath("y.in"));
+    QVERIFY(progress);
+    // The dialog stays hidden behind the progress window: one conversion at a
+    // time, and the dialog it reads its units from cannot go away under it.
+    Click(m_run->flow->CurrentWindow(), "cmdConv");
+    QCOMPARE(Visible<ConversionProgressWindow>(), progress);
+    QVERIFY(!Visible<ConversionDialog>());
+    Click(progress, "CommConvert");
+    QCOMPARE(LabelText(progress, "CurOpLabel"), QString("Conversion COMPLETED!"));
+    Click(progress, "EndButton");
+}
+
+void ConversionTest::lastWindowHiddenByItsButtonEndsTheProgram()
+{
+    ConversionDialog* dialog = OpenDialog();
+    m_run->flow->CurrentWindow()->close(); // the main window; the dialog is still up
+    QCOMPARE(m_run->ends, 0);
+    Click(dialog, "CacelButton");
+    QCOMPARE(m_run->ends, 1);
+}
+
+void ConversionTest::defaultSuffixes()
+{
+    QCOMPARE(DefaultSuffix("*.set;*.dat"), QString("set"));
+    QCOMPARE(DefaultSuffix("*.in"), QString("in"));
+    QCOMPARE(DefaultSuffix("*.*"), QString());
+    QCOMPARE(DefaultSuffix(""), QString());
 }
 
 QTEST_MAIN(ConversionTest)

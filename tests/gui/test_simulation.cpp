@@ -9,6 +9,7 @@
 #include "flow_harness.h"
 #include "scripted_dialogs.h"
 
+#include <QHeaderView>
 #include <QPlainTextEdit>
 #include <QTableWidget>
 
@@ -50,6 +51,8 @@ private slots:
     void restartCancelledLeavesEverything();
     void realEngineOnTheDefaultDataSet();
     void closingWhileTheEngineRunsIsRefused();
+    void budgetRowChoices();
+    void lastWindowHiddenByItsButtonEndsTheProgram();
 
 private:
     // Goes from the main window through every page to the climate grid.
@@ -416,6 +419,48 @@ void SimulationTest::closingWhileTheEngineRunsIsRefused()
     QCOMPARE(window->findChild<QPlainTextEdit*>("Text1")->toPlainText(), QString("The simulation is complete."));
     // Afterwards the window closes as any other.
     QVERIFY(window->close());
+}
+
+// Opens the budget window of the stand-in engine's output.
+static WaterBudgetWindow* ShowBudget(FlowWindow* simulation)
+{
+    Click(simulation, "cmdStt");
+    Click(simulation, "cmdCont");
+    return qobject_cast<WaterBudgetWindow*>(OnlyWindow("frmWater"));
+}
+
+void SimulationTest::budgetRowChoices()
+{
+    OpenGrid(Folder("default.in"));
+    WaterBudgetWindow* budget = ShowBudget(RunSimulation(Dialogs::Answer::No));
+    QVERIFY(budget);
+    QTableWidget* months = budget->MonthTable();
+    // The title row chooses nothing.
+    QTest::mouseClick(months->horizontalHeader()->viewport(), Qt::LeftButton, {},
+                      QPoint(months->columnViewportPosition(2) + 5, 5));
+    QVERIFY(!m_run->flow->Graph());
+    // A row title plots its quantity; the same cell twice plots twice.
+    QTableWidget* fixed = budget->FixedTable();
+    QTest::mouseClick(fixed->verticalHeader()->viewport(), Qt::LeftButton, {},
+                      QPoint(5, fixed->rowViewportPosition(0) + 5));
+    QCOMPARE(m_run->flow->Graph()->Curves(), std::vector<int>{1});
+    const QPoint cell = months->visualItemRect(months->item(11, 0)).center();
+    QTest::mouseClick(months->viewport(), Qt::LeftButton, {}, cell);
+    Click(m_run->flow->Graph(), "Command12"); // Clear
+    QTest::mouseClick(months->viewport(), Qt::LeftButton, {}, cell);
+    QCOMPARE(m_run->flow->Graph()->Curves(), std::vector<int>{12});
+    QCOMPARE(fixed->selectedItems().size(), 0); // one selection between the halves
+}
+
+void SimulationTest::lastWindowHiddenByItsButtonEndsTheProgram()
+{
+    OpenGrid(Folder("default.in"));
+    WaterBudgetWindow* budget = ShowBudget(RunSimulation(Dialogs::Answer::No));
+    Click(budget, "cmdGraph");
+    budget->close(); // the graph stays, and so does the program
+    QCOMPARE(m_run->ends, 0);
+    Click(m_run->flow->Graph(), "cmdExit");
+    QCOMPARE(m_run->ends, 1);
 }
 
 QTEST_MAIN(SimulationTest)

@@ -46,8 +46,8 @@ int main(int argc, char** argv)
     save(main, "frmInput1");
     ConversionDialog conversion(QString::fromStdString(session.ProgramFolderPath), dialogs);
     save(conversion, "QuilConvertForm");
-    ConversionProgressWindow progress("/data/legacy/watershed.set", "/data/watershed.in", [] { return WeatherUnits{}; },
-                                      dialogs);
+    ConversionProgressWindow progress(
+        "/data/legacy/watershed.set", "/data/watershed.in", [] { return WeatherUnits{}; }, dialogs);
     save(progress, "ConvProgForm");
     WatershedPage page1(session);
     if (auto loaded = page1.Load(); !loaded) {

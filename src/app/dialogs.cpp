@@ -20,7 +20,6 @@ QFileDialog* MakeFileDialog(QWidget* parent, const Dialogs::FileRequest& request
     return dialog;
 }
 
-
 QString RunFileDialog(QFileDialog* dialog, const QString& defaultExtension)
 {
     const bool accepted = dialog->exec() == QDialog::Accepted && !dialog->selectedFiles().isEmpty();
@@ -28,7 +27,8 @@ QString RunFileDialog(QFileDialog* dialog, const QString& defaultExtension)
     delete dialog;
     // A file that is there is taken as it is, with or without an extension.
     const QString suffix = DefaultSuffix(defaultExtension);
-    if (!chosen.isEmpty() && !suffix.isEmpty() && !QFileInfo::exists(chosen) && QFileInfo(chosen).suffix().isEmpty())
+    if (!chosen.isEmpty() && !suffix.isEmpty() && !QFileInfo::exists(chosen) &&
+        QFileInfo(chosen).suffix().isEmpty())
         chosen += QLatin1Char('.') + suffix;
     return chosen;
 }
@@ -57,22 +57,42 @@ Dialogs::Answer QtDialogs::Ask(QWidget* parent, const Message& message)
     box.setWindowTitle(message.title.isEmpty() ? kApplicationTitle : message.title);
     box.setText(message.text);
     switch (message.icon) {
-    case Icon::None: box.setIcon(QMessageBox::NoIcon); break;
-    case Icon::Question: box.setIcon(QMessageBox::Question); break;
-    case Icon::Exclamation: box.setIcon(QMessageBox::Warning); break;
-    case Icon::Information: box.setIcon(QMessageBox::Information); break;
-    case Icon::Critical: box.setIcon(QMessageBox::Critical); break;
+    case Icon::None:
+        box.setIcon(QMessageBox::NoIcon);
+        break;
+    case Icon::Question:
+        box.setIcon(QMessageBox::Question);
+        break;
+    case Icon::Exclamation:
+        box.setIcon(QMessageBox::Warning);
+        break;
+    case Icon::Information:
+        box.setIcon(QMessageBox::Information);
+        break;
+    case Icon::Critical:
+        box.setIcon(QMessageBox::Critical);
+        break;
     }
     switch (message.buttons) {
-    case Buttons::Ok: box.setStandardButtons(QMessageBox::Ok); break;
-    case Buttons::YesNo: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No); break;
-    case Buttons::OkCancel: box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel); break;
+    case Buttons::Ok:
+        box.setStandardButtons(QMessageBox::Ok);
+        break;
+    case Buttons::YesNo:
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+        break;
+    case Buttons::OkCancel:
+        box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+        break;
     }
     switch (box.exec()) {
-    case QMessageBox::Yes: return Answer::Yes;
-    case QMessageBox::No: return Answer::No;
-    case QMessageBox::Ok: return Answer::Ok;
-    default: return message.buttons == Buttons::YesNo ? Answer::No : Answer::Cancel;
+    case QMessageBox::Yes:
+        return Answer::Yes;
+    case QMessageBox::No:
+        return Answer::No;
+    case QMessageBox::Ok:
+        return Answer::Ok;
+    default:
+        return message.buttons == Buttons::YesNo ? Answer::No : Answer::Cancel;
     }
 }
 

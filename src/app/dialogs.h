@@ -33,7 +33,7 @@ public:
         QString filter;
         QString defaultExtension; // e.g. "*.in" or "in"
         QString initialFolder;
-        QString fileName; // the name the dialog starts with
+        QString fileName;      // the name the dialog starts with
         bool mustExist = true; // an open dialog that accepts a file not there yet
     };
 

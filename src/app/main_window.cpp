@@ -19,9 +19,9 @@ namespace {
 
 // Places and sizes in twips, as designed.
 constexpr int kWindowLeft = 1095, kWindowTop = 1455, kWindowWidth = 9510, kWindowHeight = 6690;
-constexpr QRect kPanelFrame(360, 480, 7215, 5655);   // SSPanel1
-constexpr QRect kPictureBox(720, 840, 6525, 4845);   // Panel3D1
-constexpr QRect kPicture(0, 0, 6585, 4785);          // Image1, inside Panel3D1
+constexpr QRect kPanelFrame(360, 480, 7215, 5655); // SSPanel1
+constexpr QRect kPictureBox(720, 840, 6525, 4845); // Panel3D1
+constexpr QRect kPicture(0, 0, 6585, 4785);        // Image1, inside Panel3D1
 
 struct ButtonPlace {
     const char* name;
@@ -136,8 +136,9 @@ void MainWindow::ChooseEnterData()
 
 void MainWindow::AskExit()
 {
-    const auto answer = m_dialogs.Ask(this, {QStringLiteral("Quilvan"), QStringLiteral("Are you sure you want to quit?"),
-                                             Dialogs::Buttons::YesNo, Dialogs::Icon::Question});
+    const auto answer =
+        m_dialogs.Ask(this, {QStringLiteral("Quilvan"), QStringLiteral("Are you sure you want to quit?"),
+                             Dialogs::Buttons::YesNo, Dialogs::Icon::Question});
     if (answer == Dialogs::Answer::Yes)
         emit ExitConfirmed();
 }

@@ -14,7 +14,8 @@ int main(int argc, char** argv)
     }
     QGuiApplication app(argc, argv);
     quilvan::InstallFontSubstitutions();
-    const QImage picture = quilvan::DrawTitlePicture().convertToFormat(QImage::Format_Indexed8, Qt::DiffuseDither);
+    const QImage picture =
+        quilvan::DrawTitlePicture().convertToFormat(QImage::Format_Indexed8, Qt::DiffuseDither);
     if (!picture.save(QString::fromLocal8Bit(argv[1]), "BMP")) {
         std::fprintf(stderr, "make_title_picture: %s: cannot be written\n", argv[1]);
         return 2;

@@ -4,6 +4,7 @@
 #include "app/main_window.h"
 #include "app/qt_text.h"
 #include "app/session.h"
+#include "common/file_io.h"
 #include "convert/conversion_dialog.h"
 #include "convert/conversion_progress_window.h"
 #include "pages/canopy_page.h"
@@ -17,7 +18,6 @@
 #include "results/prepare_engine_input.h"
 #include "results/simulation_window.h"
 #include "results/water_budget_window.h"
-#include "common/file_io.h"
 
 #include <QApplication>
 #include <QFile>
@@ -80,9 +80,8 @@ void ScreenFlow::ShowConversionProgress(const QString& inputPath, const QString&
     m_session.ConversionInputPath = QFile::encodeName(inputPath).toStdString();
     m_session.ConversionOutputPath = QFile::encodeName(outputPath).toStdString();
     QPointer<ConversionDialog> dialog = m_conversion;
-    auto* window = new ConversionProgressWindow(inputPath, outputPath, [dialog] {
-        return dialog ? dialog->Units() : WeatherUnits{};
-    }, m_dialogs);
+    auto* window = new ConversionProgressWindow(
+        inputPath, outputPath, [dialog] { return dialog ? dialog->Units() : WeatherUnits{}; }, m_dialogs);
     m_conversionProgress = window;
     Watch(window);
     // Cancel closes the progress window alone; the dialog stays hidden with
@@ -217,11 +216,12 @@ void ScreenFlow::Restart()
 {
     if (const auto written = WriteBudgetTable(m_session.Entries, kBudgetTableFileName); !written) {
         const auto answer = m_dialogs.Ask(
-            m_current, {QStringLiteral("Quilvan"),
-                        QStringLiteral("The table cannot be saved:\n\n") + ToQt(written.error().Message()) +
-                            QStringLiteral("\n\nClick OK to return to the start of the program without it. Click "
-                                           "CANCEL to stay here."),
-                        Dialogs::Buttons::OkCancel, Dialogs::Icon::Exclamation});
+            m_current,
+            {QStringLiteral("Quilvan"),
+             QStringLiteral("The table cannot be saved:\n\n") + ToQt(written.error().Message()) +
+                 QStringLiteral("\n\nClick OK to return to the start of the program without it. Click "
+                                "CANCEL to stay here."),
+             Dialogs::Buttons::OkCancel, Dialogs::Icon::Exclamation});
         if (answer != Dialogs::Answer::Ok)
             return;
     }

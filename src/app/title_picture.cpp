@@ -37,9 +37,11 @@ QPolygonF Ridge(double base, double amplitude, double phase, double roughness, D
     QPolygonF ridge;
     ridge << QPointF(0, H);
     for (double x = 0; x <= W; x += 3) {
-        const double y = base - amplitude * (0.55 * std::sin(x / 47.0 + phase) + 0.30 * std::sin(x / 19.0 + 2 * phase) +
-                                             0.15 * std::sin(x / 7.0 + 3 * phase)) +
-                         dice.Between(-roughness, roughness);
+        const double y =
+            base -
+            amplitude * (0.55 * std::sin(x / 47.0 + phase) + 0.30 * std::sin(x / 19.0 + 2 * phase) +
+                         0.15 * std::sin(x / 7.0 + 3 * phase)) +
+            dice.Between(-roughness, roughness);
         ridge << QPointF(x, y);
     }
     ridge << QPointF(W, H);
@@ -113,8 +115,8 @@ void DrawValley(QPainter& p, Dice& dice)
     p.setPen(Qt::NoPen);
     // The meadow fills the valley floor.
     QPolygonF meadow;
-    meadow << QPointF(0, 250) << QPointF(110, 232) << QPointF(220, 240) << QPointF(330, 230) << QPointF(W, 246)
-           << QPointF(W, H) << QPointF(0, H);
+    meadow << QPointF(0, 250) << QPointF(110, 232) << QPointF(220, 240) << QPointF(330, 230)
+           << QPointF(W, 246) << QPointF(W, H) << QPointF(0, H);
     QLinearGradient grass(0, 230, 0, H);
     grass.setColorAt(0, QColor(120, 170, 70));
     grass.setColorAt(1, QColor(80, 140, 45));
@@ -173,7 +175,8 @@ void DrawLettering(QPainter& p)
     name.setPixelSize(82);
     name.setBold(true);
     name.setLetterSpacing(QFont::AbsoluteSpacing, 3);
-    DrawOutlinedText(p, name, QStringLiteral("QUILVAN"), W / 2, 96, QColor(255, 214, 0), QColor(90, 50, 0), 4);
+    DrawOutlinedText(p, name, QStringLiteral("QUILVAN"), W / 2, 96, QColor(255, 214, 0), QColor(90, 50, 0),
+                     4);
 
     QFont subtitle(QStringLiteral("Liberation Sans"));
     subtitle.setPixelSize(19);

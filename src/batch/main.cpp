@@ -11,14 +11,17 @@ using namespace quilvan::batch;
 
 const std::array kCommands = {
     Command{"rewrite", "IN OUT", "read a data file and write it back as the program writes it", &RunRewrite},
-    Command{"table", "DATAOUT [OUT]", "write the budget table of an engine output to OUT (default: table.dat here)", &RunTable},
-    Command{"scale", "DATAOUT", "print the graph scale of an engine output, one \"Name value\" a line", &RunScale},
+    Command{"table", "DATAOUT [OUT]",
+            "write the budget table of an engine output to OUT (default: table.dat here)", &RunTable},
+    Command{"scale", "DATAOUT", "print the graph scale of an engine output, one \"Name value\" a line",
+            &RunScale},
     Command{"weather", "--climate STATS --year YYYY --seed N BASE OUT",
             "write BASE's parameters with one generated year of weather as OUT", &RunWeather},
     Command{"convert",
             "LEGACY OUT [--precip cm|inch] [--solar langley|kJ/m2] [--vapor milibar|pascal] "
             "[--temp celcius|farenheit] [--wind m/s|ml/hour|km/hour] [--progress]",
-            "convert a legacy input file into a data file, the weather data from the units named", &RunConvert},
+            "convert a legacy input file into a data file, the weather data from the units named",
+            &RunConvert},
 };
 
 void PrintHelp(std::ostream& out)

@@ -17,8 +17,8 @@ std::string ProgramFolder()
 #ifdef _WIN32
     wchar_t buffer[32768];
     const DWORD length = GetModuleFileNameW(nullptr, buffer, 32768);
-    std::filesystem::path program = length ? std::filesystem::path(std::wstring(buffer, length))
-                                           : std::filesystem::path();
+    std::filesystem::path program =
+        length ? std::filesystem::path(std::wstring(buffer, length)) : std::filesystem::path();
 #else
     std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", ec);
 #endif

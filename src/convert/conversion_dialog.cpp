@@ -68,10 +68,12 @@ ConversionDialog::ConversionDialog(const QString& programFolder, Dialogs& dialog
 {
     setObjectName(QStringLiteral("QuilConvertForm"));
     setWindowTitle(QStringLiteral("Quilvan File Conversion"));
-    setWindowFlags(Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    setWindowFlags(Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                   Qt::MSWindowsFixedSizeDialogHint);
     setFont(SansSerifFont());
 
-    PlaceTwips(DarkRedLabel(QStringLiteral("File to Convert:"), QStringLiteral("Label1"), this), 240, 120, 3000, 255);
+    PlaceTwips(DarkRedLabel(QStringLiteral("File to Convert:"), QStringLiteral("Label1"), this), 240, 120,
+               3000, 255);
     m_input = new QLineEdit(this);
     m_input->setObjectName(QStringLiteral("Text1"));
     PlaceTwips(m_input, 240, 420, 5520, 315);
@@ -79,7 +81,8 @@ ConversionDialog::ConversionDialog(const QString& programFolder, Dialogs& dialog
     browseInput->setObjectName(QStringLiteral("InputDirBox"));
     PlaceTwips(browseInput, 5880, 390, 1200, 375);
 
-    PlaceTwips(DarkRedLabel(QStringLiteral("Output File:"), QStringLiteral("Label2"), this), 240, 900, 3000, 255);
+    PlaceTwips(DarkRedLabel(QStringLiteral("Output File:"), QStringLiteral("Label2"), this), 240, 900, 3000,
+               255);
     m_output = new QLineEdit(this);
     m_output->setObjectName(QStringLiteral("Text2"));
     PlaceTwips(m_output, 240, 1200, 5520, 315);
@@ -166,10 +169,10 @@ void ConversionDialog::Convert()
 {
     const QString input = m_input->text();
     const QString output = m_output->text();
-    const char* refusal = input.isEmpty()                ? "No file to convert!. Please specify a file to convert."
-                          : output.isEmpty()             ? "No output file specified."
-                          : SameFile(input, output)      ? "Output file must be different from Input file!"
-                                                         : nullptr;
+    const char* refusal = input.isEmpty()           ? "No file to convert!. Please specify a file to convert."
+                          : output.isEmpty()        ? "No output file specified."
+                          : SameFile(input, output) ? "Output file must be different from Input file!"
+                                                    : nullptr;
     if (refusal) {
         m_dialogs.Tell(this, QString(), QString::fromLatin1(refusal));
         return;

@@ -49,7 +49,8 @@ private:
     QProgressBar* m_bar;
 };
 
-QLabel* Label(const QString& text, const QString& name, bool bold, QWidget* parent, int x, int y, int w, int h)
+QLabel* Label(const QString& text, const QString& name, bool bold, QWidget* parent, int x, int y, int w,
+              int h)
 {
     auto* label = new QLabel(text, parent);
     label->setObjectName(name);
@@ -75,7 +76,8 @@ ConversionProgressWindow::ConversionProgressWindow(const QString& inputPath, con
     setWindowTitle(QStringLiteral("Quilvan: Convertion Progress"));
     setFont(SansSerifFont());
 
-    m_heading = Label(QStringLiteral("CONVERTING:"), QStringLiteral("Label1"), true, this, 240, 120, 3000, 255);
+    m_heading =
+        Label(QStringLiteral("CONVERTING:"), QStringLiteral("Label1"), true, this, 240, 120, 3000, 255);
     Label(QStringLiteral("From:"), QStringLiteral("Label2"), false, this, 240, 480, 600, 255);
     QLabel* from = Label(inputPath, QStringLiteral("LabelFrom"), false, this, 900, 480, kWidth - 1260, 255);
     Label(QStringLiteral("To:"), QStringLiteral("Label4"), false, this, 240, 780, 600, 255);
@@ -84,8 +86,8 @@ ConversionProgressWindow::ConversionProgressWindow(const QString& inputPath, con
         path->setTextFormat(Qt::PlainText);
     Rule(this, 1140);
     Label(QStringLiteral("Current Operation:"), QStringLiteral("Label3"), true, this, 240, 1320, 3000, 255);
-    m_operation = Label(QStringLiteral("Waiting for a response..."), QStringLiteral("CurOpLabel"), false, this, 240,
-                        1620, 4800, 495);
+    m_operation = Label(QStringLiteral("Waiting for a response..."), QStringLiteral("CurOpLabel"), false,
+                        this, 240, 1620, 4800, 495);
     m_operation->setWordWrap(true);
     m_end = new QPushButton(QStringLiteral("&OK"), this);
     m_end->setObjectName(QStringLiteral("EndButton"));
@@ -101,7 +103,8 @@ ConversionProgressWindow::ConversionProgressWindow(const QString& inputPath, con
     m_cancel = new QPushButton(QStringLiteral("&Cancel"), this);
     m_cancel->setObjectName(QStringLiteral("CommCancel"));
     PlaceTwips(m_cancel, 4080, 2520, 2400, 495);
-    m_entireProcess = Label(QStringLiteral("Entire Process:"), QStringLiteral("Label5"), true, this, 240, 2460, 3000, 255);
+    m_entireProcess =
+        Label(QStringLiteral("Entire Process:"), QStringLiteral("Label5"), true, this, 240, 2460, 3000, 255);
     m_entireProcess->hide();
     m_bar = new QProgressBar(this);
     m_bar->setObjectName(QStringLiteral("ProgressPanel"));
@@ -133,8 +136,9 @@ void ConversionProgressWindow::ConvertNow()
         pause.exec(QEventLoop::ExcludeUserInputEvents);
     }
     WindowProgress progress(m_operation, m_bar);
-    const auto converted = ConvertLegacyFile(QFile::encodeName(m_inputPath).toStdString(),
-                                             QFile::encodeName(m_outputPath).toStdString(), m_units(), progress);
+    const auto converted =
+        ConvertLegacyFile(QFile::encodeName(m_inputPath).toStdString(),
+                          QFile::encodeName(m_outputPath).toStdString(), m_units(), progress);
     SetBusy(false);
     if (!converted) {
         // Nothing was written: say why, and offer the way back to the entries.
@@ -143,8 +147,8 @@ void ConversionProgressWindow::ConvertNow()
         m_bar->hide();
         m_convert->show();
         m_cancel->show();
-        m_dialogs.Tell(this, QString(), QStringLiteral("The file was not converted:\n\n") +
-                                            ToQt(converted.error().Message()),
+        m_dialogs.Tell(this, QString(),
+                       QStringLiteral("The file was not converted:\n\n") + ToQt(converted.error().Message()),
                        Dialogs::Icon::Exclamation);
         return;
     }

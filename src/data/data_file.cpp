@@ -20,8 +20,7 @@ enum class LineKind { Value, Text, MiscCount };
 
 // One line of the parameter part: which fields it carries and how. The same
 // tables drive the reader and the writer, so the two cannot drift apart.
-template <class Set>
-struct LineSpec {
+template <class Set> struct LineSpec {
     using Text = std::conditional_t<std::is_const_v<Set>, const std::string, std::string>;
     struct Field {
         Text* text;
@@ -31,14 +30,12 @@ struct LineSpec {
     std::vector<Field> fields;
 };
 
-template <class Set>
-LineSpec<Set> ValueLine(std::initializer_list<typename LineSpec<Set>::Field> fields)
+template <class Set> LineSpec<Set> ValueLine(std::initializer_list<typename LineSpec<Set>::Field> fields)
 {
     return {LineKind::Value, fields};
 }
 
-template <class Set, class Texts>
-LineSpec<Set> ReformattedLine(Texts& texts)
+template <class Set, class Texts> LineSpec<Set> ReformattedLine(Texts& texts)
 {
     LineSpec<Set> line{LineKind::Value, {}};
     for (auto& text : texts)
@@ -46,8 +43,7 @@ LineSpec<Set> ReformattedLine(Texts& texts)
     return line;
 }
 
-template <class Set>
-std::vector<LineSpec<Set>> HeadLines(Set& ds)
+template <class Set> std::vector<LineSpec<Set>> HeadLines(Set& ds)
 {
     constexpr auto R = Reading::Reformat;
     return {
@@ -57,8 +53,7 @@ std::vector<LineSpec<Set>> HeadLines(Set& ds)
 }
 
 // Layer block of layer index i (0-based).
-template <class Set>
-std::vector<LineSpec<Set>> LayerBlockLines(Set& ds, std::size_t i)
+template <class Set> std::vector<LineSpec<Set>> LayerBlockLines(Set& ds, std::size_t i)
 {
     constexpr auto R = Reading::Reformat;
     constexpr auto P = Reading::Plain;
@@ -82,8 +77,7 @@ std::vector<LineSpec<Set>> LayerBlockLines(Set& ds, std::size_t i)
     };
 }
 
-template <class Set>
-std::vector<LineSpec<Set>> MiscBlockLines(Set& ds)
+template <class Set> std::vector<LineSpec<Set>> MiscBlockLines(Set& ds)
 {
     constexpr auto R = Reading::Reformat;
     return {
@@ -92,7 +86,9 @@ std::vector<LineSpec<Set>> MiscBlockLines(Set& ds)
         ReformattedLine<Set>(ds.LayerThickness),
         ReformattedLine<Set>(ds.InitialWater),
         ReformattedLine<Set>(ds.FieldCapacity),
-        ValueLine<Set>({{&ds.AirPressure, R}, {&ds.AirSpecificHeat, R}, {&ds.LeafLength, R},
+        ValueLine<Set>({{&ds.AirPressure, R},
+                        {&ds.AirSpecificHeat, R},
+                        {&ds.LeafLength, R},
                         {&ds.HiddenCanopyValue, R}}),
         ReformattedLine<Set>(ds.RootArea),
         ReformattedLine<Set>(ds.RootPercent),
@@ -104,8 +100,8 @@ std::vector<LineSpec<Set>> MiscBlockLines(Set& ds)
                         {&ds.InterceptionMax, R},
                         {&ds.MinLeafAreaIndex, R},
                         {&ds.MaxLeafAreaIndex, R}}),
-        ValueLine<Set>({{&ds.LeafOutStart, R}, {&ds.LeafOutEnd, R}, {&ds.LeafFallStart, R},
-                        {&ds.LeafFallEnd, R}}),
+        ValueLine<Set>(
+            {{&ds.LeafOutStart, R}, {&ds.LeafOutEnd, R}, {&ds.LeafFallStart, R}, {&ds.LeafFallEnd, R}}),
         ValueLine<Set>({{&ds.MinStomatalResSummer, R},
                         {&ds.MinStomatalResWinter, R},
                         {&ds.ConvLatentRatioSummer, R},
@@ -321,7 +317,8 @@ std::expected<int, Error> ReadDataFile(const std::string& path, InputDataSet& da
         next.ClimateLines[static_cast<std::size_t>(stored++)] = std::string(line);
     }
     for (int k = kFirstDayLine; k <= stored; ++k) {
-        const auto fields = SplitClimateLine(next.ClimateLines[static_cast<std::size_t>(k - 1)], kClimateColumns);
+        const auto fields =
+            SplitClimateLine(next.ClimateLines[static_cast<std::size_t>(k - 1)], kClimateColumns);
         auto& row = next.ClimateTable[static_cast<std::size_t>(k - kFirstDayLine)];
         std::copy(fields.begin(), fields.end(), row.begin());
     }

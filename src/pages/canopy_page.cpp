@@ -36,10 +36,19 @@ constexpr UnitPiece kInterceptionMax[] = {
     {" (cm", 3850, 1260}, {"/cm", 4200, 1260}, {") ", 4600, 1260}, {"2", 4480, 1230, true}};
 constexpr UnitText kUnits[] = {{kInterceptionMin}, {kInterceptionMax}};
 
-const ValueColumnLayout kLayout{
-    "frmData2", "Quilvan - [Input Data 2]", 7140, 6735, 4920, 1335, 5400, 300, false, kRows,
-    PageButton{"cmdBack", "Back...", QRect(840, 5880, 1605, 585), true},
-    PageButton{"cmdContinue", "Continue...", QRect(4080, 5880, 1575, 615), false}, kUnits};
+const ValueColumnLayout kLayout{"frmData2",
+                                "Quilvan - [Input Data 2]",
+                                7140,
+                                6735,
+                                4920,
+                                1335,
+                                5400,
+                                300,
+                                false,
+                                kRows,
+                                PageButton{"cmdBack", "Back...", QRect(840, 5880, 1605, 585), true},
+                                PageButton{"cmdContinue", "Continue...", QRect(4080, 5880, 1575, 615), false},
+                                kUnits};
 
 } // namespace
 

@@ -24,8 +24,8 @@ namespace {
 
 // Places and sizes in twips, as designed.
 constexpr int kLeft = 915, kTop = 1560, kWidth = 9495, kHeight = 6570;
-constexpr QRect kGridPanel(240, 240, 9015, 5055); // SSPanel2
-constexpr QRect kGridPlace(240, 240, 8535, 4575); // grdClim, in SSPanel2
+constexpr QRect kGridPanel(240, 240, 9015, 5055);   // SSPanel2
+constexpr QRect kGridPlace(240, 240, 8535, 4575);   // grdClim, in SSPanel2
 constexpr QRect kEditorPlace(3960, 1320, 735, 285); // Text1, in SSPanel2
 constexpr QRect kFactorPanel(240, 5520, 3735, 975); // SSPanel1
 constexpr QRect kFactorPlace(2640, 5880, 975, 285);
@@ -47,16 +47,17 @@ constexpr GridButton kButtons[] = {
     {"cmdCont", "Simulation...", QRect(7680, 5760, 1575, 615)},
 };
 
-const char* const kTitles[] = {"Rainfall", "Solar Radiation", "Vapor Pressure", "Air Temperature", "Wind Speed"};
+const char* const kTitles[] = {"Rainfall", "Solar Radiation", "Vapor Pressure", "Air Temperature",
+                               "Wind Speed"};
 
-const QString kHelpText = QStringLiteral(
-    "To change the values of any whole column by any percentage, "
-    "enter the number of the column you want to change and the percentage (without the percentage sign) you want "
-    "to increase or decrease. "
-    "and then click on CHANGE button.\n\n"
-    "To set all the values in the table back to the original ones, "
-    "click on SET BACK button.\n\n"
-    "To start the quilvan simulation, click on SIMULATION button.");
+const QString kHelpText = QStringLiteral("To change the values of any whole column by any percentage, "
+                                         "enter the number of the column you want to change and the "
+                                         "percentage (without the percentage sign) you want "
+                                         "to increase or decrease. "
+                                         "and then click on CHANGE button.\n\n"
+                                         "To set all the values in the table back to the original ones, "
+                                         "click on SET BACK button.\n\n"
+                                         "To start the quilvan simulation, click on SIMULATION button.");
 
 void Place(QWidget* widget, const QRect& twips)
 {
@@ -181,8 +182,9 @@ void ClimateGrid::FillClimateGrid()
     const int filled = FilledClimateRowCount(m_session.DataSet);
     for (int k = 1; k <= filled; ++k)
         for (int c = 0; c < kColumns; ++c)
-            SetCellText(k + 1, c, ToQt(m_session.DataSet.ClimateTable[static_cast<std::size_t>(k - 1)]
-                                                                      [static_cast<std::size_t>(c)]));
+            SetCellText(k + 1, c,
+                        ToQt(m_session.DataSet.ClimateTable[static_cast<std::size_t>(k - 1)]
+                                                           [static_cast<std::size_t>(c)]));
     EndBusy();
 }
 

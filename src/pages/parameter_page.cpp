@@ -29,7 +29,8 @@ ParameterPage::ParameterPage(const char* windowName, const char* caption, std::s
     setFont(SerifFont());
 }
 
-QLabel* ParameterPage::AddLabel(const QString& text, int x, int y, int width, int height, Qt::Alignment alignment)
+QLabel* ParameterPage::AddLabel(const QString& text, int x, int y, int width, int height,
+                                Qt::Alignment alignment)
 {
     auto* label = new QLabel(text, this);
     label->setAlignment(alignment);

@@ -17,7 +17,7 @@ namespace quilvan {
 struct PageButton {
     const char* name;
     const char* caption;
-    QRect place; // twips
+    QRect place;    // twips
     bool sansSerif; // "MS Sans Serif" 8.25 bold; otherwise the window's "MS Serif" 6.75 bold
 };
 

@@ -45,7 +45,8 @@ void CentreNow(QWidget* window)
         return;
     const QRect area = screen->geometry();
     const QRect frame = window->frameGeometry();
-    window->move(area.x() + (area.width() - frame.width()) / 2, area.y() + (area.height() - frame.height()) / 2);
+    window->move(area.x() + (area.width() - frame.width()) / 2,
+                 area.y() + (area.height() - frame.height()) / 2);
 }
 
 // The frame of a window that is not shown yet is unknown; centre it again

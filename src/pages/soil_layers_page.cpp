@@ -27,7 +27,7 @@ struct SingleRow {
     const char* box;
     const char* label;
     int labelRight; // where the right-aligned label ends
-    std::string D::* field;
+    std::string D::*field;
 };
 constexpr SingleRow kSingles[] = {
     {"Text1", "Number of Soil Layers", 3960, &D::SoilLayerCount},
@@ -50,7 +50,7 @@ struct LayerRow {
     int firstBox; // Text number of layer 1; layers 2..5 follow
     const char* label;
     int labelRight;
-    LayerTexts D::* field;
+    LayerTexts D::*field;
 };
 constexpr LayerRow kLayerTable[] = {
     {19, "Soil Layer Thickness (cm)", 3360, &D::LayerThickness},
@@ -68,7 +68,7 @@ struct RootRow {
     int firstBox;
     const char* label;
     int labelRight;
-    std::array<std::string, kRootLayers> D::* field;
+    std::array<std::string, kRootLayers> D::*field;
 };
 constexpr RootRow kRootTable[] = {
     {54, "Cross Sectional Root Area ", 3105, &D::RootArea},
@@ -78,14 +78,26 @@ constexpr RootRow kRootTable[] = {
 constexpr PageButton kBack{"cmdBack", "Back...", QRect(1080, 5880, 1605, 495), true};
 constexpr PageButton kContinue{"cmdCont", "Continue...", QRect(4080, 5880, 1575, 495), false};
 
-constexpr UnitPiece kResidual[] = {{" (cm", 2810, 1440}, {"/cm", 3260, 1440}, {") ", 3660, 1440},
-                                   {"3", 3160, 1410, true}, {"3", 3560, 1410, true}};
-constexpr UnitPiece kPorosity[] = {{" (cm", 2390, 3240}, {"/cm", 2840, 3240}, {") ", 3240, 3240},
-                                   {"3", 2740, 3210, true}, {"3", 3140, 3210, true}};
-constexpr UnitPiece kFieldCapacity[] = {{" (cm", 2390, 3600}, {"/cm", 2840, 3600}, {") ", 3240, 3600},
-                                        {"3", 2740, 3570, true}, {"3", 3140, 3570, true}};
-constexpr UnitPiece kRootArea[] = {{" (m", 3100, 5160}, {"/m", 3450, 5160}, {") ", 3750, 5160},
-                                   {"2", 3350, 5120, true}, {"2", 3650, 5120, true}};
+constexpr UnitPiece kResidual[] = {{" (cm", 2810, 1440},
+                                   {"/cm", 3260, 1440},
+                                   {") ", 3660, 1440},
+                                   {"3", 3160, 1410, true},
+                                   {"3", 3560, 1410, true}};
+constexpr UnitPiece kPorosity[] = {{" (cm", 2390, 3240},
+                                   {"/cm", 2840, 3240},
+                                   {") ", 3240, 3240},
+                                   {"3", 2740, 3210, true},
+                                   {"3", 3140, 3210, true}};
+constexpr UnitPiece kFieldCapacity[] = {{" (cm", 2390, 3600},
+                                        {"/cm", 2840, 3600},
+                                        {") ", 3240, 3600},
+                                        {"3", 2740, 3570, true},
+                                        {"3", 3140, 3570, true}};
+constexpr UnitPiece kRootArea[] = {{" (m", 3100, 5160},
+                                   {"/m", 3450, 5160},
+                                   {") ", 3750, 5160},
+                                   {"2", 3350, 5120, true},
+                                   {"2", 3650, 5120, true}};
 constexpr UnitText kUnits[] = {{kResidual}, {kPorosity}, {kFieldCapacity}, {kRootArea}};
 
 constexpr int kLabelLeft = 120;
@@ -128,13 +140,13 @@ SoilLayersPage::SoilLayersPage(Session& session, Dialogs& dialogs)
     for (std::size_t row = 0; row < std::size(kLayerTable); ++row) {
         rowLabel(kLayerTable[row].label, kLayerTable[row].labelRight, kLayerRows[row]);
         for (int layer = 0; layer < kMaxLayers; ++layer)
-            m_layerTable[row][static_cast<std::size_t>(layer)] =
-                AddBox(BoxName(kLayerTable[row].firstBox + layer), kLayerX[layer], kLayerRows[row], kLayerWidth);
+            m_layerTable[row][static_cast<std::size_t>(layer)] = AddBox(
+                BoxName(kLayerTable[row].firstBox + layer), kLayerX[layer], kLayerRows[row], kLayerWidth);
     }
 
     for (int layer = 0; layer < kRootLayers; ++layer)
-        AddLabel(QString::fromLatin1(kLayerHeadings[layer]).trimmed(), kRootX[layer], kRootHeadingY, kRootWidth,
-                 195, Qt::AlignCenter);
+        AddLabel(QString::fromLatin1(kLayerHeadings[layer]).trimmed(), kRootX[layer], kRootHeadingY,
+                 kRootWidth, 195, Qt::AlignCenter);
     for (std::size_t row = 0; row < std::size(kRootTable); ++row) {
         rowLabel(kRootTable[row].label, kRootTable[row].labelRight, kRootRows[row]);
         for (int layer = 0; layer < kRootLayers; ++layer)
@@ -199,11 +211,12 @@ void SoilLayersPage::CountChanged(const QString& text)
     if (m_session.Values.Mode != StartMode::EnterData || text.isEmpty())
         return;
     const double count = LeadingNumber(FromQt(text));
-    const char* refusal = count < 1 ? "Columns number must be Great than 0!"
+    const char* refusal = count < 1   ? "Columns number must be Great than 0!"
                           : count > 5 ? "Columns number must be less than 6!"
                                       : nullptr;
     if (refusal) {
-        m_dialogs.Tell(this, QStringLiteral("Error"), QString::fromLatin1(refusal), Dialogs::Icon::Exclamation);
+        m_dialogs.Tell(this, QStringLiteral("Error"), QString::fromLatin1(refusal),
+                       Dialogs::Icon::Exclamation);
         m_count->clear();
         return;
     }
@@ -246,8 +259,9 @@ void SoilLayersPage::Continue()
     const WholeCount count = ToWholeCount(LeadingNumber(FromQt(m_count->text())));
     m_session.Values.ActiveLayerCount = count.value;
     if (!count.inRange || count.value < 1 || count.value > 5) {
-        m_dialogs.Tell(this, QStringLiteral("Error!"),
-                       QStringLiteral("The specified number of soil layers must be within the min and max values."));
+        m_dialogs.Tell(
+            this, QStringLiteral("Error!"),
+            QStringLiteral("The specified number of soil layers must be within the min and max values."));
         return;
     }
     emit ContinueChosen();

@@ -32,7 +32,7 @@ private:
     Session& m_session;
     Dialogs& m_dialogs;
     QLineEdit* m_count = nullptr;
-    std::array<QLineEdit*, 5> m_singles{}; // Text4 .. Text16
+    std::array<QLineEdit*, 5> m_singles{};                   // Text4 .. Text16
     std::array<std::array<QLineEdit*, 5>, 5> m_layerTable{}; // [row][layer]
     std::array<std::array<QLineEdit*, 2>, 2> m_rootTable{};  // [row][layer]
 };

@@ -43,8 +43,11 @@ constexpr int kColumnHeadingAbove = 300;
 constexpr PageButton kBack{"Command1", "Back...", QRect(1080, 5910, 1605, 465), true};
 constexpr PageButton kContinue{"cmdConti", "Continue...", QRect(4080, 5910, 1575, 465), false};
 
-constexpr UnitPiece kSoilWater[] = {{" (cm", 1780, 1080}, {"/cm", 2220, 1080}, {"): ", 2630, 1080},
-                                    {"3", 2100, 1040, true}, {"3", 2510, 1040, true}};
+constexpr UnitPiece kSoilWater[] = {{" (cm", 1780, 1080},
+                                    {"/cm", 2220, 1080},
+                                    {"): ", 2630, 1080},
+                                    {"3", 2100, 1040, true},
+                                    {"3", 2510, 1040, true}};
 constexpr UnitText kUnits[] = {{kSoilWater}};
 
 } // namespace
@@ -52,8 +55,8 @@ constexpr UnitText kUnits[] = {{kSoilWater}};
 SoilWaterPage::SoilWaterPage(Session& session, Dialogs& dialogs)
     : ParameterPage("frmData4", "Quilvan - [Input Data 4]", kUnits), m_session(session), m_dialogs(dialogs)
 {
-    AddLabel(QStringLiteral("Number of Values of Soil water Potential:"), 120, kCountY + 60, kCountX - 180, 195,
-             Qt::AlignRight | Qt::AlignVCenter);
+    AddLabel(QStringLiteral("Number of Values of Soil water Potential:"), 120, kCountY + 60, kCountX - 180,
+             195, Qt::AlignRight | Qt::AlignVCenter);
     AddLabel(QStringLiteral("Value"), kCountX, kHeadingY, kCountWidth, 195, Qt::AlignCenter);
     m_count = AddBox(QStringLiteral("Text1"), kCountX, kCountY, kCountWidth);
     AddLabel(QStringLiteral("Min"), kBoundMinX, kHeadingY, 495, 195, Qt::AlignCenter);
@@ -63,7 +66,8 @@ SoilWaterPage::SoilWaterPage(Session& session, Dialogs& dialogs)
     for (const int y : kTealLines)
         AddTealLine(y);
 
-    for (auto [layout, table] : {std::pair{&kWaterTable, &m_water}, std::pair{&kPotentialTable, &m_potential}}) {
+    for (auto [layout, table] :
+         {std::pair{&kWaterTable, &m_water}, std::pair{&kPotentialTable, &m_potential}}) {
         AddLabel(QString::fromLatin1(layout->title), layout->titleX, layout->titleY, 3000);
         for (int value = 0; value < kSoilWaterSlots; ++value)
             AddLabel(QStringLiteral("Value%1").arg(value + 1), kFirstColumnX + value * kColumnStep,
@@ -101,7 +105,8 @@ void SoilWaterPage::LoadSoilWaterTables()
 {
     const InputDataSet& data = m_session.DataSet;
     m_count->setText(ToQt(data.SwpValueCount));
-    for (auto [field, table] : {std::pair{&data.SoilWater, &m_water}, std::pair{&data.SoilWaterPotential, &m_potential}})
+    for (auto [field, table] :
+         {std::pair{&data.SoilWater, &m_water}, std::pair{&data.SoilWaterPotential, &m_potential}})
         for (std::size_t layer = 0; layer < kMaxLayers; ++layer)
             for (std::size_t value = 0; value < kSoilWaterSlots; ++value)
                 (*table)[value][layer]->setText(ToQt((*field)[value][layer]));
@@ -111,7 +116,8 @@ void SoilWaterPage::StoreSoilWaterTables()
 {
     InputDataSet& data = m_session.DataSet;
     data.SwpValueCount = FromQt(m_count->text());
-    for (auto [field, table] : {std::pair{&data.SoilWater, &m_water}, std::pair{&data.SoilWaterPotential, &m_potential}})
+    for (auto [field, table] :
+         {std::pair{&data.SoilWater, &m_water}, std::pair{&data.SoilWaterPotential, &m_potential}})
         for (std::size_t layer = 0; layer < kMaxLayers; ++layer)
             for (std::size_t value = 0; value < kSoilWaterSlots; ++value)
                 (*field)[value][layer] = FromQt((*table)[value][layer]->text());
@@ -151,11 +157,12 @@ void SoilWaterPage::CountChanged(const QString& text)
     if (m_session.Values.Mode != StartMode::EnterData || text.isEmpty())
         return;
     const double count = LeadingNumber(FromQt(text));
-    const char* refusal = count < 3 ? "Columns number must be greater than 2!"
+    const char* refusal = count < 3   ? "Columns number must be greater than 2!"
                           : count > 9 ? "Columns number must be less than 10!"
                                       : nullptr;
     if (refusal) {
-        m_dialogs.Tell(this, QStringLiteral("Error"), QString::fromLatin1(refusal), Dialogs::Icon::Exclamation);
+        m_dialogs.Tell(this, QStringLiteral("Error"), QString::fromLatin1(refusal),
+                       Dialogs::Icon::Exclamation);
         m_count->clear();
         return;
     }
@@ -176,9 +183,9 @@ void SoilWaterPage::Continue()
     StoreSoilWaterTables();
     const WholeCount count = ToWholeCount(LeadingNumber(FromQt(m_count->text())));
     if (!count.inRange || count.value < 3 || count.value > 9) {
-        m_dialogs.Tell(
-            this, QStringLiteral("Error!"),
-            QStringLiteral("The specified number of values of soil water potential must be within the min and max values."));
+        m_dialogs.Tell(this, QStringLiteral("Error!"),
+                       QStringLiteral("The specified number of values of soil water potential must be within "
+                                      "the min and max values."));
         return;
     }
     emit ContinueChosen();

@@ -28,7 +28,8 @@ ValueColumnPage::ValueColumnPage(InputDataSet& dataSet, const ValueColumnLayout&
                                  row.labelWidth, kLabelHeight, Qt::AlignRight | Qt::AlignVCenter);
         label->setObjectName(QStringLiteral("lbl") + QString::fromLatin1(row.box));
         label->setAutoFillBackground(!layout.transparentLabels);
-        m_boxes.push_back(AddBox(QString::fromLatin1(row.box), layout.boxX, row.y, layout.boxWidth, kBoxHeight));
+        m_boxes.push_back(
+            AddBox(QString::fromLatin1(row.box), layout.boxX, row.y, layout.boxWidth, kBoxHeight));
     }
     if (layout.back)
         connect(AddButton(*layout.back), &QPushButton::clicked, this, &ValueColumnPage::BackChosen);

@@ -21,7 +21,7 @@ struct ValueRow {
     int labelLeft;
     int labelWidth;
     int labelDrop; // how much lower than its box the label stands
-    std::string InputDataSet::* field;
+    std::string InputDataSet::*field;
 };
 
 // Everything that tells the value-column pages apart, in twips.

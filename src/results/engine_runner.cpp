@@ -57,8 +57,9 @@ std::expected<void, QString> EngineRunner::Run(const QString& program, const QSt
         return std::unexpected(QStringLiteral("The engine %1 stopped abnormally.").arg(program));
     if (process.exitCode() != 0) {
         const QString said = FirstLines(process.readAllStandardError(), 4);
-        return std::unexpected(QStringLiteral("The engine ended with exit status %1.").arg(process.exitCode()) +
-                               (said.isEmpty() ? QString() : QStringLiteral("\n\n") + said));
+        return std::unexpected(
+            QStringLiteral("The engine ended with exit status %1.").arg(process.exitCode()) +
+            (said.isEmpty() ? QString() : QStringLiteral("\n\n") + said));
     }
     if (!QFileInfo(outputPath).isFile())
         return std::unexpected(QStringLiteral("The engine ended without writing %1.").arg(outputPath));

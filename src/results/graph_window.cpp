@@ -37,16 +37,43 @@ const QuantityLook kQuantities[16] = {
     {"cmdPrecip", "Precipitation", QRect(360, 5280, 1215, 375), 375, 1545, 5680, {255, 0, 0}, {255, 0, 0}},
     {"cmdInf", "Infiltration", QRect(360, 5760, 1215, 375), 375, 1545, 6160, {0, 0, 255}, {0, 0, 255}},
     {"cmdInt", "Intercept-Et", QRect(1800, 5280, 1215, 375), 1815, 2985, 5680, {80, 80, 80}, {80, 80, 80}},
-    {"Command11", "Intercep-store", QRect(7560, 6240, 1335, 375), 7575, 8865, 6640, {0, 120, 120}, {0, 120, 120}},
-    {"Command5", "Transpiration/Plant Et", QRect(2400, 6240, 2055, 375), 2415, 4440, 6640, {0, 120, 120},
+    {"Command11",
+     "Intercep-store",
+     QRect(7560, 6240, 1335, 375),
+     7575,
+     8865,
+     6640,
+     {0, 120, 120},
      {0, 120, 120}},
-    {"Command8", "Net Rz Drain", QRect(6120, 5760, 1215, 375), 6135, 7295, 6160, {0, 120, 120}, {0, 120, 120}},
+    {"Command5",
+     "Transpiration/Plant Et",
+     QRect(2400, 6240, 2055, 375),
+     2415,
+     4440,
+     6640,
+     {0, 120, 120},
+     {0, 120, 120}},
+    {"Command8",
+     "Net Rz Drain",
+     QRect(6120, 5760, 1215, 375),
+     6135,
+     7295,
+     6160,
+     {0, 120, 120},
+     {0, 120, 120}},
     {"Command1", "Rootuptake1", QRect(1800, 5760, 1215, 375), 1815, 2985, 6160, {0, 225, 255}, {0, 255, 255}},
     {"Command3", "Rootuptake2", QRect(3240, 5760, 1215, 375), 3255, 4425, 6160, {225, 255, 0}, {255, 255, 0}},
     {"Command9", "Flux Between", QRect(7560, 5760, 1335, 375), 7575, 8865, 6160, {0, 0, 0}, {0, 0, 0}},
     {"Command7", "Soil Evap", QRect(7560, 5280, 1335, 375), 7575, 8865, 5680, {0, 0, 255}, {0, 0, 255}},
     {nullptr, nullptr, QRect(), 2415, 4440, 6640, {0, 120, 120}, {0, 120, 120}},
-    {"Command2", "Total Et", QRect(3240, 5280, 1215, 375), 3255, 4425, 5680, {120, 255, 120}, {120, 255, 120}},
+    {"Command2",
+     "Total Et",
+     QRect(3240, 5280, 1215, 375),
+     3255,
+     4425,
+     5680,
+     {120, 255, 120},
+     {120, 255, 120}},
     {"Command10", "Runoff", QRect(6120, 6240, 1215, 375), 6135, 7295, 6640, {0, 225, 255}, {0, 255, 255}},
     {"Command4", "Drainage/Outflow", QRect(360, 6240, 1935, 375), 375, 2265, 6640, {0, 5, 0}, {0, 5, 0}},
     {nullptr, nullptr, QRect(), 375, 2265, 6640, {0, 5, 0}, {0, 5, 0}},
@@ -63,7 +90,8 @@ QPointF At(double x, double y)
 QString PrintedNumber(double value)
 {
     const auto whole = static_cast<long long>(std::llround(value));
-    return (whole < 0 ? QString::number(whole) : QStringLiteral(" ") + QString::number(whole)) + QLatin1Char(' ');
+    return (whole < 0 ? QString::number(whole) : QStringLiteral(" ") + QString::number(whole)) +
+           QLatin1Char(' ');
 }
 
 int MarkCount(double count)
@@ -165,7 +193,8 @@ void GraphWindow::DrawFrame(QPainter& painter) const
     for (int k = 0; k < MarkCount(scale.LeftTop); ++k)
         painter.drawLine(At(800, kPlotTopY + k * scale.LeftStep), At(850, kPlotTopY + k * scale.LeftStep));
     for (int k = 0; k < MarkCount(scale.RightRange); ++k)
-        painter.drawLine(At(8470, kPlotTopY + k * scale.RightStep), At(8520, kPlotTopY + k * scale.RightStep));
+        painter.drawLine(At(8470, kPlotTopY + k * scale.RightStep),
+                         At(8520, kPlotTopY + k * scale.RightStep));
 
     // Labels are printed line by line: each moves the text position down by
     // one line height. The label formula is built on a line of 207 twips
@@ -196,7 +225,8 @@ void GraphWindow::DrawFrame(QPainter& painter) const
     }
     for (int m = 1; m <= kMonthCount; ++m) {
         const std::string_view name = MonthName(entries, m);
-        print(620 + 704.0 * (m - 1), 4960, QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size())));
+        print(620 + 704.0 * (m - 1), 4960,
+              QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size())));
     }
     const std::string caption = YearCaption(entries);
     print(500, 70, QString::fromLatin1(caption.data(), static_cast<qsizetype>(caption.size())));

@@ -28,7 +28,8 @@ void SaveIfChosen(Session& session, Dialogs& dialogs, QWidget* parent, const std
         return;
     const std::string fileName = QFile::encodeName(choice.fileName.trimmed()).toStdString();
     if (fileName.empty()) {
-        dialogs.Tell(parent, QStringLiteral("Quilvan"), QStringLiteral("No file name was given: nothing was saved."),
+        dialogs.Tell(parent, QStringLiteral("Quilvan"),
+                     QStringLiteral("No file name was given: nothing was saved."),
                      Dialogs::Icon::Exclamation);
         return;
     }
@@ -41,17 +42,20 @@ void SaveIfChosen(Session& session, Dialogs& dialogs, QWidget* parent, const std
 
 } // namespace
 
-bool PrepareEngineInput(Session& session, Dialogs& dialogs, QWidget* grid, const std::vector<ClimateRow>& dayRows)
+bool PrepareEngineInput(Session& session, Dialogs& dialogs, QWidget* grid,
+                        const std::vector<ClimateRow>& dayRows)
 {
     const std::string input = session.EngineInputPath();
     const StartMode mode = session.Values.Mode;
     if (mode == StartMode::DataFile || mode == StartMode::DefaultFile) {
-        const auto answer = dialogs.Ask(grid, {QStringLiteral("Quilvan 1.0"), QStringLiteral("Have you changed any data?"),
-                                               Dialogs::Buttons::YesNo, Dialogs::Icon::Question});
+        const auto answer =
+            dialogs.Ask(grid, {QStringLiteral("Quilvan 1.0"), QStringLiteral("Have you changed any data?"),
+                               Dialogs::Buttons::YesNo, Dialogs::Icon::Question});
         if (answer != Dialogs::Answer::Yes) {
             const auto bytes = ReadWholeFile(session.Values.DataFilePath);
             if (!bytes) {
-                Report(dialogs, grid, QStringLiteral("The data file cannot be copied for the engine."), bytes.error());
+                Report(dialogs, grid, QStringLiteral("The data file cannot be copied for the engine."),
+                       bytes.error());
                 return false;
             }
             if (const auto copied = WriteFileAtomically(input, *bytes); !copied) {

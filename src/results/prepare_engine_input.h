@@ -16,6 +16,7 @@ struct Session;
 // writing the data set with the grid's day rows, offering on the way to save
 // the edited data set. Returns false, after telling the user why, when the
 // engine input could not be produced; the climate grid then stays open.
-bool PrepareEngineInput(Session& session, Dialogs& dialogs, QWidget* grid, const std::vector<ClimateRow>& dayRows);
+bool PrepareEngineInput(Session& session, Dialogs& dialogs, QWidget* grid,
+                        const std::vector<ClimateRow>& dayRows);
 
 } // namespace quilvan

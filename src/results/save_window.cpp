@@ -25,9 +25,10 @@ SaveWindow::SaveWindow(QWidget* parent, const QString& proposedName) : QDialog(p
     setFont(SerifFont());
 
     auto* explanation = new QLabel(
-        QStringLiteral("If you want to save the changes you made into the original file, click on Save button. Or if "
-                       "you want to save the changes into another file, update the file name and then click on Save "
-                       "button. Otherwise, click on Cancel button to unsave the changes."),
+        QStringLiteral(
+            "If you want to save the changes you made into the original file, click on Save button. Or if "
+            "you want to save the changes into another file, update the file name and then click on Save "
+            "button. Otherwise, click on Cancel button to unsave the changes."),
         this);
     explanation->setObjectName(QStringLiteral("Label3"));
     explanation->setWordWrap(true);

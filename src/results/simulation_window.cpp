@@ -25,7 +25,8 @@ QString NativePath(const std::string& path)
 
 } // namespace
 
-SimulationWindow::SimulationWindow(Session& session, Dialogs& dialogs) : m_session(session), m_dialogs(dialogs)
+SimulationWindow::SimulationWindow(Session& session, Dialogs& dialogs)
+    : m_session(session), m_dialogs(dialogs)
 {
     setObjectName(QStringLiteral("frmRuntime"));
     setWindowTitle(QStringLiteral("Quilvan - [Simulation]"));
@@ -73,10 +74,10 @@ void SimulationWindow::RunEngine()
     BeginBusy();
     m_start->setEnabled(false);
     SetBusy(true);
-    const auto run = EngineRunner::Run(
-        NativePath(m_session.EngineProgramPath()),
-        EngineRunner::Arguments(NativePath(m_session.EngineInputPath()), NativePath(m_session.EngineOutputPath())),
-        NativePath(m_session.EngineOutputPath()));
+    const auto run = EngineRunner::Run(NativePath(m_session.EngineProgramPath()),
+                                       EngineRunner::Arguments(NativePath(m_session.EngineInputPath()),
+                                                               NativePath(m_session.EngineOutputPath())),
+                                       NativePath(m_session.EngineOutputPath()));
     SetBusy(false);
     EndBusy();
     if (!run) {

@@ -23,7 +23,8 @@ constexpr QRect kGrid(240, 240, 8655, 5175); // in the panel
 constexpr int kTitleColumnWidth = 1360, kValueColumnWidth = 1040, kRowHeight = 270;
 
 const QString kRestartText = QStringLiteral(
-    "This table will be saved as 'table.dat'. You can save it under a different name. Otherwise, the file will be "
+    "This table will be saved as 'table.dat'. You can save it under a different name. Otherwise, the file "
+    "will be "
     "destroyed at next run!!\n\nClick OK to return to the start of the program. Click CANCEL to stay here.");
 
 QString SlotText(std::string_view slot)
@@ -49,7 +50,8 @@ QTableWidget* MakeTable(QWidget* parent, int columns)
 
 } // namespace
 
-WaterBudgetWindow::WaterBudgetWindow(const Session& session, Dialogs& dialogs) : m_session(session), m_dialogs(dialogs)
+WaterBudgetWindow::WaterBudgetWindow(const Session& session, Dialogs& dialogs)
+    : m_session(session), m_dialogs(dialogs)
 {
     setObjectName(QStringLiteral("frmWater"));
     setWindowTitle(QStringLiteral("Quilvan - [Water Budget]"));
@@ -73,7 +75,8 @@ WaterBudgetWindow::WaterBudgetWindow(const Session& session, Dialogs& dialogs) :
     m_fixed->verticalHeader()->setFixedWidth(TwipsToPixels(kTitleColumnWidth));
     m_fixed->verticalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     m_fixed->setColumnWidth(0, TwipsToPixels(kValueColumnWidth));
-    const int fixedWidth = TwipsToPixels(kTitleColumnWidth) + TwipsToPixels(kValueColumnWidth) + 2 * m_fixed->frameWidth();
+    const int fixedWidth =
+        TwipsToPixels(kTitleColumnWidth) + TwipsToPixels(kValueColumnWidth) + 2 * m_fixed->frameWidth();
     m_fixed->setGeometry(0, 0, fixedWidth, grid->height());
     m_months = MakeTable(grid, kMonthCount);
     m_months->setObjectName(QStringLiteral("grdMonthMonths"));
@@ -133,7 +136,8 @@ void WaterBudgetWindow::Load()
         summary->setTextAlignment(Qt::AlignCenter);
         m_fixed->setItem(row, 0, summary);
         for (int m = 1; m <= kMonthCount; ++m)
-            m_months->setItem(row, m - 1, new QTableWidgetItem(SlotText(MonthValueText(entries, quantity, m))));
+            m_months->setItem(row, m - 1,
+                              new QTableWidgetItem(SlotText(MonthValueText(entries, quantity, m))));
     }
 }
 
@@ -149,14 +153,15 @@ QString WaterBudgetWindow::CellText(int row, int column) const
     }
     if (column == 0)
         return m_fixed->verticalHeaderItem(row - 1)->text();
-    const QTableWidgetItem* item = column == 1 ? m_fixed->item(row - 1, 0) : m_months->item(row - 1, column - 2);
+    const QTableWidgetItem* item =
+        column == 1 ? m_fixed->item(row - 1, 0) : m_months->item(row - 1, column - 2);
     return item ? item->text() : QString();
 }
 
 void WaterBudgetWindow::AskRestart()
 {
-    const auto answer =
-        m_dialogs.Ask(this, {QStringLiteral("Quilvan"), kRestartText, Dialogs::Buttons::OkCancel, Dialogs::Icon::None});
+    const auto answer = m_dialogs.Ask(
+        this, {QStringLiteral("Quilvan"), kRestartText, Dialogs::Buttons::OkCancel, Dialogs::Icon::None});
     if (answer == Dialogs::Answer::Ok)
         emit RestartConfirmed();
 }

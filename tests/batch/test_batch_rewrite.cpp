@@ -36,8 +36,9 @@ void BatchRewriteTest::failuresGiveStatus2AndOneLine_data()
     QTest::addColumn<QString>("message");
     QTest::newRow("missing input") << QStringList{"rewrite", "/no/such/file.in", "out.in"}
                                    << "quilvan-batch: /no/such/file.in: cannot be opened";
-    QTest::newRow("unwritable output") << QStringList{"rewrite", kData + "two_layers.in", kData + "two_layers.in/x"}
-                                       << "quilvan-batch: " + kData + "two_layers.in/x: cannot be created";
+    QTest::newRow("unwritable output")
+        << QStringList{"rewrite", kData + "two_layers.in", kData + "two_layers.in/x"}
+        << "quilvan-batch: " + kData + "two_layers.in/x: cannot be created";
     QTest::newRow("missing argument") << QStringList{"rewrite", "in.in"} << "quilvan-batch: usage:";
     QTest::newRow("unknown command") << QStringList{"frobnicate"} << "quilvan-batch: unknown command";
 }

@@ -101,25 +101,44 @@ void CommonTest::threeDecimals_data()
 {
     QTest::addColumn<QString>("item");
     QTest::addColumn<QString>("text");
-    QTest::newRow("12.5") << "12.5" << "12.500";
-    QTest::newRow(".5") << ".5" << "0.500";
-    QTest::newRow("-3") << "-3" << "-3.000";
-    QTest::newRow("7.12345") << "7.12345" << "7.123";
-    QTest::newRow("half away from zero") << "2.0005" << "2.001";
-    QTest::newRow("negative half") << "-2.0005" << "-2.001";
-    QTest::newRow("carry through nines") << "9.9995" << "10.000";
-    QTest::newRow("below half") << "0.00049" << "0.000";
-    QTest::newRow("rounds to zero, no sign") << "-0.0001" << "0.000";
-    QTest::newRow("exponent") << "1.5E2" << "150.000";
-    QTest::newRow("negative exponent") << "15e-3" << "0.015";
-    QTest::newRow("plus sign") << "+4" << "4.000";
-    QTest::newRow("trailing point") << "5." << "5.000";
-    QTest::newRow("leading zeros") << "007.1" << "7.100";
-    QTest::newRow("N/A unchanged") << "N/A" << "N/A";
-    QTest::newRow("empty unchanged") << "" << "";
-    QTest::newRow("junk after number unchanged") << "12abc" << "12abc";
-    QTest::newRow("lone point unchanged") << "." << ".";
-    QTest::newRow("huge exponent unchanged") << "1E500" << "1E500";
+    QTest::newRow("12.5") << "12.5"
+                          << "12.500";
+    QTest::newRow(".5") << ".5"
+                        << "0.500";
+    QTest::newRow("-3") << "-3"
+                        << "-3.000";
+    QTest::newRow("7.12345") << "7.12345"
+                             << "7.123";
+    QTest::newRow("half away from zero") << "2.0005"
+                                         << "2.001";
+    QTest::newRow("negative half") << "-2.0005"
+                                   << "-2.001";
+    QTest::newRow("carry through nines") << "9.9995"
+                                         << "10.000";
+    QTest::newRow("below half") << "0.00049"
+                                << "0.000";
+    QTest::newRow("rounds to zero, no sign") << "-0.0001"
+                                             << "0.000";
+    QTest::newRow("exponent") << "1.5E2"
+                              << "150.000";
+    QTest::newRow("negative exponent") << "15e-3"
+                                       << "0.015";
+    QTest::newRow("plus sign") << "+4"
+                               << "4.000";
+    QTest::newRow("trailing point") << "5."
+                                    << "5.000";
+    QTest::newRow("leading zeros") << "007.1"
+                                   << "7.100";
+    QTest::newRow("N/A unchanged") << "N/A"
+                                   << "N/A";
+    QTest::newRow("empty unchanged") << ""
+                                     << "";
+    QTest::newRow("junk after number unchanged") << "12abc"
+                                                 << "12abc";
+    QTest::newRow("lone point unchanged") << "."
+                                          << ".";
+    QTest::newRow("huge exponent unchanged") << "1E500"
+                                             << "1E500";
 }
 
 void CommonTest::threeDecimals()
@@ -133,17 +152,28 @@ void CommonTest::plainNumberText_data()
 {
     QTest::addColumn<QString>("item");
     QTest::addColumn<QString>("text");
-    QTest::newRow("3.0") << "3.0" << "3";
-    QTest::newRow("03") << "03" << "3";
-    QTest::newRow("1.50") << "1.50" << "1.5";
-    QTest::newRow("0.25") << ".25" << "0.25";
-    QTest::newRow("negative") << "-2.500" << "-2.5";
-    QTest::newRow("negative zero") << "-0.0" << "0";
-    QTest::newRow("exponent") << "1E3" << "1000";
-    QTest::newRow("small exponent") << "2.5E-2" << "0.025";
-    QTest::newRow("trailing zeros of whole") << "100" << "100";
-    QTest::newRow("text unchanged") << "N/A" << "N/A";
-    QTest::newRow("empty unchanged") << "" << "";
+    QTest::newRow("3.0") << "3.0"
+                         << "3";
+    QTest::newRow("03") << "03"
+                        << "3";
+    QTest::newRow("1.50") << "1.50"
+                          << "1.5";
+    QTest::newRow("0.25") << ".25"
+                          << "0.25";
+    QTest::newRow("negative") << "-2.500"
+                              << "-2.5";
+    QTest::newRow("negative zero") << "-0.0"
+                                   << "0";
+    QTest::newRow("exponent") << "1E3"
+                              << "1000";
+    QTest::newRow("small exponent") << "2.5E-2"
+                                    << "0.025";
+    QTest::newRow("trailing zeros of whole") << "100"
+                                             << "100";
+    QTest::newRow("text unchanged") << "N/A"
+                                    << "N/A";
+    QTest::newRow("empty unchanged") << ""
+                                     << "";
 }
 
 void CommonTest::plainNumberText()
@@ -204,7 +234,8 @@ void CommonTest::formatFixedAgreesWithTextRounding()
     std::mt19937_64 random(20240611);
     auto reference = [](double value, int decimals) {
         char buffer[64];
-        const auto end = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific).ptr;
+        const auto end =
+            std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific).ptr;
         return RoundDecimal(*ParseDecimalText(std::string_view(buffer, end)), decimals).value();
     };
     std::vector<double> values;
@@ -227,7 +258,8 @@ void CommonTest::formatFixedAgreesWithTextRounding()
                 QFAIL(qPrintable(QString("%1 with %2 decimals: %3, expected %4")
                                      .arg(value, 0, 'g', 17)
                                      .arg(decimals)
-                                     .arg(QString::fromStdString(fast), QString::fromStdString(reference(value, decimals)))));
+                                     .arg(QString::fromStdString(fast),
+                                          QString::fromStdString(reference(value, decimals)))));
         }
     }
 }
@@ -281,7 +313,8 @@ void CommonTest::trimBlanks()
 
 void CommonTest::programPath()
 {
-    QCOMPARE(FormProgramPath("C:\\Model", "default.in", PathStyle::Windows), std::string("c:\\model\\default.in"));
+    QCOMPARE(FormProgramPath("C:\\Model", "default.in", PathStyle::Windows),
+             std::string("c:\\model\\default.in"));
     QCOMPARE(FormProgramPath("C:\\Model\\", "default.in", PathStyle::Windows),
              std::string("c:\\model\\default.in"));
     QCOMPARE(FormProgramPath("/opt/My Model", "default.in", PathStyle::Posix),

@@ -27,11 +27,21 @@ public:
         for (int e = 0; e < edits && !bytes.empty(); ++e) {
             const std::size_t at = Next() % bytes.size();
             switch (Next() % 5) {
-            case 0: bytes[at] = kPieces[Next() % (sizeof kPieces - 1)]; break;
-            case 1: bytes.insert(at, 1, kPieces[Next() % (sizeof kPieces - 1)]); break;
-            case 2: bytes.erase(at, 1 + Next() % 40); break;
-            case 3: bytes.resize(at); break; // truncated
-            case 4: bytes.insert(at, std::string(1 + Next() % 30, static_cast<char>('0' + Next() % 10))); break;
+            case 0:
+                bytes[at] = kPieces[Next() % (sizeof kPieces - 1)];
+                break;
+            case 1:
+                bytes.insert(at, 1, kPieces[Next() % (sizeof kPieces - 1)]);
+                break;
+            case 2:
+                bytes.erase(at, 1 + Next() % 40);
+                break;
+            case 3:
+                bytes.resize(at);
+                break; // truncated
+            case 4:
+                bytes.insert(at, std::string(1 + Next() % 30, static_cast<char>('0' + Next() % 10)));
+                break;
             }
         }
         return bytes;
@@ -49,7 +59,8 @@ private:
 std::vector<std::string> Fixtures(const char* folder, const char* extension)
 {
     std::vector<std::string> paths;
-    for (const auto& entry : std::filesystem::directory_iterator(std::string(QUILVAN_TEST_DATA) + "/" + folder))
+    for (const auto& entry :
+         std::filesystem::directory_iterator(std::string(QUILVAN_TEST_DATA) + "/" + folder))
         if (entry.path().extension() == extension)
             paths.push_back(entry.path().string());
     std::sort(paths.begin(), paths.end());

@@ -144,9 +144,10 @@ void DataFileTest::rewriteMatchesHandWrittenFile_data()
 {
     QTest::addColumn<QString>("input");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("two layers, commas, short lines, blank climate lines")
-        << "two_layers.in" << "two_layers.rewritten";
-    QTest::newRow("no layer, empty lines, no month line") << "no_layers.in" << "no_layers.rewritten";
+    QTest::newRow("two layers, commas, short lines, blank climate lines") << "two_layers.in"
+                                                                          << "two_layers.rewritten";
+    QTest::newRow("no layer, empty lines, no month line") << "no_layers.in"
+                                                          << "no_layers.rewritten";
 }
 
 void DataFileTest::rewriteMatchesHandWrittenFile()
@@ -270,10 +271,14 @@ void DataFileTest::miscCountLine_data()
 {
     QTest::addColumn<QString>("count");
     QTest::addColumn<QString>("line");
-    QTest::newRow("1") << "1" << " 1 ";
-    QTest::newRow("negative") << "-2.5" << "-2.5 ";
-    QTest::newRow("text") << "one" << "one";
-    QTest::newRow("never set") << "" << "";
+    QTest::newRow("1") << "1"
+                       << " 1 ";
+    QTest::newRow("negative") << "-2.5"
+                              << "-2.5 ";
+    QTest::newRow("text") << "one"
+                          << "one";
+    QTest::newRow("never set") << ""
+                               << "";
 }
 
 void DataFileTest::miscCountLine()
@@ -330,10 +335,10 @@ void DataFileTest::refusedFiles_data()
     for (int i = 0; i < 13; ++i)
         misc += "1\r\n";
     QTest::newRow("empty file") << QByteArray() << 1 << "ends before the potential line";
-    QTest::newRow("ends inside a layer block") << QByteArray("1 2 3\r\n1\r\ntitle\r\n1 2 3\r\n") << 5
-                                               << "ends before the potential line";
-    QTest::newRow("ends before the potential line") << head + misc.left(misc.size() - 3) << 15
-                                                    << "ends before the potential line";
+    QTest::newRow("ends inside a layer block")
+        << QByteArray("1 2 3\r\n1\r\ntitle\r\n1 2 3\r\n") << 5 << "ends before the potential line";
+    QTest::newRow("ends before the potential line")
+        << head + misc.left(misc.size() - 3) << 15 << "ends before the potential line";
     QTest::newRow("layer count above 5") << QByteArray("1 2 3\r\n6\r\n") + misc << 2 << "above 5";
     QTest::newRow("layer count no number") << QByteArray("1 2 3\r\nfive\r\n") + misc << 2 << "no number";
     QTest::newRow("empty layer count") << QByteArray("1 2 3\r\n\r\n") + misc << 2 << "no number";

@@ -26,7 +26,8 @@ int main(int argc, char** argv)
         args << argv[i] << '\n';
     args.close();
     if (behaviour == "fail") {
-        std::fprintf(stderr, "cquilvan: %s: line 7: Porosity of layer 1 is 1.4, valid 0.05 to 0.95\n", argv[2]);
+        std::fprintf(stderr, "cquilvan: %s: line 7: Porosity of layer 1 is 1.4, valid 0.05 to 0.95\n",
+                     argv[2]);
         return 3;
     }
     if (behaviour == "silent")

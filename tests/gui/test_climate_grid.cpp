@@ -51,7 +51,8 @@ void ClimateGridTest::init()
     auto& data = m_session->DataSet;
     data.ClimateLines[1] = "31 28 31 30 31 30 31 31 30 31 30 31  1";
     for (int k = 0; k < kClimateTableRows; ++k)
-        data.ClimateTable[static_cast<std::size_t>(k)] = {"D" + std::to_string(k + 1), "2", "4.4", "N/A", "-1.5", ""};
+        data.ClimateTable[static_cast<std::size_t>(k)] = {
+            "D" + std::to_string(k + 1), "2", "4.4", "N/A", "-1.5", ""};
 }
 
 void ClimateGridTest::cleanup()
@@ -124,7 +125,8 @@ void ClimateGridTest::clickingACellPlacesTheEditor()
     QVERIFY(editor->isVisible());
     QVERIFY(editor->hasFocus());
     const QRect cell = table->visualItemRect(table->item(3, 1));
-    QCOMPARE(editor->geometry(), QRect(table->viewport()->mapTo(editor->parentWidget(), cell.topLeft()), cell.size()));
+    QCOMPARE(editor->geometry(),
+             QRect(table->viewport()->mapTo(editor->parentWidget(), cell.topLeft()), cell.size()));
     // Placing the editor rewrites the cell as its two-decimal value.
     QCOMPARE(editor->text(), QString("4.4"));
     QCOMPARE(m_grid->CellText(5, 2), QString("4.40"));
@@ -167,7 +169,8 @@ void ClimateGridTest::mouseOnTheScrollBarsHidesTheEditor()
     QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, CellCentre(3, 1));
     QVERIFY(editor->isVisible());
     QScrollBar* horizontal = table->horizontalScrollBar();
-    QTest::mouseClick(horizontal, Qt::LeftButton, {}, QPoint(horizontal->width() / 2, horizontal->height() / 2));
+    QTest::mouseClick(horizontal, Qt::LeftButton, {},
+                      QPoint(horizontal->width() / 2, horizontal->height() / 2));
     QVERIFY(!editor->isVisible());
 }
 
@@ -239,12 +242,14 @@ void ClimateGridTest::help()
     m_dialogs->QueueAnswer(Dialogs::Answer::Ok);
     Click(m_grid.get(), "cmdHelp");
     QCOMPARE(m_dialogs->messages.front().title, QString("Quilvan"));
-    QCOMPARE(m_dialogs->messages.front().text,
-             QString("To change the values of any whole column by any percentage, enter the number of the column you "
-                     "want to change and the percentage (without the percentage sign) you want to increase or "
-                     "decrease. and then click on CHANGE button.\n\nTo set all the values in the table back to the "
-                     "original ones, click on SET BACK button.\n\nTo start the quilvan simulation, click on "
-                     "SIMULATION button."));
+    QCOMPARE(
+        m_dialogs->messages.front().text,
+        QString(
+            "To change the values of any whole column by any percentage, enter the number of the column you "
+            "want to change and the percentage (without the percentage sign) you want to increase or "
+            "decrease. and then click on CHANGE button.\n\nTo set all the values in the table back to the "
+            "original ones, click on SET BACK button.\n\nTo start the quilvan simulation, click on "
+            "SIMULATION button."));
 }
 
 void ClimateGridTest::editorHidesWhenTheCurrentCellMovesAnotherWay()

@@ -3,8 +3,8 @@
 #include "app/session.h"
 #include "convert/conversion_dialog.h"
 #include "convert/conversion_progress_window.h"
-#include "gui_test_support.h"
 #include "flow_harness.h"
+#include "gui_test_support.h"
 #include "scripted_dialogs.h"
 
 #include <QComboBox>
@@ -26,8 +26,7 @@ QByteArray Bytes(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-template <class Window>
-Window* Visible()
+template <class Window> Window* Visible()
 {
     for (FlowWindow* window : VisibleWindows())
         if (auto* found = qobject_cast<Window*>(window))
@@ -122,9 +121,15 @@ void ConversionTest::pathChecks_data()
     QTest::addColumn<QString>("input");
     QTest::addColumn<QString>("output");
     QTest::addColumn<QString>("message");
-    QTest::newRow("both empty") << "" << "" << "No file to convert!. Please specify a file to convert.";
-    QTest::newRow("no output") << "a.set" << "" << "No output file specified.";
-    QTest::newRow("same text") << "a.set" << "a.set" << "Output file must be different from Input file!";
+    QTest::newRow("both empty") << ""
+                                << ""
+                                << "No file to convert!. Please specify a file to convert.";
+    QTest::newRow("no output") << "a.set"
+                               << ""
+                               << "No output file specified.";
+    QTest::newRow("same text") << "a.set"
+                               << "a.set"
+                               << "Output file must be different from Input file!";
     QTest::newRow("two spellings of one file")
         << kLegacy + "bare_lf.set" << kLegacy + "../legacy/./bare_lf.set"
         << "Output file must be different from Input file!";
@@ -173,7 +178,8 @@ void ConversionTest::browseKeepsItsFileName()
     m_run->dialogs.QueueFileName("/data/new.in");
     Click(dialog, "OutputDirBox");
     QCOMPARE(m_run->dialogs.fileRequests.last().title, QString("Select Output File:"));
-    QCOMPARE(m_run->dialogs.fileRequests.last().filter, QString("Data(*.in)|*.in|Text(*.txt)|*.txt|All(*.*)|*.*"));
+    QCOMPARE(m_run->dialogs.fileRequests.last().filter,
+             QString("Data(*.in)|*.in|Text(*.txt)|*.txt|All(*.*)|*.*"));
     QCOMPARE(m_run->dialogs.fileRequests.last().defaultExtension, QString("*.in"));
     QCOMPARE(Box(dialog, "Text2")->text(), QString("/data/new.in"));
 }
@@ -268,7 +274,8 @@ void ConversionTest::failedConversionIsReported()
     m_run->dialogs.QueueAnswer(Dialogs::Answer::Ok);
     Click(progress, "CommConvert");
     QCOMPARE(m_run->dialogs.messages.size(), 1);
-    QVERIFY2(m_run->dialogs.messages.front().text.contains("cannot be opened"), qPrintable(m_run->dialogs.messages.front().text));
+    QVERIFY2(m_run->dialogs.messages.front().text.contains("cannot be opened"),
+             qPrintable(m_run->dialogs.messages.front().text));
     QCOMPARE(LabelText(progress, "CurOpLabel"), QString("Conversion FAILED."));
     QVERIFY(progress->findChild<QPushButton*>("CommCancel")->isVisible());
     QVERIFY(!progress->findChild<QPushButton*>("EndButton")->isVisible());

@@ -1,8 +1,8 @@
 #include "app/look.h"
 #include "app/screen_flow.h"
 #include "app/session.h"
-#include "gui_test_support.h"
 #include "flow_harness.h"
+#include "gui_test_support.h"
 #include "scripted_dialogs.h"
 
 #include <QLabel>
@@ -82,12 +82,14 @@ void MainWindowTest::helpText()
     QCOMPARE(m_run->dialogs.messages.size(), 1);
     const auto& message = m_run->dialogs.messages.front();
     QCOMPARE(message.title, QString("Quilvan"));
-    QCOMPARE(message.text,
-             QString("There are four ways to start Quilvan: \n\n"
-                     "1. If you start with an old fortran formatted input data file, click on Convert-File button;  \n"
-                     "2. If you start with a new windows formatted input data file, click on Data-File button;  \n"
-                     "3. If you like to start with the default input data file, click on Default-File button;  \n"
-                     "4. If you like to enter all the input data by yourself, click on Enter-Data button.  "));
+    QCOMPARE(
+        message.text,
+        QString(
+            "There are four ways to start Quilvan: \n\n"
+            "1. If you start with an old fortran formatted input data file, click on Convert-File button;  \n"
+            "2. If you start with a new windows formatted input data file, click on Data-File button;  \n"
+            "3. If you like to start with the default input data file, click on Default-File button;  \n"
+            "4. If you like to enter all the input data by yourself, click on Enter-Data button.  "));
     QCOMPARE(message.buttons, Dialogs::Buttons::Ok);
     QCOMPARE(message.icon, Dialogs::Icon::None);
     QVERIFY(OnlyWindow("frmInput1"));

@@ -2,9 +2,9 @@
 #include "app/screen_flow.h"
 #include "app/session.h"
 #include "data/data_file.h"
+#include "flow_harness.h"
 #include "gui_test_support.h"
 #include "pages/screen_helpers.h"
-#include "flow_harness.h"
 #include "scripted_dialogs.h"
 
 #include <QCursor>
@@ -93,8 +93,9 @@ void PagesTest::dataFileCycleReadsTheFileOnEveryLoad()
     FlowWindow* page1 = StartDataFileCycle(kTwoLayers);
     QVERIFY(page1);
     QCOMPARE(page1->windowTitle(), QString("Quilvan - [Input Data 1]"));
-    const QStringList fileValues = {"45.123", "15.000", "180.000", "15.0",  "0.999", "0.01138", "73.490",  "1.013",
-                                    "0.240",  "980.0",  "0.400",   "5.500", "115.000", "140.000", "285.000", "315.000"};
+    const QStringList fileValues = {"45.123",  "15.000",  "180.000", "15.0",   "0.999", "0.01138",
+                                    "73.490",  "1.013",   "0.240",   "980.0",  "0.400", "5.500",
+                                    "115.000", "140.000", "285.000", "315.000"};
     QCOMPARE(BoxTexts(page1), fileValues);
     QCOMPARE(m_run->session.Values.ClimateLineCount, qint16(5));
 
@@ -183,7 +184,8 @@ void PagesTest::unreadableFileReturnsToTheMainWindow_data()
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<QString>("problem");
     QTest::newRow("missing") << QByteArray() << "cannot be opened";
-    QTest::newRow("layer count above 5") << QByteArray("0 0 0\r\n7\r\n") << "line 2: the layer count 7 is above 5";
+    QTest::newRow("layer count above 5")
+        << QByteArray("0 0 0\r\n7\r\n") << "line 2: the layer count 7 is above 5";
     QTest::newRow("truncated") << QByteArray("0 0 0\r\n0\r\n 1 \r\n") << "ends before the potential line";
 }
 

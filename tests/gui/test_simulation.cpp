@@ -2,11 +2,11 @@
 #include "app/screen_flow.h"
 #include "app/session.h"
 #include "common/file_io.h"
+#include "flow_harness.h"
 #include "gui_test_support.h"
 #include "pages/climate_grid.h"
 #include "results/graph_window.h"
 #include "results/water_budget_window.h"
-#include "flow_harness.h"
 #include "scripted_dialogs.h"
 
 #include <QHeaderView>
@@ -196,7 +196,8 @@ void SimulationTest::answerYesThenSaveUnderAnotherName()
     OpenGrid(file);
     m_run->dialogs.QueueSaveChoice({true, Folder("copy one.in")});
     FlowWindow* window = RunSimulation(Dialogs::Answer::Yes);
-    QVERIFY(QString::fromLatin1(Bytes(Folder("copy one.in"))).startsWith("180.000       15.000        61.5\r\n"));
+    QVERIFY(
+        QString::fromLatin1(Bytes(Folder("copy one.in"))).startsWith("180.000       15.000        61.5\r\n"));
     QCOMPARE(m_run->session.Values.DataFilePath, file.toStdString());
     // Back to the grid, and again: the same name is proposed, the question
     // asked again, the input written anew.
@@ -259,7 +260,8 @@ void SimulationTest::engineFailures()
     m_run->dialogs.QueueAnswer(Dialogs::Answer::Ok);
     Click(window, "cmdStt");
     QCOMPARE(m_run->dialogs.messages.size(), 2);
-    QVERIFY2(m_run->dialogs.messages.back().text.contains(problem), qPrintable(m_run->dialogs.messages.back().text));
+    QVERIFY2(m_run->dialogs.messages.back().text.contains(problem),
+             qPrintable(m_run->dialogs.messages.back().text));
     if (behaviour == "fail")
         QVERIFY(m_run->dialogs.messages.back().text.contains("Porosity of layer 1 is 1.4"));
     // Back in the first state: Start and Cancel usable, no results offered.
@@ -279,7 +281,8 @@ void SimulationTest::unwritableProgramFolderKeepsTheGrid()
     m_run->dialogs.QueueAnswer(Dialogs::Answer::Ok);
     Click(OnlyWindow("frmClim"), "cmdCont");
     QVERIFY(OnlyWindow("frmClim"));
-    QVERIFY2(m_run->dialogs.messages.back().text.contains("datain.n1c"), qPrintable(m_run->dialogs.messages.back().text));
+    QVERIFY2(m_run->dialogs.messages.back().text.contains("datain.n1c"),
+             qPrintable(m_run->dialogs.messages.back().text));
 }
 
 void SimulationTest::resultsTableGraphAndRestart()
@@ -324,10 +327,11 @@ void SimulationTest::resultsTableGraphAndRestart()
     const auto& question = m_run->dialogs.messages.back();
     QCOMPARE(question.title, QString("Quilvan"));
     QCOMPARE(question.buttons, Dialogs::Buttons::OkCancel);
-    QCOMPARE(question.text,
-             QString("This table will be saved as 'table.dat'. You can save it under a different name. Otherwise, "
-                     "the file will be destroyed at next run!!\n\nClick OK to return to the start of the program. "
-                     "Click CANCEL to stay here."));
+    QCOMPARE(
+        question.text,
+        QString("This table will be saved as 'table.dat'. You can save it under a different name. Otherwise, "
+                "the file will be destroyed at next run!!\n\nClick OK to return to the start of the program. "
+                "Click CANCEL to stay here."));
     QCOMPARE(Bytes(Folder("table.dat")), Bytes(kData + "/results/water_year.table"));
     QVERIFY(!QFile::exists(Folder("datain.n1c")));
     QVERIFY(!QFile::exists(Folder("dataout.n1c")));
@@ -355,7 +359,8 @@ void SimulationTest::brokenEngineOutputIsReported()
     Click(window, "cmdStt");
     m_run->dialogs.QueueAnswer(Dialogs::Answer::Ok);
     Click(window, "cmdCont");
-    QVERIFY2(m_run->dialogs.messages.back().text.contains("holds 2 items"), qPrintable(m_run->dialogs.messages.back().text));
+    QVERIFY2(m_run->dialogs.messages.back().text.contains("holds 2 items"),
+             qPrintable(m_run->dialogs.messages.back().text));
     QCOMPARE(OnlyWindow("frmRuntime"), window);
     Click(window, "cmdCan");
     QVERIFY(OnlyWindow("frmClim"));
@@ -391,7 +396,8 @@ void SimulationTest::realEngineOnTheDefaultDataSet()
     Click(OnlyWindow("frmData4"), "cmdConti");
     FlowWindow* window = RunSimulation(Dialogs::Answer::No);
     Click(window, "cmdStt");
-    QCOMPARE(window->findChild<QPlainTextEdit*>("Text1")->toPlainText(), QString("The simulation is complete."));
+    QCOMPARE(window->findChild<QPlainTextEdit*>("Text1")->toPlainText(),
+             QString("The simulation is complete."));
     Click(window, "cmdCont");
     auto* budget = qobject_cast<WaterBudgetWindow*>(OnlyWindow("frmWater"));
     QVERIFY(budget);
@@ -416,7 +422,8 @@ void SimulationTest::closingWhileTheEngineRunsIsRefused()
     QVERIFY(!closed);
     QVERIFY(alive);
     QCOMPARE(m_run->ends, 0);
-    QCOMPARE(window->findChild<QPlainTextEdit*>("Text1")->toPlainText(), QString("The simulation is complete."));
+    QCOMPARE(window->findChild<QPlainTextEdit*>("Text1")->toPlainText(),
+             QString("The simulation is complete."));
     // Afterwards the window closes as any other.
     QVERIFY(window->close());
 }
@@ -465,4 +472,3 @@ void SimulationTest::lastWindowHiddenByItsButtonEndsTheProgram()
 
 QTEST_MAIN(SimulationTest)
 #include "test_simulation.moc"
-

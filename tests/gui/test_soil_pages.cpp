@@ -1,8 +1,8 @@
 #include "app/look.h"
 #include "app/screen_flow.h"
 #include "app/session.h"
-#include "gui_test_support.h"
 #include "flow_harness.h"
+#include "gui_test_support.h"
 #include "scripted_dialogs.h"
 
 #include <memory>
@@ -138,12 +138,18 @@ void SoilPagesTest::layerCountOutOfRangeIsRefusedAsTyped_data()
 {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("message");
-    QTest::newRow("6") << "6" << "Columns number must be less than 6!";
-    QTest::newRow("0") << "0" << "Columns number must be Great than 0!";
-    QTest::newRow("minus") << "-" << "Columns number must be Great than 0!";
-    QTest::newRow("letter") << "x" << "Columns number must be Great than 0!";
-    QTest::newRow("blank before 3: accepted, no reshape") << " 3" << "";
-    QTest::newRow("3.0: accepted, no reshape") << "3.0" << "";
+    QTest::newRow("6") << "6"
+                       << "Columns number must be less than 6!";
+    QTest::newRow("0") << "0"
+                       << "Columns number must be Great than 0!";
+    QTest::newRow("minus") << "-"
+                           << "Columns number must be Great than 0!";
+    QTest::newRow("letter") << "x"
+                            << "Columns number must be Great than 0!";
+    QTest::newRow("blank before 3: accepted, no reshape") << " 3"
+                                                          << "";
+    QTest::newRow("3.0: accepted, no reshape") << "3.0"
+                                               << "";
 }
 
 void SoilPagesTest::layerCountOutOfRangeIsRefusedAsTyped()
@@ -175,7 +181,7 @@ void SoilPagesTest::layerCountChangesNothingInAFileCycle()
     FlowWindow* page = OpenSoilLayersPage(true);
     QCOMPARE(Box(page, "Text1")->text(), QString("2"));
     QCOMPARE(Box(page, "Text20")->text(), QString("20.000")); // thickness of layer 2
-    QCOMPARE(Box(page, "Text28")->text(), NA);                 // porosity of layer 3
+    QCOMPARE(Box(page, "Text28")->text(), NA);                // porosity of layer 3
     QCOMPARE(Box(page, "Text10")->text(), QString("0.060"));
     TypeInto(Box(page, "Text1"), "9");
     TypeInto(Box(page, "Text1"), "1");
@@ -312,9 +318,12 @@ void SoilPagesTest::valueCountOutOfRangeIsRefusedAsTyped_data()
 {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("message");
-    QTest::newRow("1") << "1" << "Columns number must be greater than 2!";
-    QTest::newRow("2") << "2" << "Columns number must be greater than 2!";
-    QTest::newRow("35: refused at the second key") << "35" << "Columns number must be less than 10!";
+    QTest::newRow("1") << "1"
+                       << "Columns number must be greater than 2!";
+    QTest::newRow("2") << "2"
+                       << "Columns number must be greater than 2!";
+    QTest::newRow("35: refused at the second key") << "35"
+                                                   << "Columns number must be less than 10!";
 }
 
 void SoilPagesTest::valueCountOutOfRangeIsRefusedAsTyped()
@@ -362,9 +371,10 @@ void SoilPagesTest::valueContinueChecksTheRoundedCount()
         QVERIFY(m_run->dialogs.messages.isEmpty());
     } else {
         QCOMPARE(m_run->dialogs.messages.front().title, QString("Error!"));
-        QCOMPARE(m_run->dialogs.messages.front().text,
-                 QString("The specified number of values of soil water potential must be within the min and max "
-                         "values."));
+        QCOMPARE(
+            m_run->dialogs.messages.front().text,
+            QString("The specified number of values of soil water potential must be within the min and max "
+                    "values."));
         QCOMPARE(OnlyWindow("frmData4"), page);
     }
 }

@@ -29,8 +29,9 @@ inline FlowWindow* OnlyWindow(const char* objectName)
         return nullptr;
     }
     if (windows.front()->objectName() != QLatin1String(objectName)) {
-        QTest::qFail(qPrintable("expected " + QString(objectName) + ", shown is " + windows.front()->objectName()),
-                     __FILE__, __LINE__);
+        QTest::qFail(
+            qPrintable("expected " + QString(objectName) + ", shown is " + windows.front()->objectName()),
+            __FILE__, __LINE__);
         return nullptr;
     }
     return windows.front();

@@ -26,7 +26,10 @@ public:
     QList<FileRequest> fileRequests;
     QStringList proposedSaveNames;
 
-    bool AllAnswersUsed() const { return m_answers.isEmpty() && m_fileNames.isEmpty() && m_saveChoices.isEmpty(); }
+    bool AllAnswersUsed() const
+    {
+        return m_answers.isEmpty() && m_fileNames.isEmpty() && m_saveChoices.isEmpty();
+    }
 
 private:
     QString NextFileName(const FileRequest& request);

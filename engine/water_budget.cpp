@@ -103,22 +103,44 @@ double InterfaceTransfer(const Layer& a, const Layer& b, double wa, double wb, d
     return 0;
 }
 
+// The constants of the exact free drainage of a layer over one sub-step:
+// the same expressions the drainage evaluated every sub-step, taken once a
+// day instead.
+struct DrainageConstants {
+    double rate = 0;     // a = Ks dt / ((phi - theta_r) d)
+    double power = 0;    // 1 - eta
+    double increase = 0; // (eta - 1) a
+    double decrease = 0; // (1 - eta) a
+    double inverse = 0;  // 1 / (1 - eta)
+};
+
+DrainageConstants MakeDrainageConstants(const Layer& layer, double dt)
+{
+    DrainageConstants c;
+    const double eta = layer.exponent;
+    c.rate = layer.satConductivity * dt / (layer.poreSpan * layer.thickness);
+    c.power = 1.0 - eta;
+    c.increase = (eta - 1.0) * c.rate;
+    c.decrease = (1.0 - eta) * c.rate;
+    c.inverse = 1.0 / (1.0 - eta);
+    return c;
+}
+
 // Free drainage from the bottom layer: the exact solution of dW/dt = -K(W)
 // over dt, so it can never take more than the layer holds.
-double FreeDrainage(const Layer& layer, double water, double dt)
+double FreeDrainage(const Layer& layer, const DrainageConstants& c, double water)
 {
     const double se0 = std::clamp((water / layer.thickness - layer.residual) / layer.poreSpan, 0.0, 1.0);
     if (!(se0 > 1e-12))
         return 0;
     const double eta = layer.exponent;
-    const double a = layer.satConductivity * dt / (layer.poreSpan * layer.thickness);
     double se1;
     if (eta == 1)
-        se1 = se0 * std::exp(-a);
+        se1 = se0 * std::exp(-c.rate);
     else if (eta > 1)
-        se1 = std::pow(std::pow(se0, 1.0 - eta) + (eta - 1.0) * a, 1.0 / (1.0 - eta));
+        se1 = std::pow(std::pow(se0, c.power) + c.increase, c.inverse);
     else
-        se1 = std::pow(std::max(0.0, std::pow(se0, 1.0 - eta) - (1.0 - eta) * a), 1.0 / (1.0 - eta));
+        se1 = std::pow(std::max(0.0, std::pow(se0, c.power) - c.decrease), c.inverse);
     const double drained = (se0 - se1) * layer.poreSpan * layer.thickness;
     return std::min(std::max(drained, 0.0), std::max(0.0, water - layer.residualWater));
 }
@@ -393,6 +415,7 @@ DayFluxes WaterBalanceRun::SimulateDay(int dayOfYear, const DayWeather& weather,
     // The soil water through the day in sub-steps.
     const int steps = m_p.subSteps;
     const double dt = 1.0 / steps;
+    const DrainageConstants drainage = MakeDrainageConstants(m_layers.back(), dt);
     std::array<double, 2> uptake{0, 0};
     std::array<double, 4> flux{0, 0, 0, 0};
     double infiltration = 0;
@@ -428,7 +451,7 @@ DayFluxes WaterBalanceRun::SimulateDay(int dayOfYear, const DayWeather& weather,
         }
 
         const auto last = static_cast<std::size_t>(n - 1);
-        const double out = FreeDrainage(m_layers[last], m_water[last], dt);
+        const double out = FreeDrainage(m_layers[last], drainage, m_water[last]);
         m_water[last] -= out;
         drained += out;
     }
@@ -462,8 +485,11 @@ DayFluxes WaterBalanceRun::SimulateDay(int dayOfYear, const DayWeather& weather,
 
 std::optional<EngineFailure> WaterBalanceRun::CheckDay(const DayRecord& record, const DayFluxes& day) const
 {
-    const std::string where = "day record " + std::to_string(record.record) + " (day of year " +
-                              std::to_string(record.dayOfYear) + "): ";
+    // Built only for a failure: every day passes through here.
+    const auto where = [&] {
+        return "day record " + std::to_string(record.record) + " (day of year " +
+               std::to_string(record.dayOfYear) + "): ";
+    };
     bool finite = std::isfinite(m_canopy) && std::isfinite(day.infiltration) && std::isfinite(day.runoff) &&
                   std::isfinite(day.interceptET) && std::isfinite(day.soilEvap) &&
                   std::isfinite(day.drainage) && std::isfinite(day.uptake[0]) && std::isfinite(day.uptake[1]);
@@ -472,19 +498,19 @@ std::optional<EngineFailure> WaterBalanceRun::CheckDay(const DayRecord& record, 
     for (double w : m_water)
         finite = finite && std::isfinite(w);
     if (!finite)
-        return EngineFailure{501, where + "a water amount is not a finite number"};
+        return EngineFailure{501, where() + "a water amount is not a finite number"};
     for (std::size_t k = 0; k < m_layers.size(); ++k) {
         if (m_water[k] < -kInvariantTolerance || m_water[k] > m_layers[k].fullWater + kInvariantTolerance) {
             char text[160];
             std::snprintf(text, sizeof text, "layer %zu holds %.12g cm, outside [0, %.12g]", k + 1,
                           m_water[k], m_layers[k].fullWater);
-            return EngineFailure{501, where + text};
+            return EngineFailure{501, where() + text};
         }
     }
     if (m_canopy < -kInvariantTolerance) {
         char text[96];
         std::snprintf(text, sizeof text, "the canopy holds %.12g cm", m_canopy);
-        return EngineFailure{501, where + text};
+        return EngineFailure{501, where() + text};
     }
     return std::nullopt;
 }

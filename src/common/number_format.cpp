@@ -297,7 +297,8 @@ char* FormatFixedFast(char* end, double value, int decimals, std::size_t minWidt
 
 // FormatFixed for FormatFixedTo when the fast way declines: at most a
 // handful of a large file's fields, so the text it builds costs little.
-char* FormatFixedToExact(char* first, char* last, double value, int decimals, int minWidth)
+// Kept out of line so that its text does not weigh on every fast call.
+[[gnu::noinline]] char* FormatFixedToExact(char* first, char* last, double value, int decimals, int minWidth)
 {
     std::string exact;
     AppendFixed(exact, value, decimals, minWidth);

@@ -206,9 +206,10 @@ void AppendFixedExact(std::string& out, double value, int decimals)
 }
 
 // "00" to "99", so a number's digits go two per division.
-constexpr char kDigitPairs[] = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-                               "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-                               "8081828384858687888990919293949596979899";
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
 
 // The decimal digits of n written right to left, ending at end: their start.
 char* WriteDigitsBackwards(char* end, std::uint64_t n)
@@ -278,15 +279,33 @@ char* FormatFixedFast(char* end, double value, int decimals, std::size_t minWidt
     const bool negative = rounded != 0 && value < 0;
     char* p = nullptr;
     switch (decimals) {
-    case 0: p = WriteScaledBackwards<0>(end, rounded); break;
-    case 1: p = WriteScaledBackwards<1>(end, rounded); break;
-    case 2: p = WriteScaledBackwards<2>(end, rounded); break;
-    case 3: p = WriteScaledBackwards<3>(end, rounded); break;
-    case 4: p = WriteScaledBackwards<4>(end, rounded); break;
-    case 5: p = WriteScaledBackwards<5>(end, rounded); break;
-    case 6: p = WriteScaledBackwards<6>(end, rounded); break;
-    case 7: p = WriteScaledBackwards<7>(end, rounded); break;
-    default: p = WriteScaledBackwards<8>(end, rounded); break;
+    case 0:
+        p = WriteScaledBackwards<0>(end, rounded);
+        break;
+    case 1:
+        p = WriteScaledBackwards<1>(end, rounded);
+        break;
+    case 2:
+        p = WriteScaledBackwards<2>(end, rounded);
+        break;
+    case 3:
+        p = WriteScaledBackwards<3>(end, rounded);
+        break;
+    case 4:
+        p = WriteScaledBackwards<4>(end, rounded);
+        break;
+    case 5:
+        p = WriteScaledBackwards<5>(end, rounded);
+        break;
+    case 6:
+        p = WriteScaledBackwards<6>(end, rounded);
+        break;
+    case 7:
+        p = WriteScaledBackwards<7>(end, rounded);
+        break;
+    default:
+        p = WriteScaledBackwards<8>(end, rounded);
+        break;
     }
     if (negative)
         *--p = '-';

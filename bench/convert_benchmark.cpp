@@ -119,6 +119,22 @@ int main()
         SilentProgress progress;
         ok = ok && ConvertLegacyBytes(input, legacy, units, progress).has_value();
     });
+    // The file-to-file figure taken apart: its reading, its atomic write, and
+    // the same bytes written to a file just removed, which shows what the
+    // rename over an existing file adds (ext4 starts writing it back then).
+    SilentProgress quiet;
+    const auto converted = ConvertLegacyBytes(input, legacy, units, quiet);
+    ok = ok && converted.has_value();
+    const std::string data = converted ? *converted : std::string();
+    const Timing readWhole = Measure([&] { ok = ok && ReadWholeFile(input).has_value(); });
+    const Timing writeAtomic = Measure([&] { ok = ok && WriteFileAtomically(output, data).has_value(); });
+    const std::string plain = (folder / "plain.in").string();
+    const Timing writePlain = Measure([&] {
+        std::remove(plain.c_str());
+        std::FILE* file = std::fopen(plain.c_str(), "wb");
+        ok = ok && file && std::fwrite(data.data(), 1, data.size(), file) == data.size();
+        ok = file && std::fclose(file) == 0 && ok;
+    });
     if (!ok || readBytes != legacy.size()) {
         std::fprintf(stderr, "conversion failed\n");
         return 1;
@@ -134,6 +150,14 @@ int main()
     line("plain line-by-line read:", read);
     line("conversion, file to file:", convert);
     line("conversion in memory (no files):", inMemory);
+    auto part = [&](const char* what, const Timing& timing) {
+        std::printf("%-34s %8.3f ms median, %8.3f ms best\n", what, timing.median * 1e3, timing.best * 1e3);
+    };
+    part("  file to file, per conversion:", convert);
+    part("  in memory, per conversion:", inMemory);
+    part("  reading the legacy file alone:", readWhole);
+    part("  writing the data file atomically:", writeAtomic);
+    part("  the same to a new file, no rename:", writePlain);
     const double ratio = read.median / convert.median;
     std::printf("ratio conversion/read (median):    %8.3f (goal >= 0.25, and >= 100 MB/s)\n", ratio);
     const double convertRate = megabytes / convert.median;

@@ -107,24 +107,24 @@ std::optional<double> PlainLeadingNumber(std::string_view text)
     const bool negative = p < end && *p == '-';
     if (negative)
         ++p;
+    // Every character from here on is a digit but the point, so the counts
+    // follow from where the point stands rather than from counting each one.
+    const char* const first = p;
+    const char* point = nullptr;
     std::uint64_t mantissa = 0;
-    int digits = 0;
-    int fraction = -1;
     for (; p < end; ++p) {
         const unsigned digit = static_cast<unsigned char>(*p) - '0';
-        if (digit <= 9) {
+        if (digit <= 9)
             mantissa = mantissa * 10 + digit;
-            ++digits;
-            if (fraction >= 0)
-                ++fraction;
-        } else if (*p == '.' && fraction < 0) {
-            fraction = 0;
-        } else {
+        else if (*p == '.' && !point)
+            point = p;
+        else
             return std::nullopt;
-        }
     }
+    const auto digits = (end - first) - (point ? 1 : 0);
     if (digits == 0 || digits > 15)
         return std::nullopt;
+    const auto fraction = point ? end - point - 1 : 0;
     // Both exact below 2^53, so the one division is correctly rounded.
     const double magnitude =
         fraction > 0 ? static_cast<double>(mantissa) / kPowers[fraction] : static_cast<double>(mantissa);
@@ -210,12 +210,11 @@ std::optional<double> FastLeadingNumber(std::string_view text)
     return negative ? -magnitude : magnitude;
 }
 
-} // namespace
-
-double LeadingNumber(std::string_view text)
+// LeadingNumber past its plain shape, kept out of the plain shape's way:
+// its text and its many registers would cost every plain field a heavier
+// call.
+[[gnu::noinline]] double OtherLeadingNumber(std::string_view text)
 {
-    if (const auto plain = PlainLeadingNumber(text))
-        return *plain;
     if (const auto fast = FastLeadingNumber(text))
         return *fast;
     const Scanned scanned = Scan(text);
@@ -237,6 +236,15 @@ double LeadingNumber(std::string_view text)
         return negative ? -std::numeric_limits<double>::max() : std::numeric_limits<double>::max();
     }
     return value;
+}
+
+} // namespace
+
+double LeadingNumber(std::string_view text)
+{
+    if (const auto plain = PlainLeadingNumber(text))
+        return *plain;
+    return OtherLeadingNumber(text);
 }
 
 bool BeginsWithNumber(std::string_view text)

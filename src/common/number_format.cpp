@@ -1,8 +1,10 @@
 #include "common/number_format.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 namespace quilvan {
 
@@ -203,6 +205,50 @@ void AppendFixedExact(std::string& out, double value, int decimals)
     AppendRounded(out, negative, std::string_view(digits, count), exponent, decimals);
 }
 
+// "00" to "99", so a number's digits go two per division.
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// The decimal digits of n written right to left, ending at end: their start.
+char* WriteDigitsBackwards(char* end, std::uint64_t n)
+{
+    while (n >= 100) {
+        end -= 2;
+        std::memcpy(end, kDigitPairs + n % 100 * 2, 2);
+        n /= 100;
+    }
+    if (n >= 10) {
+        end -= 2;
+        std::memcpy(end, kDigitPairs + n * 2, 2);
+    } else {
+        *--end = static_cast<char>('0' + n);
+    }
+    return end;
+}
+
+// rounded / 10^Decimals with Decimals decimals, ending at end: the start of
+// the text. A divisor known when compiling becomes a multiplication; a
+// variable one would cost two hardware divisions per field.
+template <int Decimals> char* WriteScaledBackwards(char* end, std::uint64_t rounded)
+{
+    if constexpr (Decimals == 0) {
+        return WriteDigitsBackwards(end, rounded);
+    } else {
+        constexpr std::uint64_t kScale = [] {
+            std::uint64_t scale = 1;
+            for (int i = 0; i < Decimals; ++i)
+                scale *= 10;
+            return scale;
+        }();
+        // The decimals with their leading zeros: write 10^Decimals plus
+        // them, then put the point over the leading 1.
+        char* const point = WriteDigitsBackwards(end, kScale + rounded % kScale);
+        *point = '.';
+        return WriteDigitsBackwards(point, rounded / kScale);
+    }
+}
 
 // FormatFixed without the shortest decimal form, where that form cannot
 // change the result. The shortest form lies within half an ulp of the value,
@@ -223,28 +269,61 @@ char* FormatFixedFast(char* end, double value, int decimals, std::size_t minWidt
     const double x = std::fabs(value) * kPowers[decimals];
     if (!(x < kLargest))
         return nullptr;
-    const double whole = std::floor(x);
-    const double fraction = x - whole; // exact: x and whole are close
+    // x is at least 0 and below 2^52, so truncating is floor, and cheaper
+    // than the call std::floor needs on the baseline instruction set.
+    const auto truncated = static_cast<std::uint64_t>(x);
+    const double fraction = x - static_cast<double>(truncated); // exact: x and its whole part are close
     if (std::fabs(fraction - 0.5) <= x * 1e-15 + 1e-300)
         return nullptr;
-    auto rounded = static_cast<std::uint64_t>(whole) + (fraction > 0.5 ? 1 : 0);
+    const std::uint64_t rounded = truncated + (fraction > 0.5 ? 1 : 0);
     const bool negative = rounded != 0 && value < 0;
-    char* p = end;
-    for (int k = 0; k < decimals; ++k) {
-        *--p = static_cast<char>('0' + rounded % 10);
-        rounded /= 10;
+    char* p = nullptr;
+    switch (decimals) {
+    case 0:
+        p = WriteScaledBackwards<0>(end, rounded);
+        break;
+    case 1:
+        p = WriteScaledBackwards<1>(end, rounded);
+        break;
+    case 2:
+        p = WriteScaledBackwards<2>(end, rounded);
+        break;
+    case 3:
+        p = WriteScaledBackwards<3>(end, rounded);
+        break;
+    case 4:
+        p = WriteScaledBackwards<4>(end, rounded);
+        break;
+    case 5:
+        p = WriteScaledBackwards<5>(end, rounded);
+        break;
+    case 6:
+        p = WriteScaledBackwards<6>(end, rounded);
+        break;
+    case 7:
+        p = WriteScaledBackwards<7>(end, rounded);
+        break;
+    default:
+        p = WriteScaledBackwards<8>(end, rounded);
+        break;
     }
-    if (decimals > 0)
-        *--p = '.';
-    do {
-        *--p = static_cast<char>('0' + rounded % 10);
-        rounded /= 10;
-    } while (rounded != 0);
     if (negative)
         *--p = '-';
     while (static_cast<std::size_t>(end - p) < minWidth)
         *--p = ' ';
     return p;
+}
+
+// FormatFixed for FormatFixedTo when the fast way declines: at most a
+// handful of a large file's fields, so the text it builds costs little.
+// Kept out of line so that its text does not weigh on every fast call.
+[[gnu::noinline]] char* FormatFixedToExact(char* first, char* last, double value, int decimals, int minWidth)
+{
+    std::string exact;
+    AppendFixed(exact, value, decimals, minWidth);
+    if (exact.size() > static_cast<std::size_t>(last - first))
+        return nullptr;
+    return std::copy(exact.begin(), exact.end(), first);
 }
 
 } // namespace
@@ -254,19 +333,14 @@ char* FormatFixedTo(char* first, char* last, double value, int decimals, int min
     const std::size_t width = minWidth > 0 ? static_cast<std::size_t>(minWidth) : 0;
     char buffer[kFastRoom];
     char* const end = buffer + kFastRoom;
-    std::string exact;
-    std::string_view text;
-    if (const char* begin = FormatFixedFast(end, value, decimals, width)) {
-        text = std::string_view(begin, static_cast<std::size_t>(end - begin));
-    } else {
-        AppendFixed(exact, value, decimals, minWidth);
-        text = exact;
-    }
-    if (text.size() > static_cast<std::size_t>(last - first))
+    const char* begin = FormatFixedFast(end, value, decimals, width);
+    if (!begin)
+        return FormatFixedToExact(first, last, value, decimals, minWidth);
+    const auto length = static_cast<std::size_t>(end - begin);
+    if (length > static_cast<std::size_t>(last - first))
         return nullptr;
-    for (const char c : text)
-        *first++ = c;
-    return first;
+    std::memcpy(first, begin, length);
+    return first + length;
 }
 
 void AppendFixed(std::string& out, double value, int decimals, int minWidth)

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstring>
 
 namespace quilvan {
 
@@ -67,6 +68,17 @@ char* WriteWeatherField(char* first, char* last, double value, int width)
 
 char* WriteDayLabel(char* first, char* last, int month, int day)
 {
+    // Every record begins with one: the usual months and days come from a
+    // table of six-character labels, not from formatting the day.
+    if (month >= 1 && month <= 12 && day >= 1 && day <= 31) {
+        constexpr std::size_t kLength = 6;
+        if (last - first < static_cast<std::ptrdiff_t>(kLength))
+            return nullptr;
+        static constexpr char kDays[] = "1 2 3 4 5 6 7 8 9 10111213141516171819202122232425262728293031";
+        std::memcpy(first, kMonthTexts[static_cast<std::size_t>(month - 1)], 4);
+        std::memcpy(first + 4, kDays + 2 * (day - 1), 2);
+        return first + kLength;
+    }
     char label[20];
     char* p = label;
     if (month >= 1 && month <= 12) {

@@ -64,17 +64,32 @@ std::expected<void, Error> ReadMonth(LegacyInput& input, LineEndStyle style, Wea
                                      std::array<std::array<std::size_t, 13>, kMaxMonthLength + 1>& offsets,
                                      int month, int days, std::string_view what)
 {
+    const auto m = static_cast<std::size_t>(month);
     const std::array<std::pair<int, int>, 3> lines = {{{1, 11}, {12, 22}, {23, days}}};
     for (const auto& [firstDay, lastDay] : lines) {
-        QUILVAN_TRY(label, ReadChars(input, kLabelWidth, "the label of a weather table line"));
-        for (int day = firstDay; day < lastDay; ++day) {
-            offsets[static_cast<std::size_t>(day)][static_cast<std::size_t>(month)] = input.Position();
-            QUILVAN_TRY(value, ReadFixedField(input, kValueFieldWidth, what));
-            table[static_cast<std::size_t>(day)][static_cast<std::size_t>(month)] = *value;
+        const std::size_t fields = lastDay > firstDay ? static_cast<std::size_t>(lastDay - firstDay) : 0;
+        const std::string_view line = input.Rest();
+        if (line.size() >= kLabelWidth + fields * kValueFieldWidth) {
+            // The whole fixed part is there, so no field can fail: take the
+            // fields straight from the line, which is most of a file's reading.
+            std::size_t at = kLabelWidth;
+            for (int day = firstDay; day < lastDay; ++day, at += kValueFieldWidth) {
+                const auto d = static_cast<std::size_t>(day);
+                offsets[d][m] = input.Position() + at;
+                table[d][m] = LeadingNumber(line.substr(at, kValueFieldWidth));
+            }
+            input.Advance(at);
+        } else {
+            QUILVAN_TRY(label, ReadChars(input, kLabelWidth, "the label of a weather table line"));
+            for (int day = firstDay; day < lastDay; ++day) {
+                offsets[static_cast<std::size_t>(day)][m] = input.Position();
+                QUILVAN_TRY(value, ReadFixedField(input, kValueFieldWidth, what));
+                table[static_cast<std::size_t>(day)][m] = *value;
+            }
         }
-        offsets[static_cast<std::size_t>(lastDay)][static_cast<std::size_t>(month)] = input.Position();
+        offsets[static_cast<std::size_t>(lastDay)][m] = input.Position();
         QUILVAN_TRY(rest, ReadLineRest(input, style, what));
-        table[static_cast<std::size_t>(lastDay)][static_cast<std::size_t>(month)] = *rest;
+        table[static_cast<std::size_t>(lastDay)][m] = *rest;
     }
     return {};
 }

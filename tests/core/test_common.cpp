@@ -203,6 +203,11 @@ void CommonTest::formatFixed_data()
     QTest::newRow("below one") << 0.25 << 3 << "0.250";
     QTest::newRow("half below one") << 0.005 << 2 << "0.01";
     QTest::newRow("beyond 17 digits") << 1e22 << 2 << "10000000000000000000000.00";
+    QTest::newRow("one decimal") << 12345.67 << 1 << "12345.7";
+    QTest::newRow("zeros after the point, four") << 1.05 << 4 << "1.0500";
+    QTest::newRow("zeros after the point, six") << -3.000123 << 6 << "-3.000123";
+    QTest::newRow("eight decimals below one") << 0.00000001 << 8 << "0.00000001";
+    QTest::newRow("seven decimals, digits past eight") << 98765432.1234567 << 7 << "98765432.1234567";
 }
 
 void CommonTest::formatFixed()
@@ -252,7 +257,7 @@ void CommonTest::formatFixedAgreesWithTextRounding()
             values.push_back(value);
     }
     for (const double value : values) {
-        for (const int decimals : {0, 2, 3}) {
+        for (const int decimals : {0, 1, 2, 3, 4, 5, 6, 7, 8}) {
             const std::string fast = FormatFixed(value, decimals);
             if (fast != reference(value, decimals))
                 QFAIL(qPrintable(QString("%1 with %2 decimals: %3, expected %4")

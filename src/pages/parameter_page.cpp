@@ -1,6 +1,9 @@
 #include "pages/parameter_page.h"
 
+#include "app/dialogs.h"
 #include "app/look.h"
+#include "app/qt_text.h"
+#include "common/leading_number.h"
 #include "pages/screen_helpers.h"
 
 #include <QKeyEvent>
@@ -79,6 +82,25 @@ void ParameterPage::SetDefaultButton(QPushButton* button)
 void ParameterPage::AddTealLine(int y)
 {
     m_tealLines.push_back(y);
+}
+
+int ParameterPage::TypedCount(QLineEdit* box, const QString& text, const CountRule& rule, Dialogs& dialogs)
+{
+    if (text.isEmpty())
+        return 0;
+    const double count = LeadingNumber(FromQt(text));
+    const char* refusal = count < rule.minimum   ? rule.belowMessage
+                          : count > rule.maximum ? rule.aboveMessage
+                                                 : nullptr;
+    if (refusal) {
+        dialogs.Tell(this, QStringLiteral("Error"), QString::fromLatin1(refusal), Dialogs::Icon::Exclamation);
+        box->clear();
+        return 0;
+    }
+    for (int k = rule.minimum; k <= rule.maximum; ++k)
+        if (text == QString::number(k))
+            return k;
+    return 0;
 }
 
 void ParameterPage::paintEvent(QPaintEvent* event)

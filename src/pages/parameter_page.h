@@ -14,6 +14,16 @@ class QPushButton;
 
 namespace quilvan {
 
+class Dialogs;
+
+// The bounds of a count box and what is said when a typed count passes them.
+struct CountRule {
+    int minimum;
+    int maximum;
+    const char* belowMessage;
+    const char* aboveMessage;
+};
+
 struct PageButton {
     const char* name;
     const char* caption;
@@ -44,6 +54,12 @@ protected:
     // The button that Enter presses when no other button has the focus.
     void SetDefaultButton(QPushButton* button);
     void AddTealLine(int y);
+    // A count typed into box in an Enter-Data cycle: a number below or above
+    // the bounds is refused with its message (title "Error") and the box
+    // emptied; the bare digits of a count in bounds ("3", not " 3" or "3.0")
+    // come back as that count, for the page to reshape its columns; anything
+    // else gives 0.
+    int TypedCount(QLineEdit* box, const QString& text, const CountRule& rule, Dialogs& dialogs);
 
     void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;

@@ -208,21 +208,11 @@ void SoilLayersPage::MarkLayerColumnNotAvailable(int layer)
 
 void SoilLayersPage::CountChanged(const QString& text)
 {
-    if (m_session.Values.Mode != StartMode::EnterData || text.isEmpty())
+    if (m_session.Values.Mode != StartMode::EnterData)
         return;
-    const double count = LeadingNumber(FromQt(text));
-    const char* refusal = count < 1   ? "Columns number must be Great than 0!"
-                          : count > 5 ? "Columns number must be less than 6!"
-                                      : nullptr;
-    if (refusal) {
-        m_dialogs.Tell(this, QStringLiteral("Error"), QString::fromLatin1(refusal),
-                       Dialogs::Icon::Exclamation);
-        m_count->clear();
-        return;
-    }
-    // Only the bare digits reshape the columns; " 3" or "3.0" leave them.
-    static const QStringList kCounts = {"1", "2", "3", "4", "5"};
-    const int k = static_cast<int>(kCounts.indexOf(text)) + 1;
+    static constexpr CountRule kRule{1, 5, "Columns number must be Great than 0!",
+                                     "Columns number must be less than 6!"};
+    const int k = TypedCount(m_count, text, kRule, m_dialogs);
     if (k == 0)
         return;
     for (int layer = 2; layer <= k; ++layer)

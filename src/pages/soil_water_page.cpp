@@ -154,24 +154,13 @@ void SoilWaterPage::MarkValueColumnNotAvailable(int value)
 
 void SoilWaterPage::CountChanged(const QString& text)
 {
-    if (m_session.Values.Mode != StartMode::EnterData || text.isEmpty())
+    if (m_session.Values.Mode != StartMode::EnterData)
         return;
-    const double count = LeadingNumber(FromQt(text));
-    const char* refusal = count < 3   ? "Columns number must be greater than 2!"
-                          : count > 9 ? "Columns number must be less than 10!"
-                                      : nullptr;
-    if (refusal) {
-        m_dialogs.Tell(this, QStringLiteral("Error"), QString::fromLatin1(refusal),
-                       Dialogs::Icon::Exclamation);
-        m_count->clear();
+    static constexpr CountRule kRule{3, 9, "Columns number must be greater than 2!",
+                                     "Columns number must be less than 10!"};
+    const int k = TypedCount(m_count, text, kRule, m_dialogs);
+    if (k == 0)
         return;
-    }
-    // Only the bare digits reshape the columns; " 5" or "4.0" leave them.
-    static const QStringList kCounts = {"3", "4", "5", "6", "7", "8", "9"};
-    const int index = static_cast<int>(kCounts.indexOf(text));
-    if (index < 0)
-        return;
-    const int k = index + 3;
     for (int value = 4; value <= k; ++value)
         EmptyValueColumn(value);
     for (int value = k + 1; value <= kSoilWaterSlots; ++value)

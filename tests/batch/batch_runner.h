@@ -32,12 +32,25 @@ inline BatchRun RunBatch(const QStringList& arguments, const QString& workingFol
     return run;
 }
 
-// A file's bytes; "(missing)" when it cannot be read, so that a missing
-// file never passes for an empty one.
+// A file's bytes; "(missing PATH)" when it cannot be read, so that a missing
+// file never passes for an empty one, nor for another missing one.
 inline QByteArray FileBytes(const QString& path)
 {
     QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(missing)");
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : "(missing " + QFile::encodeName(path) + ")";
+}
+
+// The lines of a file whose every line ends in CR LF; empty when one does not.
+inline QList<QByteArray> CrLfLines(const QByteArray& bytes)
+{
+    if (!bytes.endsWith("\r\n") || bytes.count('\n') != bytes.count("\r\n") ||
+        bytes.count('\r') != bytes.count('\n'))
+        return {};
+    QList<QByteArray> lines = bytes.split('\n');
+    lines.removeLast();
+    for (auto& line : lines)
+        line.chop(1);
+    return lines;
 }
 
 inline void WriteFileBytes(const QString& path, const QByteArray& bytes)

@@ -19,32 +19,14 @@
 using namespace quilvan;
 using quilvan::testing::RunBatch;
 
+using namespace quilvan::testing;
+
 namespace {
 
 const QString kResources = QStringLiteral(QUILVAN_RESOURCES);
 const QString kDefaultIn = kResources + "/default.in";
 const QString kSamples = kResources + "/samples";
 const QStringList kSampleFiles = {"README.md", "forest-crlf.set", "forest-bare.set"};
-
-QByteArray Bytes(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll()
-                                          : QByteArray("<missing " + path.toLocal8Bit() + ">");
-}
-
-// The lines of a file whose every line ends in CR LF; empty when one does not.
-QList<QByteArray> CrLfLines(const QByteArray& bytes)
-{
-    if (!bytes.endsWith("\r\n") || bytes.count('\n') != bytes.count("\r\n") ||
-        bytes.count('\r') != bytes.count('\n'))
-        return {};
-    QList<QByteArray> lines = bytes.split('\n');
-    lines.removeLast();
-    for (auto& line : lines)
-        line.chop(1);
-    return lines;
-}
 
 int ReadInto(const QString& path, InputDataSet& dataSet)
 {
@@ -231,14 +213,14 @@ void LegacySamplesTest::shippedSamplesAreWhatTheGeneratorMakes()
     QCOMPARE(tool.exitStatus(), QProcess::NormalExit);
     QVERIFY2(tool.exitCode() == 0, tool.readAllStandardError().constData());
     for (const QString name : {"forest-crlf.set", "forest-bare.set"})
-        QVERIFY2(Bytes(folder + "/" + name) == Bytes(kSamples + "/" + name),
+        QVERIFY2(FileBytes(folder + "/" + name) == FileBytes(kSamples + "/" + name),
                  qPrintable(name + " differs: cmake --build build --target regenerate-legacy-samples"));
 }
 
 void LegacySamplesTest::buildCopiesTheSamplesBesideTheProgram()
 {
     for (const QString& name : kSampleFiles)
-        QVERIFY2(Bytes(QStringLiteral(QUILVAN_BIN_DIR "/samples/") + name) == Bytes(kSamples + "/" + name),
+        QVERIFY2(FileBytes(QStringLiteral(QUILVAN_BIN_DIR "/samples/") + name) == FileBytes(kSamples + "/" + name),
                  qPrintable(name));
 }
 
@@ -255,7 +237,7 @@ void LegacySamplesTest::convertsIntoTheDefaultDataSet()
     QVERIFY(m_dir.isValid());
 
     // The line ends are what selects the reading variant.
-    const QByteArray legacy = Bytes(kSamples + "/" + sample);
+    const QByteArray legacy = FileBytes(kSamples + "/" + sample);
     QVERIFY(legacy.endsWith('\n'));
     if (crLf)
         QVERIFY2(!CrLfLines(legacy).isEmpty(), "every line ends in CR LF");
@@ -264,7 +246,7 @@ void LegacySamplesTest::convertsIntoTheDefaultDataSet()
 
     const QString converted = Convert(sample, units);
     QVERIFY(!converted.isEmpty());
-    const QList<QByteArray> lines = CrLfLines(Bytes(converted));
+    const QList<QByteArray> lines = CrLfLines(FileBytes(converted));
     QVERIFY2(!lines.isEmpty(), "the data file's lines end in CR LF");
     // The weather part shows which variant read the file: the bare one puts
     // two empty lines after the climate title (line 35), CR LF one.

@@ -28,19 +28,6 @@ BatchRun RunWeather(const QString& year, const QString& seed, const QString& out
     return RunBatch({"weather", "--climate", kStatistics, "--year", year, "--seed", seed, base, out});
 }
 
-// The lines of a file whose every line ends in CR LF.
-QList<QByteArray> CrLfLines(const QByteArray& bytes)
-{
-    if (!bytes.endsWith("\r\n") || bytes.count('\n') != bytes.count("\r\n") ||
-        bytes.count('\r') != bytes.count('\n'))
-        return {};
-    QList<QByteArray> lines = bytes.split('\n');
-    lines.removeLast();
-    for (auto& line : lines)
-        line.chop(1);
-    return lines;
-}
-
 InputDataSet ReadOrFail(const QString& path, int* count = nullptr)
 {
     InputDataSet dataSet;

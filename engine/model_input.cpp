@@ -341,7 +341,8 @@ struct ColumnSpec {
 // Reads one climate column of the given records; values missing or out of
 // range become empty, and one warning tells how many and where the first was.
 std::vector<std::optional<double>> ReadColumn(FieldReader& reader, const InputDataSet& dataSet, int records,
-                                              int yearLength, const ColumnSpec& climateColumn, const char* action)
+                                              int yearLength, const ColumnSpec& climateColumn,
+                                              const char* action)
 {
     std::vector<std::optional<double>> column(static_cast<std::size_t>(yearLength));
     int bad = 0;
@@ -358,8 +359,9 @@ std::vector<std::optional<double>> ReadColumn(FieldReader& reader, const InputDa
             first = "day record " + std::to_string(r + 1) + " " + Quoted(row[0]) + " holds " + Quoted(text);
     }
     if (bad > 0)
-        reader.Warn(climateColumn.code, std::string(climateColumn.name) + " missing or outside " + climateColumn.range.Text() + " on " +
-                                   std::to_string(bad) + " days (first: " + first + "): " + action);
+        reader.Warn(climateColumn.code, std::string(climateColumn.name) + " missing or outside " +
+                                            climateColumn.range.Text() + " on " + std::to_string(bad) +
+                                            " days (first: " + first + "): " + action);
     return column;
 }
 

@@ -250,14 +250,16 @@ void WaterBalanceRun::Derive(BudgetBlock& block) const
         block[BudgetQuantity::FluxBetween] = 0;
     if (n < 3)
         block[BudgetQuantity::NetRzDrain] = block[BudgetQuantity::Drainage];
-    block[BudgetQuantity::Transpiration] = block[BudgetQuantity::RootUptake1] + block[BudgetQuantity::RootUptake2];
-    block[BudgetQuantity::EtPlant] = block[BudgetQuantity::InterceptEt] + block[BudgetQuantity::Transpiration];
+    block[BudgetQuantity::Transpiration] =
+        block[BudgetQuantity::RootUptake1] + block[BudgetQuantity::RootUptake2];
+    block[BudgetQuantity::EtPlant] =
+        block[BudgetQuantity::InterceptEt] + block[BudgetQuantity::Transpiration];
     block[BudgetQuantity::TotalEt] = block[BudgetQuantity::EtPlant] + block[BudgetQuantity::SoilEvap];
     block[BudgetQuantity::Outflow] = block[BudgetQuantity::Runoff] + block[BudgetQuantity::Drainage];
     block[BudgetQuantity::Balance] = block[BudgetQuantity::Precipitation] - block[BudgetQuantity::TotalEt] -
-                                block[BudgetQuantity::Outflow] -
-                                (block[BudgetQuantity::SoilStorage] - block.soilStart) -
-                                (block[BudgetQuantity::IntercepStore] - block.canopyStart);
+                                     block[BudgetQuantity::Outflow] -
+                                     (block[BudgetQuantity::SoilStorage] - block.soilStart) -
+                                     (block[BudgetQuantity::IntercepStore] - block.canopyStart);
 }
 
 DayFluxes WaterBalanceRun::SimulateDay(int dayOfYear, const DayWeather& weather, DayRecord& record,

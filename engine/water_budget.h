@@ -1,8 +1,8 @@
 #pragma once
 
+#include "budget/budget_quantity.h"
 #include "diagnostics.h"
 #include "model_input.h"
-#include "results/budget_quantity.h"
 
 #include <array>
 #include <expected>
@@ -27,7 +27,10 @@ struct BudgetBlock {
     double rootZoneEnd = 0;
 
     double& operator[](BudgetQuantity row) { return values[static_cast<std::size_t>(RowNumber(row) - 1)]; }
-    double operator[](BudgetQuantity row) const { return values[static_cast<std::size_t>(RowNumber(row) - 1)]; }
+    double operator[](BudgetQuantity row) const
+    {
+        return values[static_cast<std::size_t>(RowNumber(row) - 1)];
+    }
 };
 
 struct WaterBudget {

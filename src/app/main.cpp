@@ -1,7 +1,7 @@
-#include "app/dialogs.h"
-#include "app/look.h"
 #include "app/screen_flow.h"
-#include "app/session.h"
+#include "kit/dialogs.h"
+#include "kit/look.h"
+#include "kit/session.h"
 
 #include <QApplication>
 

@@ -1,11 +1,11 @@
 #include "app/main_window.h"
 
-#include "app/dialogs.h"
-#include "app/look.h"
-#include "app/session.h"
 #include "app/title_picture.h"
-#include "app/window_icon.h"
-#include "pages/screen_helpers.h"
+#include "kit/dialogs.h"
+#include "kit/look.h"
+#include "kit/screen_helpers.h"
+#include "kit/session.h"
+#include "kit/window_icon.h"
 
 #include <QFile>
 #include <QFrame>

@@ -1,6 +1,6 @@
 // Saves the title picture as a 256-colour bitmap: make_title_picture OUT.bmp
-#include "app/look.h"
 #include "app/title_picture.h"
+#include "kit/look.h"
 
 #include <QGuiApplication>
 

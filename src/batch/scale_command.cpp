@@ -1,6 +1,6 @@
 #include "batch/batch_command.h"
 
-#include "results/engine_output.h"
+#include "budget/engine_output.h"
 
 #include <charconv>
 #include <string_view>

@@ -1,7 +1,7 @@
 #include "batch/batch_command.h"
 
-#include "results/budget_table.h"
-#include "results/engine_output.h"
+#include "budget/budget_table.h"
+#include "budget/engine_output.h"
 
 namespace quilvan::batch {
 

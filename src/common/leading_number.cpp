@@ -99,7 +99,8 @@ Scanned Scan(std::string_view text)
 // Other texts, and mantissas of more than 15 digits, answer std::nullopt.
 std::optional<double> PlainLeadingNumber(std::string_view text)
 {
-    static constexpr double kPowers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    static constexpr double kPowers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                         1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
     const char* p = text.data();
     const char* const end = p + text.size();
     while (p < end && *p == ' ')
@@ -134,8 +135,9 @@ std::optional<double> PlainLeadingNumber(std::string_view text)
 std::optional<double> FastLeadingNumber(std::string_view text)
 {
     constexpr std::uint64_t kExactMantissa = std::uint64_t{1} << 53;
-    static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                                  1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                         1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                         1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
     const std::size_t size = text.size();
     std::size_t i = 0;
     auto skipBlanks = [&] {
@@ -228,8 +230,8 @@ std::optional<double> FastLeadingNumber(std::string_view text)
         // from_chars leaves the value alone on overflow and underflow; tell
         // them apart by the exponent's sign.
         const auto e = scanned.canonical.find('e');
-        const bool tiny = e != std::string::npos && e + 1 < scanned.canonical.size() &&
-                          scanned.canonical[e + 1] == '-';
+        const bool tiny =
+            e != std::string::npos && e + 1 < scanned.canonical.size() && scanned.canonical[e + 1] == '-';
         const bool negative = scanned.canonical.front() == '-';
         if (tiny)
             return negative ? -0.0 : 0.0;
@@ -255,7 +257,8 @@ bool BeginsWithNumber(std::string_view text)
 WholeCount ToWholeCount(double number)
 {
     if (!std::isfinite(number))
-        return {number < 0 ? std::numeric_limits<std::int16_t>::min() : std::numeric_limits<std::int16_t>::max(),
+        return {number < 0 ? std::numeric_limits<std::int16_t>::min()
+                           : std::numeric_limits<std::int16_t>::max(),
                 false};
     // nearbyint under the default rounding mode rounds halves to even.
     const double rounded = std::nearbyint(number);

@@ -12,7 +12,10 @@ namespace {
 
 constexpr int kExponentLimit = 400;
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
 
 std::string StripLeadingZeros(std::string digits)
 {

@@ -1,8 +1,8 @@
 #include "convert/conversion_dialog.h"
 
-#include "app/dialogs.h"
-#include "app/look.h"
-#include "pages/screen_helpers.h"
+#include "kit/dialogs.h"
+#include "kit/look.h"
+#include "kit/screen_helpers.h"
 
 #include <QComboBox>
 #include <QFrame>

@@ -1,11 +1,11 @@
 #include "convert/conversion_progress_window.h"
 
-#include "app/dialogs.h"
-#include "app/look.h"
-#include "app/qt_text.h"
 #include "convert/conversion_progress.h"
 #include "convert/legacy_converter.h"
-#include "pages/screen_helpers.h"
+#include "kit/dialogs.h"
+#include "kit/look.h"
+#include "kit/qt_text.h"
+#include "kit/screen_helpers.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/flow_window.h"
 #include "convert/legacy_weather.h"
+#include "kit/flow_window.h"
 
 #include <functional>
 

@@ -1,6 +1,6 @@
 #include "pages/canopy_page.h"
 
-#include "pages/screen_helpers.h"
+#include "kit/screen_helpers.h"
 
 namespace quilvan {
 

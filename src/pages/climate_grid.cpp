@@ -1,14 +1,14 @@
 #include "pages/climate_grid.h"
 
-#include "app/dialogs.h"
-#include "app/look.h"
-#include "app/qt_text.h"
-#include "app/session.h"
 #include "common/leading_number.h"
 #include "common/number_format.h"
 #include "data/climate_rows.h"
-#include "pages/screen_helpers.h"
-#include "pages/wrapping_button.h"
+#include "kit/dialogs.h"
+#include "kit/look.h"
+#include "kit/qt_text.h"
+#include "kit/screen_helpers.h"
+#include "kit/session.h"
+#include "kit/wrapping_button.h"
 
 #include <QFrame>
 #include <QHeaderView>

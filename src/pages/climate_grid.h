@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/flow_window.h"
 #include "data/input_data_set.h"
+#include "kit/flow_window.h"
 
 #include <vector>
 

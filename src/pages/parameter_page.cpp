@@ -1,10 +1,10 @@
 #include "pages/parameter_page.h"
 
-#include "app/dialogs.h"
-#include "app/look.h"
-#include "app/qt_text.h"
 #include "common/leading_number.h"
-#include "pages/screen_helpers.h"
+#include "kit/dialogs.h"
+#include "kit/look.h"
+#include "kit/qt_text.h"
+#include "kit/screen_helpers.h"
 
 #include <QKeyEvent>
 #include <QLabel>

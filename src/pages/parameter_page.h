@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/flow_window.h"
-#include "pages/unit_texts.h"
+#include "kit/flow_window.h"
+#include "kit/unit_texts.h"
 
 #include <QRect>
 

@@ -1,10 +1,10 @@
 #include "pages/soil_water_page.h"
 
-#include "app/dialogs.h"
-#include "app/qt_text.h"
-#include "app/session.h"
 #include "common/leading_number.h"
-#include "pages/screen_helpers.h"
+#include "kit/dialogs.h"
+#include "kit/qt_text.h"
+#include "kit/screen_helpers.h"
+#include "kit/session.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -1,8 +1,8 @@
 #include "pages/value_column_page.h"
 
-#include "app/look.h"
-#include "app/qt_text.h"
-#include "pages/screen_helpers.h"
+#include "kit/look.h"
+#include "kit/qt_text.h"
+#include "kit/screen_helpers.h"
 
 #include <QLabel>
 #include <QLineEdit>

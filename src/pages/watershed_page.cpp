@@ -1,8 +1,8 @@
 #include "pages/watershed_page.h"
 
-#include "app/session.h"
 #include "data/data_file.h"
-#include "pages/screen_helpers.h"
+#include "kit/screen_helpers.h"
+#include "kit/session.h"
 
 namespace quilvan {
 

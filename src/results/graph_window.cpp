@@ -1,8 +1,8 @@
 #include "results/graph_window.h"
 
-#include "app/look.h"
-#include "app/session.h"
-#include "pages/screen_helpers.h"
+#include "kit/look.h"
+#include "kit/screen_helpers.h"
+#include "kit/session.h"
 
 #include <QCloseEvent>
 #include <QFontMetrics>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/flow_window.h"
-#include "results/budget_quantity.h"
+#include "budget/budget_quantity.h"
+#include "kit/flow_window.h"
 
 #include <vector>
 

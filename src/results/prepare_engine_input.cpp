@@ -1,11 +1,11 @@
 #include "results/prepare_engine_input.h"
 
-#include "app/dialogs.h"
-#include "app/qt_text.h"
-#include "app/session.h"
 #include "common/file_io.h"
 #include "data/data_file.h"
-#include "pages/screen_helpers.h"
+#include "kit/dialogs.h"
+#include "kit/qt_text.h"
+#include "kit/screen_helpers.h"
+#include "kit/session.h"
 
 #include <QFile>
 

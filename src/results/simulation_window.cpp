@@ -1,9 +1,9 @@
 #include "results/simulation_window.h"
 
-#include "app/dialogs.h"
-#include "app/look.h"
-#include "app/session.h"
-#include "pages/screen_helpers.h"
+#include "kit/dialogs.h"
+#include "kit/look.h"
+#include "kit/screen_helpers.h"
+#include "kit/session.h"
 #include "results/engine_runner.h"
 
 #include <QFile>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/flow_window.h"
+#include "kit/flow_window.h"
 
 class QPlainTextEdit;
 class QPushButton;

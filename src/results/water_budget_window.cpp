@@ -1,10 +1,10 @@
 #include "results/water_budget_window.h"
 
-#include "app/dialogs.h"
-#include "app/look.h"
-#include "app/session.h"
-#include "pages/screen_helpers.h"
-#include "results/budget_quantity.h"
+#include "budget/budget_quantity.h"
+#include "kit/dialogs.h"
+#include "kit/look.h"
+#include "kit/screen_helpers.h"
+#include "kit/session.h"
 
 #include <QFrame>
 #include <QHeaderView>

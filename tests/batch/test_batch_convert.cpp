@@ -62,7 +62,8 @@ void BatchConvertTest::unitOptions()
 void BatchConvertTest::progressOnStandardError()
 {
     QTemporaryDir dir;
-    const BatchRun run = RunBatch({"convert", Fixture("single_block.set"), dir.filePath("out.in"), "--progress"});
+    const BatchRun run =
+        RunBatch({"convert", Fixture("single_block.set"), dir.filePath("out.in"), "--progress"});
     QCOMPARE(run.exitCode, 0);
     QStringList expected = {"Opening input and output files...",
                             "Converting ws parameters...",

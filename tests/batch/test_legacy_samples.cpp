@@ -220,7 +220,8 @@ void LegacySamplesTest::shippedSamplesAreWhatTheGeneratorMakes()
 void LegacySamplesTest::buildCopiesTheSamplesBesideTheProgram()
 {
     for (const QString& name : kSampleFiles)
-        QVERIFY2(FileBytes(QStringLiteral(QUILVAN_BIN_DIR "/samples/") + name) == FileBytes(kSamples + "/" + name),
+        QVERIFY2(FileBytes(QStringLiteral(QUILVAN_BIN_DIR "/samples/") + name) ==
+                     FileBytes(kSamples + "/" + name),
                  qPrintable(name));
 }
 

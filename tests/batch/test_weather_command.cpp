@@ -213,7 +213,8 @@ void WeatherCommandTest::refusedRuns()
     // Files the table names by placeholder.
     const QByteArray base = FileBytes(kBase);
     const QString badStats = m_dir.filePath("bad-stats.txt");
-    WriteFileBytes(badStats, FileBytes(kStatistics).left(FileBytes(kStatistics).indexOf('\n') + 1) + " 1 3.60 4.16\n");
+    WriteFileBytes(badStats,
+                   FileBytes(kStatistics).left(FileBytes(kStatistics).indexOf('\n') + 1) + " 1 3.60 4.16\n");
     const QString noLatitude = m_dir.filePath("no-latitude.in");
     WriteFileBytes(noLatitude, "180 2 N/A" + base.mid(base.indexOf('\r')));
     const QString farLatitude = m_dir.filePath("far-latitude.in");
@@ -234,7 +235,8 @@ void WeatherCommandTest::refusedRuns()
 
     const BatchRun run = RunBatch(QStringList{"weather"} + arguments);
     QCOMPARE(run.exitCode, 2);
-    QVERIFY2(run.ErrText().startsWith("quilvan-batch: ") && run.ErrText().count('\n') == 1 && run.ErrText().endsWith('\n'),
+    QVERIFY2(run.ErrText().startsWith("quilvan-batch: ") && run.ErrText().count('\n') == 1 &&
+                 run.ErrText().endsWith('\n'),
              qPrintable(run.ErrText()));
     QVERIFY2(run.ErrText().contains(message), qPrintable(run.ErrText()));
     QCOMPARE(FileBytes(out), QByteArray("old contents\r\n"));

@@ -1,11 +1,11 @@
 // Damaged files must be refused with a message naming the file, never crash
 // or read out of bounds: seeded mutations of every fixture go through the
 // three readers of outside files (run under the sanitizer build too).
+#include "budget/engine_output.h"
 #include "common/file_io.h"
 #include "convert/conversion_progress.h"
 #include "convert/legacy_converter.h"
 #include "data/data_file.h"
-#include "results/engine_output.h"
 
 #include <QtTest>
 

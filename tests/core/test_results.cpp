@@ -1,8 +1,8 @@
+#include "budget/budget_quantity.h"
+#include "budget/budget_table.h"
+#include "budget/engine_output.h"
+#include "budget/graph_scale.h"
 #include "common/file_io.h"
-#include "results/budget_quantity.h"
-#include "results/budget_table.h"
-#include "results/engine_output.h"
-#include "results/graph_scale.h"
 
 #include <QtTest>
 

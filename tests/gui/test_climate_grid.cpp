@@ -1,8 +1,8 @@
-#include "app/look.h"
-#include "app/session.h"
 #include "gui_test_support.h"
+#include "kit/look.h"
+#include "kit/screen_helpers.h"
+#include "kit/session.h"
 #include "pages/climate_grid.h"
-#include "pages/screen_helpers.h"
 #include "scripted_dialogs.h"
 
 #include <QHeaderView>

@@ -1,10 +1,10 @@
-#include "app/look.h"
 #include "app/screen_flow.h"
-#include "app/session.h"
 #include "data/data_file.h"
 #include "flow_harness.h"
 #include "gui_test_support.h"
-#include "pages/screen_helpers.h"
+#include "kit/look.h"
+#include "kit/screen_helpers.h"
+#include "kit/session.h"
 #include "scripted_dialogs.h"
 
 #include <QCursor>

@@ -1,8 +1,8 @@
-#include "app/look.h"
 #include "app/screen_flow.h"
-#include "app/session.h"
 #include "flow_harness.h"
 #include "gui_test_support.h"
+#include "kit/look.h"
+#include "kit/session.h"
 #include "scripted_dialogs.h"
 
 #include <memory>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/screen_flow.h"
-#include "app/session.h"
+#include "kit/session.h"
 #include "scripted_dialogs.h"
 
 #include <QCoreApplication>

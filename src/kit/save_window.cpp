@@ -1,7 +1,7 @@
-#include "results/save_window.h"
+#include "kit/save_window.h"
 
-#include "app/look.h"
-#include "pages/screen_helpers.h"
+#include "kit/look.h"
+#include "kit/screen_helpers.h"
 
 #include <QLabel>
 #include <QLineEdit>

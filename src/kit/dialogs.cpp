@@ -1,6 +1,6 @@
-#include "app/dialogs.h"
+#include "kit/dialogs.h"
 
-#include "results/save_window.h"
+#include "kit/save_window.h"
 
 #include <QFileDialog>
 #include <QFileInfo>

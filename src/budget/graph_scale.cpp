@@ -1,4 +1,4 @@
-#include "results/graph_scale.h"
+#include "budget/graph_scale.h"
 
 #include <algorithm>
 #include <cmath>

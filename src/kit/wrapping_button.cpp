@@ -1,4 +1,4 @@
-#include "pages/wrapping_button.h"
+#include "kit/wrapping_button.h"
 
 #include <QStyleOptionButton>
 #include <QStylePainter>

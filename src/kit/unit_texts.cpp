@@ -1,6 +1,6 @@
-#include "pages/unit_texts.h"
+#include "kit/unit_texts.h"
 
-#include "pages/screen_helpers.h"
+#include "kit/screen_helpers.h"
 
 #include <QFontMetrics>
 #include <QPainter>

@@ -1,4 +1,4 @@
-#include "results/engine_output_entries.h"
+#include "budget/engine_output_entries.h"
 
 #include <algorithm>
 #include <cassert>

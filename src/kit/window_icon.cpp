@@ -1,4 +1,4 @@
-#include "app/window_icon.h"
+#include "kit/window_icon.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "budget/engine_output_entries.h"
 #include "common/error.h"
-#include "results/engine_output_entries.h"
 
 #include <expected>
 #include <string>

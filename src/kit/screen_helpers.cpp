@@ -1,4 +1,4 @@
-#include "pages/screen_helpers.h"
+#include "kit/screen_helpers.h"
 
 #include <QApplication>
 #include <QCursor>

@@ -1,4 +1,4 @@
-#include "results/budget_quantity.h"
+#include "budget/budget_quantity.h"
 
 #include "common/leading_number.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "budget/engine_output_entries.h"
+#include "budget/graph_scale.h"
 #include "common/error.h"
-#include "results/engine_output_entries.h"
-#include "results/graph_scale.h"
 
 #include <cstddef>
 #include <expected>

@@ -1,7 +1,7 @@
-#include "results/budget_table.h"
+#include "budget/budget_table.h"
 
+#include "budget/budget_quantity.h"
 #include "common/file_io.h"
-#include "results/budget_quantity.h"
 
 namespace quilvan {
 

@@ -1,6 +1,6 @@
-#include "app/flow_window.h"
+#include "kit/flow_window.h"
 
-#include "app/look.h"
+#include "kit/look.h"
 
 #include <QCloseEvent>
 

@@ -1,15 +1,11 @@
 #pragma once
 
-#include "results/budget_quantity.h"
+#include "budget/budget_quantity.h"
+#include "budget/plot_frame.h"
 
 #include <array>
 
 namespace quilvan {
-
-// The y extent of the plot area on the graph window, in twips.
-inline constexpr double kPlotTopY = 400;
-inline constexpr double kPlotAxisY = 4900;
-inline constexpr double kPlotHeight = kPlotAxisY - kPlotTopY;
 
 // The axis values of the budget graphs, computed from the engine output by
 // ComputeGraphScale. The session owns one instance, replaced together with

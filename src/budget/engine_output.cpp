@@ -1,4 +1,4 @@
-#include "results/engine_output.h"
+#include "budget/engine_output.h"
 
 #include "common/file_io.h"
 #include "common/text.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "results/engine_output_entries.h"
+#include "budget/engine_output_entries.h"
 
 #include <array>
 #include <string>

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "budget/engine_output_entries.h"
+#include "budget/graph_scale.h"
 #include "common/program_folder.h"
 #include "data/input_data_set.h"
-#include "results/engine_output_entries.h"
-#include "results/graph_scale.h"
 
 #include <string>
 

@@ -129,7 +129,7 @@ void ConversionProgressWindow::ConvertNow()
     m_entireProcess->show();
     m_bar->show();
     m_operation->setText(QStringLiteral("Calling conversion routine."));
-    SetBusy(true);
+    RefuseClose(true);
     if (m_startPause > 0) {
         QEventLoop pause;
         QTimer::singleShot(m_startPause, &pause, &QEventLoop::quit);
@@ -139,7 +139,7 @@ void ConversionProgressWindow::ConvertNow()
     const auto converted =
         ConvertLegacyFile(QFile::encodeName(m_inputPath).toStdString(),
                           QFile::encodeName(m_outputPath).toStdString(), m_units(), progress);
-    SetBusy(false);
+    RefuseClose(false);
     if (!converted) {
         // Nothing was written: say why, and offer the way back to the entries.
         m_operation->setText(QStringLiteral("Conversion FAILED."));

@@ -14,7 +14,7 @@ FlowWindow::FlowWindow(QWidget* parent) : QWidget(parent, Qt::Window | Qt::MSWin
 
 void FlowWindow::closeEvent(QCloseEvent* event)
 {
-    if (m_busy) {
+    if (m_refuseClose) {
         event->ignore();
         return;
     }

@@ -12,9 +12,9 @@ class FlowWindow : public QWidget {
 public:
     explicit FlowWindow(QWidget* parent = nullptr);
 
-    // While busy (the engine or a conversion runs inside one of its methods)
-    // the window refuses to close, so it cannot be destroyed under them.
-    void SetBusy(bool busy) { m_busy = busy; }
+    // While a conversion runs inside one of its methods the window refuses
+    // to close, so it cannot be destroyed under it.
+    void RefuseClose(bool refuse) { m_refuseClose = refuse; }
 
 signals:
     void ClosedByUser();
@@ -23,7 +23,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    bool m_busy = false;
+    bool m_refuseClose = false;
 };
 
 } // namespace quilvan

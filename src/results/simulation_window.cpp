@@ -1,11 +1,13 @@
 #include "results/simulation_window.h"
 
 #include "kit/dialogs.h"
+#include "kit/input_drop.h"
 #include "kit/look.h"
 #include "kit/screen_helpers.h"
 #include "kit/session.h"
 #include "results/engine_runner.h"
 
+#include <QCloseEvent>
 #include <QFile>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -73,12 +75,14 @@ void SimulationWindow::RunEngine()
     m_cancel->setEnabled(false);
     BeginBusy();
     m_start->setEnabled(false);
-    SetBusy(true);
-    const auto run = EngineRunner::Run(NativePath(m_session.EngineProgramPath()),
-                                       EngineRunner::Arguments(NativePath(m_session.EngineInputPath()),
-                                                               NativePath(m_session.EngineOutputPath())),
-                                       NativePath(m_session.EngineOutputPath()));
-    SetBusy(false);
+    std::expected<void, QString> run;
+    {
+        const InputDrop drop(this, [this] { OfferToStop(); });
+        run = m_runner.Run(NativePath(m_session.EngineProgramPath()),
+                           EngineRunner::Arguments(NativePath(m_session.EngineInputPath()),
+                                                   NativePath(m_session.EngineOutputPath())),
+                           NativePath(m_session.EngineOutputPath()));
+    }
     EndBusy();
     if (!run) {
         // Nothing to view: back to the first state, so the user can go back
@@ -93,6 +97,26 @@ void SimulationWindow::RunEngine()
     m_cancel->hide();
     m_viewResults->show();
     m_viewResults->setEnabled(true);
+}
+
+void SimulationWindow::closeEvent(QCloseEvent* event)
+{
+    if (!m_runner.IsRunning()) {
+        FlowWindow::closeEvent(event);
+        return;
+    }
+    // The window stays to show how the run ended.
+    event->ignore();
+    OfferToStop();
+}
+
+void SimulationWindow::OfferToStop()
+{
+    const auto answer = m_dialogs.Ask(this, {QStringLiteral("Quilvan"),
+                                             QStringLiteral("The simulation is still running. Stop it?"),
+                                             Dialogs::Buttons::YesNo, Dialogs::Icon::Question});
+    if (answer == Dialogs::Answer::Yes)
+        m_runner.Stop();
 }
 
 void SimulationWindow::OfferCancel()

@@ -11,9 +11,13 @@
 
 #include <QHeaderView>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QTableWidget>
+#include <qpa/qwindowsysteminterface.h>
 
 #include <memory>
+
+#include <csignal>
 
 using namespace quilvan;
 using namespace quilvan::testing;
@@ -26,6 +30,34 @@ QByteArray Bytes(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Whether the process with this id has ended (a zombie has).
+bool ProcessEnded(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray line = stat.readAll();
+    const qsizetype close = line.lastIndexOf(')');
+    return close >= 0 && line.mid(close + 2, 1) == "Z";
+}
+
+bool EndsWithin(qint64 pid, int ms)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!ProcessEnded(pid)) {
+        if (timer.elapsed() > ms)
+            return false;
+        QTest::qWait(50);
+    }
+    return true;
+}
+
+qint64 EnginePid(const QString& folder)
+{
+    return Bytes(folder + "/pid.txt").trimmed().toLongLong();
 }
 
 } // namespace
@@ -50,7 +82,11 @@ private slots:
     void brokenEngineOutputIsReported();
     void restartCancelledLeavesEverything();
     void realEngineOnTheDefaultDataSet();
-    void closingWhileTheEngineRunsIsRefused();
+    void closingWhileTheEngineRunsAsks_data();
+    void closingWhileTheEngineRunsAsks();
+    void clicksDuringTheRunAreDropped();
+    void failureShowsTheErrorFirst();
+    void theEngineEndsWithTheProgram();
     void budgetRowChoices();
     void lastWindowHiddenByItsButtonEndsTheProgram();
 
@@ -410,22 +446,126 @@ void SimulationTest::realEngineOnTheDefaultDataSet()
     QVERIFY2(totalEt > 40 && totalEt < 75, qPrintable(budget->CellText(12, 1)));
 }
 
-void SimulationTest::closingWhileTheEngineRunsIsRefused()
+void SimulationTest::closingWhileTheEngineRunsAsks_data()
+{
+    QTest::addColumn<bool>("escape");
+    QTest::addColumn<bool>("stop");
+    QTest::newRow("frame, No") << false << false;
+    QTest::newRow("Escape, No") << true << false;
+    QTest::newRow("frame, No then Yes") << false << true;
+    QTest::newRow("Escape, No then Yes") << true << true;
+}
+
+void SimulationTest::closingWhileTheEngineRunsAsks()
+{
+    QFETCH(bool, escape);
+    QFETCH(bool, stop);
+    // A stopped engine ignores the request to end and must be killed.
+    qputenv("QUILVAN_FAKE_ENGINE", stop ? "hang" : "slow");
+    QVERIFY(QFile::copy(kData + "/results/water_year.n1c", Folder("dataout.n1c")));
+    OpenGrid(Folder("default.in"));
+    FlowWindow* window = RunSimulation(Dialogs::Answer::No);
+    QPointer<FlowWindow> alive(window);
+    auto request = [&] {
+        if (escape)
+            QTest::keyClick(window->findChild<QPlainTextEdit*>("Text1"), Qt::Key_Escape);
+        else
+            window->close();
+    };
+    m_run->dialogs.QueueAnswer(Dialogs::Answer::No);
+    QTimer::singleShot(300, window, request);
+    if (stop) {
+        m_run->dialogs.QueueAnswer(Dialogs::Answer::Yes);
+        QTimer::singleShot(600, window, request);
+        m_run->dialogs.QueueAnswer(Dialogs::Answer::Ok);
+    }
+    Click(window, "cmdStt");
+    QVERIFY(alive);
+    QCOMPARE(m_run->ends, 0);
+    const auto& messages = m_run->dialogs.messages;
+    QCOMPARE(messages.size(), stop ? 4 : 2);
+    for (int i = 1; i < (stop ? 3 : 2); ++i) {
+        QCOMPARE(messages[i].title, QString("Quilvan"));
+        QCOMPARE(messages[i].text, QString("The simulation is still running. Stop it?"));
+        QCOMPARE(messages[i].buttons, Dialogs::Buttons::YesNo);
+        QCOMPARE(messages[i].icon, Dialogs::Icon::Question);
+    }
+    auto* text = window->findChild<QPlainTextEdit*>("Text1");
+    QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+    if (!stop) {
+        QCOMPARE(text->toPlainText(), QString("The simulation is complete."));
+        QVERIFY(window->close()); // afterwards the window closes as any other
+        return;
+    }
+    QVERIFY2(messages.back().text.contains("was stopped"), qPrintable(messages.back().text));
+    QCOMPARE(text->toPlainText(), QString("The simulation did not complete."));
+    QVERIFY(window->findChild<QPushButton*>("cmdStt")->isEnabled());
+    QVERIFY(window->findChild<QPushButton*>("cmdCan")->isEnabled());
+    QVERIFY(!window->findChild<QPushButton*>("cmdCont")->isVisible());
+    QVERIFY(ProcessEnded(EnginePid(m_folder->path())));
+    QVERIFY(!QFile::exists(Folder("dataout.n1c"))); // no old output is used
+}
+
+void SimulationTest::clicksDuringTheRunAreDropped()
 {
     qputenv("QUILVAN_FAKE_ENGINE", "slow");
     OpenGrid(Folder("default.in"));
     FlowWindow* window = RunSimulation(Dialogs::Answer::No);
-    QPointer<FlowWindow> alive(window);
-    bool closed = true;
-    QTimer::singleShot(200, window, [&] { closed = window->close(); });
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    auto* cancel = window->findChild<QPushButton*>("cmdCan");
+    const QPoint place = cancel->mapTo(window, cancel->rect().center());
+    // Queued as the window system queues a user's click, while the engine runs.
+    QTimer::singleShot(500, window, [&] {
+        QWindow* handle = window->windowHandle();
+        const QPointF global = window->mapToGlobal(QPointF(place));
+        using W = QWindowSystemInterface;
+        W::handleMouseEvent<W::AsynchronousDelivery>(handle, QPointF(place), global, Qt::LeftButton,
+                                                     Qt::LeftButton, QEvent::MouseButtonPress);
+        W::handleMouseEvent<W::AsynchronousDelivery>(handle, QPointF(place), global, Qt::NoButton,
+                                                     Qt::LeftButton, QEvent::MouseButtonRelease);
+    });
     Click(window, "cmdStt");
-    QVERIFY(!closed);
-    QVERIFY(alive);
-    QCOMPARE(m_run->ends, 0);
+    // Whatever input is still held back lands now.
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCOMPARE(OnlyWindow("frmRuntime"), window);
     QCOMPARE(window->findChild<QPlainTextEdit*>("Text1")->toPlainText(),
              QString("The simulation is complete."));
-    // Afterwards the window closes as any other.
-    QVERIFY(window->close());
+    QVERIFY(window->findChild<QPushButton*>("cmdCont")->isVisible());
+}
+
+void SimulationTest::failureShowsTheErrorFirst()
+{
+    qputenv("QUILVAN_FAKE_ENGINE", "warnings");
+    OpenGrid(Folder("default.in"));
+    FlowWindow* window = RunSimulation(Dialogs::Answer::No);
+    m_run->dialogs.QueueAnswer(Dialogs::Answer::Ok);
+    Click(window, "cmdStt");
+    const QStringList lines = m_run->dialogs.messages.back().text.split("\n\n").value(1).split('\n');
+    QCOMPARE(lines.size(), 10);
+    QCOMPARE(lines.front(),
+             QString("cquilvan: error E301: layer 1 Porosity \"1.4\": must be in [0.05, 0.95]"));
+    QVERIFY2(lines[1].startsWith("cquilvan: warning W405: day 1: www"), qPrintable(lines[1]));
+    QVERIFY2(lines.back().startsWith("cquilvan: warning W405: day 9: www"), qPrintable(lines.back()));
+    for (const QString& line : lines)
+        QVERIFY(line.size() <= 200);
+}
+
+void SimulationTest::theEngineEndsWithTheProgram()
+{
+    // A program that runs the engine is killed without a chance to end it.
+    QProcess host;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QUILVAN_FAKE_ENGINE", "hang");
+    host.setProcessEnvironment(environment);
+    host.start(QUILVAN_ENGINE_HOST_PATH, {Folder("cquilvan"), Folder("default.in"), Folder("dataout.n1c")});
+    QVERIFY(host.waitForStarted());
+    QTRY_VERIFY(EnginePid(m_folder->path()) > 0);
+    const qint64 engine = EnginePid(m_folder->path());
+    QVERIFY(!ProcessEnded(engine));
+    ::kill(static_cast<pid_t>(host.processId()), SIGKILL);
+    QVERIFY(host.waitForFinished());
+    QVERIFY2(EndsWithin(engine, 5000), "the engine outlived the program");
 }
 
 // Opens the budget window of the stand-in engine's output.

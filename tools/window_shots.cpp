@@ -86,8 +86,10 @@ int main(int argc, char** argv)
         budget.Load();
         save(budget, "frmWater");
         GraphWindow graph(session);
-        for (const int r : {1, 12, 5, 16, 10, 13})
-            graph.PlotQuantity(r);
+        using Q = BudgetQuantity;
+        for (const Q quantity :
+             {Q::Precipitation, Q::TotalEt, Q::Transpiration, Q::SoilStorage, Q::SoilEvap, Q::Runoff})
+            graph.PlotQuantity(quantity);
         save(graph, "frmGraph");
     }
     return 0;

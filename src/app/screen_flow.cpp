@@ -206,10 +206,10 @@ void ScreenFlow::ShowGraph()
 
 void ScreenFlow::PlotRow(int row)
 {
-    if (row < 1 || row > 16)
+    if (row < 1 || row > kBudgetQuantityCount || !IsPlottable(static_cast<BudgetQuantity>(row)))
         return;
     ShowGraph();
-    Graph()->PlotQuantity(row);
+    Graph()->PlotQuantity(static_cast<BudgetQuantity>(row));
 }
 
 void ScreenFlow::Restart()

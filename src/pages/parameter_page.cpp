@@ -115,6 +115,14 @@ void ParameterPage::paintEvent(QPaintEvent* event)
     DrawUnitTexts(painter, font(), m_units);
 }
 
+QStringList ParameterPage::UnitReadings() const
+{
+    QStringList readings;
+    for (const UnitText& unit : m_units)
+        readings << UnitReading(unit);
+    return readings;
+}
+
 void ParameterPage::keyPressEvent(QKeyEvent* event)
 {
     // Enter presses the default button, or the button that has the focus.

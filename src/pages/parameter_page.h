@@ -39,6 +39,9 @@ class ParameterPage : public FlowWindow {
 public:
     ParameterPage(const char* windowName, const char* caption, std::span<const UnitText> units);
 
+    // The page's unit texts as they read, in drawing order.
+    QStringList UnitReadings() const;
+
 signals:
     void ContinueChosen();
     void BackChosen();

@@ -5,6 +5,7 @@
 #include "kit/look.h"
 #include "kit/screen_helpers.h"
 #include "kit/session.h"
+#include "pages/parameter_page.h"
 #include "scripted_dialogs.h"
 
 #include <QCursor>
@@ -237,6 +238,11 @@ void PagesTest::pagesLookAsDesigned()
     QVERIFY(DrawnIn(page1, 3470, 1560, 170, 200));
     QVERIFY(DrawnIn(page1, 3650, 1510, 100, 120));
     QVERIFY(DrawnIn(page1, 3200, 1860, 400, 200));
+    auto* page = qobject_cast<ParameterPage*>(page1);
+    QVERIFY(page);
+    QCOMPARE(page->UnitReadings(),
+             QStringList({"(C°)", "(g/cm³)", "(cm/s²)", "(m²/m²)", "(m²/m²)", "(cal/g°K)", "(g/cm s)"}));
+    QVERIFY(DrawnIn(page1, 3650, 3330, 100, 100)); // the raised "2" of gravity
     // Nothing is drawn where no unit stands (the latitude row).
     QVERIFY(!DrawnIn(page1, 3870, 600, 200, 285));
 

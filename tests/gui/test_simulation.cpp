@@ -25,6 +25,8 @@ using namespace quilvan::testing;
 namespace {
 
 const QString kData = QStringLiteral(QUILVAN_TEST_DATA);
+using Q = BudgetQuantity;
+using Curves = std::vector<BudgetQuantity>;
 
 QByteArray Bytes(const QString& path)
 {
@@ -344,19 +346,19 @@ void SimulationTest::resultsTableGraphAndRestart()
                       months->visualItemRect(months->item(10, 3)).center());
     GraphWindow* graph = m_run->flow->Graph();
     QVERIFY(graph && graph->isVisible());
-    QCOMPARE(graph->Curves(), std::vector<int>{11});
+    QCOMPARE(graph->Curves(), Curves{Q::EtPlant});
     // BALANCE plots nothing.
     QTest::mouseClick(months->viewport(), Qt::LeftButton, {},
                       months->visualItemRect(months->item(16, 3)).center());
-    QCOMPARE(graph->Curves(), std::vector<int>{11});
+    QCOMPARE(graph->Curves(), Curves{Q::EtPlant});
     Click(graph, "cmdPrecip");
     Click(graph, "cmdPrecip");
-    QCOMPARE(graph->Curves(), (std::vector<int>{11, 1, 1}));
+    QCOMPARE(graph->Curves(), (Curves{Q::EtPlant, Q::Precipitation, Q::Precipitation}));
     Click(graph, "Command12"); // Clear
     QVERIFY(graph->isVisible());
     QVERIFY(graph->Curves().empty());
     Click(graph, "Command6");
-    QCOMPARE(graph->Curves(), std::vector<int>{16});
+    QCOMPARE(graph->Curves(), Curves{Q::SoilStorage});
 
     m_run->dialogs.QueueAnswer(Dialogs::Answer::Ok);
     Click(budget, "cmdExit");
@@ -373,7 +375,7 @@ void SimulationTest::resultsTableGraphAndRestart()
     QVERIFY(!QFile::exists(Folder("dataout.n1c")));
     // Back at the start; the graph window stays with its curve.
     QVERIFY(graph->isVisible());
-    QCOMPARE(graph->Curves(), std::vector<int>{16});
+    QCOMPARE(graph->Curves(), Curves{Q::SoilStorage});
     QCOMPARE(m_run->flow->CurrentWindow()->objectName(), QString("frmInput1"));
     // Closing the graph window leaves the main window, and the program runs on.
     graph->close();
@@ -590,12 +592,12 @@ void SimulationTest::budgetRowChoices()
     QTableWidget* fixed = budget->FixedTable();
     QTest::mouseClick(fixed->verticalHeader()->viewport(), Qt::LeftButton, {},
                       QPoint(5, fixed->rowViewportPosition(0) + 5));
-    QCOMPARE(m_run->flow->Graph()->Curves(), std::vector<int>{1});
+    QCOMPARE(m_run->flow->Graph()->Curves(), Curves{Q::Precipitation});
     const QPoint cell = months->visualItemRect(months->item(11, 0)).center();
     QTest::mouseClick(months->viewport(), Qt::LeftButton, {}, cell);
     Click(m_run->flow->Graph(), "Command12"); // Clear
     QTest::mouseClick(months->viewport(), Qt::LeftButton, {}, cell);
-    QCOMPARE(m_run->flow->Graph()->Curves(), std::vector<int>{12});
+    QCOMPARE(m_run->flow->Graph()->Curves(), Curves{Q::TotalEt});
     QCOMPARE(fixed->selectedItems().size(), 0); // one selection between the halves
 }
 

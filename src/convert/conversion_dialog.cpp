@@ -76,6 +76,7 @@ ConversionDialog::ConversionDialog(const QString& programFolder, Dialogs& dialog
                3000, 255);
     m_input = new QLineEdit(this);
     m_input->setObjectName(QStringLiteral("Text1"));
+    ShowTextStart(m_input);
     PlaceTwips(m_input, 240, 420, 5520, 315);
     auto* browseInput = new QPushButton(QStringLiteral("Browse..."), this);
     browseInput->setObjectName(QStringLiteral("InputDirBox"));
@@ -85,6 +86,7 @@ ConversionDialog::ConversionDialog(const QString& programFolder, Dialogs& dialog
                255);
     m_output = new QLineEdit(this);
     m_output->setObjectName(QStringLiteral("Text2"));
+    ShowTextStart(m_output);
     PlaceTwips(m_output, 240, 1200, 5520, 315);
     auto* browseOutput = new QPushButton(QStringLiteral("Browse..."), this);
     browseOutput->setObjectName(QStringLiteral("OutputDirBox"));

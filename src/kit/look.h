@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QFont>
 
+class QLineEdit;
 class QWidget;
 
 namespace quilvan {
@@ -21,5 +22,10 @@ QFont SerifFont(double points = 6.75, bool bold = true);
 
 // The grey background of a designed window or panel.
 void PaintGrey(QWidget* widget);
+
+// A text box that shows the start of its text whenever the program sets it
+// (a long "-15000.000" must not read "15000.000"); while the user types,
+// the box scrolls as usual.
+void ShowTextStart(QLineEdit* box);
 
 } // namespace quilvan

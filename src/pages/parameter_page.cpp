@@ -46,6 +46,7 @@ QLineEdit* ParameterPage::AddBox(const QString& name, int x, int y, int width, i
     auto* box = new QLineEdit(this);
     box->setObjectName(name);
     box->setFont(SansSerifFont());
+    ShowTextStart(box);
     PlaceTwips(box, x, y, width, height);
     return box;
 }

@@ -1,4 +1,5 @@
 #include "budget/engine_output.h"
+#include "gui_test_support.h"
 #include "kit/look.h"
 #include "kit/screen_helpers.h"
 #include "kit/session.h"
@@ -28,28 +29,6 @@ EngineOutputEntries FlatEntries(const char* value, const char* unit = "cm")
             entries.Store(MonthValueSlot(quantity, m), value);
     entries.Store(kSummaryUnitsSlot, unit);
     return entries;
-}
-
-// The rows of a part of a picture that hold dark pixels, grouped into runs
-// (a gap of a row or two inside a glyph joins); each run's middle row.
-std::vector<double> InkRunMiddles(const QImage& image, const QRect& part)
-{
-    std::vector<int> rows;
-    for (int y = part.top(); y <= part.bottom(); ++y)
-        for (int x = part.left(); x <= part.right(); ++x)
-            if (qGray(image.pixel(x, y)) < 96) {
-                rows.push_back(y);
-                break;
-            }
-    std::vector<double> middles;
-    for (std::size_t i = 0; i < rows.size();) {
-        std::size_t j = i;
-        while (j + 1 < rows.size() && rows[j + 1] - rows[j] <= 3)
-            ++j;
-        middles.push_back((rows[i] + rows[j]) / 2.0);
-        i = j + 1;
-    }
-    return middles;
 }
 
 } // namespace

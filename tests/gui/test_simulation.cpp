@@ -190,6 +190,10 @@ void SimulationTest::answerNoCopiesTheDataFile()
     QVERIFY(!window->findChild<QPushButton*>("cmdCan")->isVisible());
     QVERIFY(viewResults->isVisible() && viewResults->isEnabled());
     QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+    // The disabled Start is drawn grey, the usable View Results black.
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QVERIFY2(DarkestGrey(window->findChild<QPushButton*>("cmdStt")) > 100, "Start looks enabled");
+    QVERIFY2(DarkestGrey(viewResults) < 64, "View Results looks disabled");
     // The engine got exactly the switch, the input and the output.
     QCOMPARE(QString::fromLocal8Bit(Bytes(Folder("args.txt"))),
              "/d\n" + Folder("datain.n1c") + "\n" + Folder("dataout.n1c") + "\n");

@@ -69,6 +69,7 @@ private slots:
     void valueCountOutOfRangeIsRefusedAsTyped();
     void valueContinueChecksTheRoundedCount_data();
     void valueContinueChecksTheRoundedCount();
+    void boxesShowTheStartOfTheirText();
 
 private:
     FlowWindow* OpenSoilLayersPage(bool fromFile);
@@ -377,6 +378,29 @@ void SoilPagesTest::valueContinueChecksTheRoundedCount()
                     "values."));
         QCOMPARE(OnlyWindow("frmData4"), page);
     }
+}
+
+void SoilPagesTest::boxesShowTheStartOfTheirText()
+{
+    m_run->dialogs.QueueFileName(kTwoLayers);
+    Click(OnlyWindow("frmInput1"), "cmdFile");
+    Click(OnlyWindow("frmData"), "cmdCon");
+    Click(OnlyWindow("frmData2"), "cmdContinue");
+    Click(OnlyWindow("frmData3"), "cmdCont");
+    FlowWindow* page = OnlyWindow("frmData4");
+    QVERIFY(QTest::qWaitForWindowExposed(page));
+    // A water potential too long for its box still shows its sign.
+    QLineEdit* potential = TableBox(page, true, 5, 1);
+    QCOMPARE(potential->text(), QString("-15000.000"));
+    QVERIFY(potential->fontMetrics().horizontalAdvance(potential->text()) >
+            potential->contentsRect().width() - 4);
+    for (auto* box : page->findChildren<QLineEdit*>()) {
+        const bool fits = box->fontMetrics().horizontalAdvance(box->text()) < box->contentsRect().width() - 4;
+        QVERIFY2(fits || box->cursorPosition() == 0, qPrintable(box->objectName() + ": " + box->text()));
+    }
+    // Also after the program sets a text.
+    potential->setText("-25000.000");
+    QCOMPARE(potential->cursorPosition(), 0);
 }
 
 QTEST_MAIN(SoilPagesTest)

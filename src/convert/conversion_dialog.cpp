@@ -2,6 +2,7 @@
 
 #include "kit/dialogs.h"
 #include "kit/look.h"
+#include "kit/qt_text.h"
 #include "kit/screen_helpers.h"
 
 #include <QComboBox>
@@ -148,12 +149,20 @@ ConversionDialog::ConversionDialog(const QString& programFolder, Dialogs& dialog
 WeatherUnits ConversionDialog::Units() const
 {
     int positions[kWeatherQuantityCount];
-    for (std::size_t i = 0; i < m_units.size(); ++i) {
-        const QComboBox* box = m_units[i];
-        const int index = box->currentIndex();
-        positions[i] = index >= 0 && box->currentText() == box->itemText(index) ? index : kNoUnitEntry;
-    }
+    for (std::size_t i = 0; i < m_units.size(); ++i)
+        positions[i] =
+            UnitEntryNamed(kColumns[i].entries, FromQt(m_units[i]->currentText())).value_or(kNoUnitEntry);
     return {positions[0], positions[1], positions[2], positions[3], positions[4]};
+}
+
+QString ConversionDialog::UnknownUnit() const
+{
+    for (std::size_t i = 0; i < m_units.size(); ++i)
+        if (!UnitEntryNamed(kColumns[i].entries, FromQt(m_units[i]->currentText())))
+            return QStringLiteral("The %1 unit \"%2\" is not in the list. Please choose one of: %3.")
+                .arg(QString::fromLatin1(kColumns[i].label), m_units[i]->currentText().trimmed(),
+                     ToQt(UnitEntryList(kColumns[i].entries)));
+    return {};
 }
 
 void ConversionDialog::Browse(QLineEdit* box, QString& keptName, const QString& title, const QString& filter,
@@ -177,6 +186,10 @@ void ConversionDialog::Convert()
                                                     : nullptr;
     if (refusal) {
         m_dialogs.Tell(this, QString(), QString::fromLatin1(refusal));
+        return;
+    }
+    if (const QString unknown = UnknownUnit(); !unknown.isEmpty()) {
+        m_dialogs.Tell(this, QString(), unknown);
         return;
     }
     hide();

@@ -100,7 +100,8 @@ ConversionProgressWindow::ConversionProgressWindow(const QString& inputPath, con
     m_convert = new QPushButton(QStringLiteral("&Convert Now"), this);
     m_convert->setObjectName(QStringLiteral("CommConvert"));
     PlaceTwips(m_convert, 240, 2520, 2400, 495);
-    m_cancel = new QPushButton(QStringLiteral("&Cancel"), this);
+    // Its own access key: Alt+C is Convert Now's.
+    m_cancel = new QPushButton(QStringLiteral("C&ancel"), this);
     m_cancel->setObjectName(QStringLiteral("CommCancel"));
     PlaceTwips(m_cancel, 4080, 2520, 2400, 495);
     m_entireProcess =

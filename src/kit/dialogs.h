@@ -71,8 +71,11 @@ public:
 // setting: the first pattern's ("*.set;*.dat" gives "set"), none for "*.*".
 QString DefaultSuffix(const QString& defaultExtension);
 
-// "Data(*.in)|*.in|Text (*.txt)|*.txt" as a Qt name filter list
-// "Data(*.in) (*.in);;Text (*.txt) (*.txt)".
-QString QtNameFilters(const QString& filter);
+// "Data(*.set;*.dat)|*.set;*.dat|Text (*.txt)|*.txt" as Qt name filters,
+// each name shown once: "Data(*.set *.dat)", "Text (*.txt)". Qt takes the
+// patterns from the name's last parentheses and splits them at blanks only,
+// so the patterns there are the request's, blank-separated; a name without
+// them gets them appended.
+QStringList QtNameFilters(const QString& filter);
 
 } // namespace quilvan

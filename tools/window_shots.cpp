@@ -6,6 +6,7 @@
 #include "convert/conversion_progress_window.h"
 #include "kit/dialogs.h"
 #include "kit/look.h"
+#include "kit/qt_text.h"
 #include "kit/save_window.h"
 #include "kit/session.h"
 #include "pages/canopy_page.h"
@@ -33,8 +34,8 @@ int main(int argc, char** argv)
     }
     InstallLook();
     Session session;
-    session.Values.Mode = StartMode::DataFile;
-    session.Values.DataFilePath = argv[1];
+    session.Cycle.Mode = StartMode::DataFile;
+    session.Cycle.DataFilePath = argv[1];
     QtDialogs dialogs;
     const QDir out(QString::fromLocal8Bit(argv[2]));
     auto save = [&](QWidget& window, const char* name) {
@@ -44,7 +45,7 @@ int main(int argc, char** argv)
     };
     MainWindow main(session, dialogs);
     save(main, "frmInput1");
-    ConversionDialog conversion(QString::fromStdString(session.ProgramFolderPath), dialogs);
+    ConversionDialog conversion(PathToQt(session.ProgramFolderPath), dialogs);
     save(conversion, "QuilConvertForm");
     ConversionProgressWindow progress(
         "/data/legacy/watershed.set", "/data/watershed.in", [] { return WeatherUnits{}; }, dialogs);
@@ -61,7 +62,7 @@ int main(int argc, char** argv)
     SoilLayersPage page3(session, dialogs);
     page3.Load();
     save(page3, "frmData3");
-    session.Values.ActiveLayerCount = 2;
+    session.Cycle.ActiveLayerCount = 2;
     SoilWaterPage page4(session, dialogs);
     page4.Load();
     save(page4, "frmData4");

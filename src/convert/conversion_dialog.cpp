@@ -53,8 +53,8 @@ bool SameFile(const QString& a, const QString& b)
 {
     namespace fs = std::filesystem;
     std::error_code ec;
-    const fs::path first(a.toStdString());
-    const fs::path second(b.toStdString());
+    const fs::path first(PathFromQt(a));
+    const fs::path second(PathFromQt(b));
     if (fs::exists(first, ec) && fs::exists(second, ec) && fs::equivalent(first, second, ec))
         return true;
     const fs::path x = fs::weakly_canonical(fs::absolute(first, ec), ec);
@@ -124,7 +124,7 @@ ConversionDialog::ConversionDialog(const QString& programFolder, Dialogs& dialog
 
     auto* convert = new QPushButton(QStringLiteral("Convert"), this);
     convert->setObjectName(QStringLiteral("ConvertButton"));
-    convert->setDefault(true);
+    SetDefaultButton(convert);
     PlaceTwips(convert, 240, 3360, 3600, 495);
     auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
     cancel->setObjectName(QStringLiteral("CacelButton"));
@@ -194,16 +194,6 @@ void ConversionDialog::Convert()
     }
     hide();
     emit ConvertConfirmed(input, output);
-}
-
-void ConversionDialog::keyPressEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        auto* focused = qobject_cast<QPushButton*>(focusWidget());
-        (focused ? focused : findChild<QPushButton*>(QStringLiteral("ConvertButton")))->click();
-        return;
-    }
-    FlowWindow::keyPressEvent(event);
 }
 
 } // namespace quilvan

@@ -27,9 +27,6 @@ signals:
     void ConvertConfirmed(const QString& inputPath, const QString& outputPath);
     void Cancelled();
 
-protected:
-    void keyPressEvent(QKeyEvent* event) override;
-
 private:
     void Browse(QLineEdit* box, QString& keptName, const QString& title, const QString& filter,
                 const QString& extension);

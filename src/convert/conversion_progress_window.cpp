@@ -92,7 +92,8 @@ ConversionProgressWindow::ConversionProgressWindow(const QString& inputPath, con
     m_end = new QPushButton(QStringLiteral("&OK"), this);
     m_end->setObjectName(QStringLiteral("EndButton"));
     m_end->setFont(SansSerifFont(12));
-    m_end->setDefault(true);
+    // Enter presses OK once it shows, whichever button has the focus.
+    SetDefaultButton(m_end, EnterPresses::DefaultOnly);
     PlaceTwips(m_end, 5280, 1380, 1200, 615);
     m_end->hide();
     Rule(this, 2280);
@@ -138,8 +139,7 @@ void ConversionProgressWindow::ConvertNow()
     }
     WindowProgress progress(m_operation, m_bar);
     const auto converted =
-        ConvertLegacyFile(QFile::encodeName(m_inputPath).toStdString(),
-                          QFile::encodeName(m_outputPath).toStdString(), m_units(), progress);
+        ConvertLegacyFile(PathFromQt(m_inputPath), PathFromQt(m_outputPath), m_units(), progress);
     RefuseClose(false);
     if (!converted) {
         // Nothing was written: say why, and offer the way back to the entries.
@@ -158,15 +158,6 @@ void ConversionProgressWindow::ConvertNow()
     m_heading->setText(QStringLiteral("CONVERTED"));
     m_end->show();
     m_end->setFocus();
-}
-
-void ConversionProgressWindow::keyPressEvent(QKeyEvent* event)
-{
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && m_end->isVisible()) {
-        m_end->click();
-        return;
-    }
-    FlowWindow::keyPressEvent(event);
 }
 
 } // namespace quilvan

@@ -3,6 +3,8 @@
 #include "kit/look.h"
 
 #include <QCloseEvent>
+#include <QKeyEvent>
+#include <QPushButton>
 
 namespace quilvan {
 
@@ -20,6 +22,28 @@ void FlowWindow::closeEvent(QCloseEvent* event)
     }
     event->accept();
     emit ClosedByUser();
+}
+
+void FlowWindow::SetDefaultButton(QPushButton* button, EnterPresses rule)
+{
+    m_default = button;
+    m_enterRule = rule;
+    button->setDefault(true);
+}
+
+void FlowWindow::keyPressEvent(QKeyEvent* event)
+{
+    if (m_default && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
+        auto* focused = m_enterRule == EnterPresses::FocusedOrDefault
+                            ? qobject_cast<QPushButton*>(focusWidget())
+                            : nullptr;
+        if (focused)
+            focused->click();
+        else if (m_default->isVisible())
+            m_default->click();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 } // namespace quilvan

@@ -1,6 +1,9 @@
 #include "kit/look.h"
 
+#include "kit/screen_helpers.h"
+
 #include <QApplication>
+#include <QFrame>
 #include <QLineEdit>
 #include <QPalette>
 #include <QWidget>
@@ -55,6 +58,16 @@ void PaintGrey(QWidget* widget)
     palette.setColor(QPalette::Window, kWindowGrey);
     widget->setPalette(palette);
     widget->setAutoFillBackground(true);
+}
+
+QFrame* AddRaisedPanel(QWidget* parent, const QString& name, const QRect& twips)
+{
+    auto* panel = new QFrame(parent);
+    panel->setObjectName(name);
+    panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    panel->setLineWidth(2);
+    PlaceTwips(panel, twips.x(), twips.y(), twips.width(), twips.height());
+    return panel;
 }
 
 void ShowTextStart(QLineEdit* box)

@@ -143,11 +143,7 @@ ClimateGrid::ClimateGrid(Session& session, Dialogs& dialogs) : m_session(session
     setFont(SansSerifFont());
     setMouseTracking(true);
 
-    m_panel = new QFrame(this);
-    m_panel->setObjectName(QStringLiteral("SSPanel2"));
-    m_panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
-    m_panel->setLineWidth(2);
-    Place(m_panel, kGridPanel);
+    m_panel = AddRaisedPanel(this, QStringLiteral("SSPanel2"), kGridPanel);
 
     m_grid = new QTableWidget(kRows - kFirstDayRow, kColumns - 1, m_panel);
     m_grid->setObjectName(QStringLiteral("grdClim"));
@@ -202,11 +198,7 @@ ClimateGrid::ClimateGrid(Session& session, Dialogs& dialogs) : m_session(session
     m_editor->hide();
     connect(m_editor, &QLineEdit::textChanged, this, &ClimateGrid::EditorChanged);
 
-    auto* factorPanel = new QFrame(this);
-    factorPanel->setObjectName(QStringLiteral("SSPanel1"));
-    factorPanel->setFrameStyle(QFrame::Panel | QFrame::Raised);
-    factorPanel->setLineWidth(2);
-    Place(factorPanel, kFactorPanel);
+    AddRaisedPanel(this, QStringLiteral("SSPanel1"), kFactorPanel);
 
     for (const GridButton& layout : kButtons) {
         auto* button = new WrappingButton(QString::fromLatin1(layout.caption), this);
@@ -236,7 +228,7 @@ void ClimateGrid::Load()
     QStringList titles;
     for (int c = 1; c < kColumns; ++c)
         titles << QString::fromLatin1(kTitles[c - 1]) + QLatin1Char('\n') +
-                      ToQt(m_session.Values.ClimateUnitCaptions[static_cast<std::size_t>(c - 1)]);
+                      ToQt(m_session.Cycle.ClimateUnitCaptions[static_cast<std::size_t>(c - 1)]);
     m_grid->setHorizontalHeaderLabels(titles);
     FillClimateGrid();
     SetCurrentCell(kFirstDayRow, 1);
@@ -391,7 +383,7 @@ void ClimateGrid::mouseMoveEvent(QMouseEvent* event)
 
 void ClimateGrid::ShowHelp()
 {
-    m_dialogs.Tell(this, QStringLiteral("Quilvan"), kHelpText);
+    m_dialogs.Tell(this, kQuilvanTitle, kHelpText);
 }
 
 } // namespace quilvan

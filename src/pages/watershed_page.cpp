@@ -68,13 +68,13 @@ WatershedPage::WatershedPage(Session& session) : ValueColumnPage(session.DataSet
 std::expected<void, Error> WatershedPage::Load()
 {
     CentreOnScreen(this);
-    const StartMode mode = m_session.Values.Mode;
+    const StartMode mode = m_session.Cycle.Mode;
     if (mode != StartMode::DataFile && mode != StartMode::DefaultFile)
         return {};
-    const auto read = ReadDataFile(m_session.Values.DataFilePath, m_session.DataSet);
+    const auto read = ReadDataFile(m_session.Cycle.DataFilePath, m_session.DataSet);
     if (!read)
         return std::unexpected(read.error());
-    m_session.Values.ClimateLineCount = static_cast<std::int16_t>(*read);
+    m_session.Cycle.ClimateLineCount = static_cast<std::int16_t>(*read);
     LoadFromDataSet();
     return {};
 }

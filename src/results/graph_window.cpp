@@ -190,7 +190,6 @@ void GraphWindow::paintEvent(QPaintEvent* event)
 
 void GraphWindow::DrawFrame(QPainter& painter) const
 {
-    const GraphScale& scale = m_session.Scale;
     const EngineOutputEntries& entries = m_session.Entries;
     painter.setPen(QPen(Qt::black, 2, Qt::SolidLine, Qt::FlatCap));
     painter.drawLine(At(kLeftAxisX, kPlotTopY), At(kLeftAxisX, kPlotAxisY));

@@ -3,6 +3,7 @@
 #include "kit/dialogs.h"
 #include "kit/input_drop.h"
 #include "kit/look.h"
+#include "kit/qt_text.h"
 #include "kit/screen_helpers.h"
 #include "kit/session.h"
 #include "results/engine_runner.h"
@@ -19,11 +20,6 @@ namespace {
 // Places and sizes in twips, as designed.
 constexpr int kWidth = 5070, kHeight = 3375;
 const QString kWelcome = QStringLiteral("Please click on the start button to begin the simulation.\n");
-
-QString NativePath(const std::string& path)
-{
-    return QFile::decodeName(QByteArray::fromStdString(path));
-}
 
 } // namespace
 
@@ -78,10 +74,10 @@ void SimulationWindow::RunEngine()
     std::expected<void, QString> run;
     {
         const InputDrop drop(this, [this] { OfferToStop(); });
-        run = m_runner.Run(NativePath(m_session.EngineProgramPath()),
-                           EngineRunner::Arguments(NativePath(m_session.EngineInputPath()),
-                                                   NativePath(m_session.EngineOutputPath())),
-                           NativePath(m_session.EngineOutputPath()));
+        run = m_runner.Run(PathToQt(m_session.EngineProgramPath()),
+                           EngineRunner::Arguments(PathToQt(m_session.EngineInputPath()),
+                                                   PathToQt(m_session.EngineOutputPath())),
+                           PathToQt(m_session.EngineOutputPath()));
     }
     EndBusy();
     if (!run) {
@@ -90,7 +86,7 @@ void SimulationWindow::RunEngine()
         m_text->setPlainText(QStringLiteral("The simulation did not complete."));
         m_start->setEnabled(true);
         m_cancel->setEnabled(true);
-        m_dialogs.Tell(this, QStringLiteral("Quilvan"), run.error(), Dialogs::Icon::Exclamation);
+        m_dialogs.Tell(this, kQuilvanTitle, run.error(), Dialogs::Icon::Exclamation);
         return;
     }
     m_text->setPlainText(QStringLiteral("The simulation is complete."));
@@ -112,9 +108,9 @@ void SimulationWindow::closeEvent(QCloseEvent* event)
 
 void SimulationWindow::OfferToStop()
 {
-    const auto answer = m_dialogs.Ask(this, {QStringLiteral("Quilvan"),
-                                             QStringLiteral("The simulation is still running. Stop it?"),
-                                             Dialogs::Buttons::YesNo, Dialogs::Icon::Question});
+    const auto answer =
+        m_dialogs.Ask(this, {kQuilvanTitle, QStringLiteral("The simulation is still running. Stop it?"),
+                             Dialogs::Buttons::YesNo, Dialogs::Icon::Question});
     if (answer == Dialogs::Answer::Yes)
         m_runner.Stop();
 }

@@ -59,11 +59,7 @@ WaterBudgetWindow::WaterBudgetWindow(const Session& session, Dialogs& dialogs)
     setWindowFlag(Qt::WindowMinimizeButtonHint, false);
     setFont(SerifFont());
 
-    auto* panel = new QFrame(this);
-    panel->setObjectName(QStringLiteral("SSPanel1"));
-    panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
-    panel->setLineWidth(2);
-    PlaceTwips(panel, kPanel.x(), kPanel.y(), kPanel.width(), kPanel.height());
+    QFrame* panel = AddRaisedPanel(this, QStringLiteral("SSPanel1"), kPanel);
 
     // The grid: the fixed part (row titles as its row header, the summary
     // column) beside the month columns, which scroll.
@@ -169,8 +165,8 @@ QString WaterBudgetWindow::CellText(int row, int column) const
 
 void WaterBudgetWindow::AskRestart()
 {
-    const auto answer = m_dialogs.Ask(
-        this, {QStringLiteral("Quilvan"), kRestartText, Dialogs::Buttons::OkCancel, Dialogs::Icon::None});
+    const auto answer =
+        m_dialogs.Ask(this, {kQuilvanTitle, kRestartText, Dialogs::Buttons::OkCancel, Dialogs::Icon::None});
     if (answer == Dialogs::Answer::Ok)
         emit RestartConfirmed();
 }

@@ -48,7 +48,7 @@ private:
 void ClimateGridTest::init()
 {
     m_session = std::make_unique<Session>();
-    m_session->Values.ClimateUnitCaptions = kDefaultClimateUnitCaptions;
+    m_session->Cycle.ClimateUnitCaptions = kDefaultClimateUnitCaptions;
     m_dialogs = std::make_unique<ScriptedDialogs>();
     auto& data = m_session->DataSet;
     data.ClimateLines[1] = "31 28 31 30 31 30 31 31 30 31 30 31  1";

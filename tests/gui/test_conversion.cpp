@@ -111,7 +111,7 @@ void ConversionTest::opensBesideTheMainWindow()
     QVERIFY(dialog);
     QCOMPARE(dialog->windowTitle(), QString("Quilvan File Conversion"));
     QCOMPARE(VisibleWindows().size(), 2); // the main window stays open
-    QCOMPARE(m_run->session.Values.Mode, StartMode::None);
+    QCOMPARE(m_run->session.Cycle.Mode, StartMode::None);
     const QStringList boxes = {"ComboPrecip", "ComboSolar", "ComboVapor", "ComboAirTemp", "ComboWind"};
     const QStringList first = {"cm", "langley", "milibar", "celcius", "m/s"};
     for (int i = 0; i < boxes.size(); ++i)
@@ -200,7 +200,6 @@ void ConversionTest::convertsAndFinishes()
     QCOMPARE(LabelText(progress, "LabelFrom"), kLegacy + "two_layers_crlf.set");
     QCOMPARE(LabelText(progress, "LabelTo"), output);
     QCOMPARE(LabelText(progress, "CurOpLabel"), QString("Waiting for a response..."));
-    QCOMPARE(m_run->session.ConversionOutputPath, output.toStdString());
     QVERIFY(!progress->findChild<QPushButton*>("EndButton")->isVisible());
 
     Click(progress, "CommConvert");

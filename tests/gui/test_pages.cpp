@@ -98,7 +98,7 @@ void PagesTest::dataFileCycleReadsTheFileOnEveryLoad()
                                     "73.490",  "1.013",   "0.240",   "980.0",  "0.400", "5.500",
                                     "115.000", "140.000", "285.000", "315.000"};
     QCOMPARE(BoxTexts(page1), fileValues);
-    QCOMPARE(m_run->session.Values.ClimateLineCount, qint16(5));
+    QCOMPARE(m_run->session.Cycle.ClimateLineCount, qint16(5));
 
     TypeInto(Box(page1, "Text1"), "60");
     Click(page1, "cmdCon");
@@ -130,7 +130,7 @@ void PagesTest::enterDataCycleStartsEmptyAndStoresEmptyTexts()
     m_run->session.DataSet.Latitude = "52.1";
     m_run->session.DataSet.LeafLength = "8";
     Click(OnlyWindow("frmInput1"), "cmdEdit");
-    QCOMPARE(m_run->session.Values.Mode, StartMode::EnterData);
+    QCOMPARE(m_run->session.Cycle.Mode, StartMode::EnterData);
     FlowWindow* page1 = OnlyWindow("frmData");
     QVERIFY(page1);
     QCOMPARE(BoxTexts(page1), QStringList(QVector<QString>(16).toList()));
@@ -206,7 +206,7 @@ void PagesTest::unreadableFileReturnsToTheMainWindow()
     QVERIFY(ReadDataFile(kTwoLayers.toStdString(), m_run->session.DataSet).has_value());
     const InputDataSet before = m_run->session.DataSet;
     FlowWindow* oldMain = OnlyWindow("frmInput1");
-    m_run->session.Values.ClimateUnitCaptions[0] = "(changed)";
+    m_run->session.Cycle.ClimateUnitCaptions[0] = "(changed)";
 
     m_run->dialogs.QueueAnswer(Dialogs::Answer::Ok);
     Click(oldMain, "cmdDef");
@@ -219,7 +219,7 @@ void PagesTest::unreadableFileReturnsToTheMainWindow()
     // A fresh main window: its load set the captions again.
     FlowWindow* main = OnlyWindow("frmInput1");
     QVERIFY(main);
-    QCOMPARE(m_run->session.Values.ClimateUnitCaptions[0], std::string("(cm)"));
+    QCOMPARE(m_run->session.Cycle.ClimateUnitCaptions[0], std::string("(cm)"));
     QCOMPARE(m_run->ends, 0);
 }
 

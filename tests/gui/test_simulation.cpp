@@ -218,7 +218,7 @@ void SimulationTest::answerYesThenCancelWritesTheEditedDataSet()
 
 void SimulationTest::answerYesThenSaveUnderTheSameName()
 {
-    m_run->session.Values.Mode = StartMode::DefaultFile;
+    m_run->session.Cycle.Mode = StartMode::DefaultFile;
     m_run->dialogs.QueueSaveChoice({true, Folder("default.in")});
     Click(OnlyWindow("frmInput1"), "cmdDef");
     Click(OnlyWindow("frmData"), "cmdCon");
@@ -240,7 +240,7 @@ void SimulationTest::answerYesThenSaveUnderAnotherName()
     FlowWindow* window = RunSimulation(Dialogs::Answer::Yes);
     QVERIFY(
         QString::fromLatin1(Bytes(Folder("copy one.in"))).startsWith("180.000       15.000        61.5\r\n"));
-    QCOMPARE(m_run->session.Values.DataFilePath, file.toStdString());
+    QCOMPARE(m_run->session.Cycle.DataFilePath, file.toStdString());
     // Back to the grid, and again: the same name is proposed, the question
     // asked again, the input written anew.
     Click(window, "cmdCan");

@@ -205,7 +205,7 @@ void SoilPagesTest::threeLayersCopyLayer3IntoLayers4And5()
     QCOMPARE(data.InitialWater[3], std::string("42"));
     QCOMPARE(data.Porosity[3], std::string("N/A"));
     QCOMPARE(data.SatConductivity[4], std::string("N/A"));
-    QCOMPARE(m_run->session.Values.ActiveLayerCount, qint16(3));
+    QCOMPARE(m_run->session.Cycle.ActiveLayerCount, qint16(3));
     // Back from page 4 shows the copied values.
     Click(OnlyWindow("frmData4"), "Command1");
     page = OnlyWindow("frmData3");
@@ -239,7 +239,7 @@ void SoilPagesTest::layerContinueChecksTheRoundedCount()
     Click(page, "cmdCont");
     QCOMPARE(m_run->session.DataSet.SoilLayerCount, count.toStdString());
     QCOMPARE(m_run->session.DataSet.SoilNetEnergyFlux, std::string("kept"));
-    QCOMPARE(int(m_run->session.Values.ActiveLayerCount), active);
+    QCOMPARE(int(m_run->session.Cycle.ActiveLayerCount), active);
     if (accepted) {
         QVERIFY(OnlyWindow("frmData4"));
     } else {

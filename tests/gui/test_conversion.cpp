@@ -2,6 +2,7 @@
 #include "convert/conversion_dialog.h"
 #include "convert/conversion_progress_window.h"
 #include "flow_harness.h"
+#include "flow_test.h"
 #include "gui_test_support.h"
 #include "kit/look.h"
 #include "kit/session.h"
@@ -44,12 +45,16 @@ QString LabelText(QWidget* window, const char* name)
 
 } // namespace
 
-class ConversionTest : public QObject {
+class ConversionTest : public FlowTest {
     Q_OBJECT
+protected:
+    std::string RunFolder() override
+    {
+        m_folder = std::make_unique<QTemporaryDir>();
+        return m_folder->path().toStdString();
+    }
+
 private slots:
-    void initTestCase() { InstallLook(); }
-    void init();
-    void cleanup();
 
     void opensBesideTheMainWindow();
     void pathChecks_data();
@@ -72,20 +77,7 @@ private:
     ConversionProgressWindow* Confirm(const QString& input, const QString& output);
 
     std::unique_ptr<QTemporaryDir> m_folder;
-    std::unique_ptr<FlowHarness> m_run;
 };
-
-void ConversionTest::init()
-{
-    m_folder = std::make_unique<QTemporaryDir>();
-    m_run = std::make_unique<FlowHarness>(m_folder->path().toStdString());
-}
-
-void ConversionTest::cleanup()
-{
-    QVERIFY2(m_run->dialogs.AllAnswersUsed(), "a queued answer was never asked for");
-    m_run.reset();
-}
 
 ConversionDialog* ConversionTest::OpenDialog()
 {

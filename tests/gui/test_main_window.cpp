@@ -1,5 +1,6 @@
 #include "app/screen_flow.h"
 #include "flow_harness.h"
+#include "flow_test.h"
 #include "gui_test_support.h"
 #include "kit/look.h"
 #include "kit/session.h"
@@ -12,12 +13,12 @@
 using namespace quilvan;
 using namespace quilvan::testing;
 
-class MainWindowTest : public QObject {
+class MainWindowTest : public FlowTest {
     Q_OBJECT
+protected:
+    std::string RunFolder() override { return "/nonexistent/Quilvan Folder"; }
+
 private slots:
-    void initTestCase() { InstallLook(); }
-    void init();
-    void cleanup();
 
     void showsOnlyTheMainWindowWithPictureAndButtons();
     void setsUnitCaptionsOnLoad();
@@ -27,21 +28,7 @@ private slots:
     void closingTheMainWindowEndsTheProgram();
     void cancelledDataFileDialog();
     void defaultFileSetsModeAndPath();
-
-private:
-    std::unique_ptr<FlowHarness> m_run;
 };
-
-void MainWindowTest::init()
-{
-    m_run = std::make_unique<FlowHarness>("/nonexistent/Quilvan Folder");
-}
-
-void MainWindowTest::cleanup()
-{
-    QVERIFY2(m_run->dialogs.AllAnswersUsed(), "a queued answer was never asked for");
-    m_run.reset();
-}
 
 void MainWindowTest::showsOnlyTheMainWindowWithPictureAndButtons()
 {

@@ -1,6 +1,7 @@
 #include "app/screen_flow.h"
 #include "data/data_file.h"
 #include "flow_harness.h"
+#include "flow_test.h"
 #include "gui_test_support.h"
 #include "kit/look.h"
 #include "kit/screen_helpers.h"
@@ -47,12 +48,9 @@ bool DrawnIn(QWidget* window, int x, int y, int width, int height)
 
 } // namespace
 
-class PagesTest : public QObject {
+class PagesTest : public FlowTest {
     Q_OBJECT
 private slots:
-    void initTestCase() { InstallLook(); }
-    void init();
-    void cleanup();
 
     void dataFileCycleReadsTheFileOnEveryLoad();
     void enterDataCycleStartsEmptyAndStoresEmptyTexts();
@@ -67,20 +65,7 @@ private slots:
 
 private:
     FlowWindow* StartDataFileCycle(const QString& path);
-
-    std::unique_ptr<FlowHarness> m_run;
 };
-
-void PagesTest::init()
-{
-    m_run = std::make_unique<FlowHarness>(ProgramFolder());
-}
-
-void PagesTest::cleanup()
-{
-    QVERIFY2(m_run->dialogs.AllAnswersUsed(), "a queued answer was never asked for");
-    m_run.reset();
-}
 
 FlowWindow* PagesTest::StartDataFileCycle(const QString& path)
 {

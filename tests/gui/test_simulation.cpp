@@ -1,6 +1,7 @@
 #include "app/screen_flow.h"
 #include "common/file_io.h"
 #include "flow_harness.h"
+#include "flow_test.h"
 #include "gui_test_support.h"
 #include "kit/look.h"
 #include "kit/session.h"
@@ -64,12 +65,13 @@ qint64 EnginePid(const QString& folder)
 
 } // namespace
 
-class SimulationTest : public QObject {
+class SimulationTest : public FlowTest {
     Q_OBJECT
+protected:
+    std::string RunFolder() override;
+    void AfterRun() override;
+
 private slots:
-    void initTestCase();
-    void init();
-    void cleanup();
 
     void answerNoCopiesTheDataFile();
     void answerYesThenCancelWritesTheEditedDataSet();
@@ -100,35 +102,28 @@ private:
 
     std::unique_ptr<QTemporaryDir> m_folder;
     QString m_workingFolder;
-    std::unique_ptr<FlowHarness> m_run;
 };
 
-void SimulationTest::initTestCase()
+std::string SimulationTest::RunFolder()
 {
-    InstallLook();
-    m_workingFolder = QDir::currentPath();
-}
-
-void SimulationTest::init()
-{
+    if (m_workingFolder.isEmpty())
+        m_workingFolder = QDir::currentPath();
     // A program folder of our own, with a blank in its name, holding the
     // stand-in engine.
     m_folder = std::make_unique<QTemporaryDir>(QDir::tempPath() + "/quilvan sim XXXXXX");
-    QVERIFY(QFile::copy(QUILVAN_FAKE_ENGINE_PATH, Folder("cquilvan")));
+    if (!QFile::copy(QUILVAN_FAKE_ENGINE_PATH, Folder("cquilvan")) ||
+        !QFile::copy(kData + "/datafile/two_layers.in", Folder("default.in")))
+        QTest::qFail("cannot set up the program folder", __FILE__, __LINE__);
     QFile::setPermissions(Folder("cquilvan"), QFile::permissions(Folder("cquilvan")) | QFileDevice::ExeOwner);
-    QVERIFY(QFile::copy(kData + "/datafile/two_layers.in", Folder("default.in")));
     QFile::setPermissions(Folder("default.in"), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     QDir::setCurrent(m_folder->path()); // table.dat lands in the working folder
     qputenv("QUILVAN_FAKE_ENGINE", "ok");
     qputenv("QUILVAN_FAKE_OUTPUT", (kData + "/results/water_year.n1c").toLocal8Bit());
-
-    m_run = std::make_unique<FlowHarness>(m_folder->path().toStdString());
+    return m_folder->path().toStdString();
 }
 
-void SimulationTest::cleanup()
+void SimulationTest::AfterRun()
 {
-    QVERIFY2(m_run->dialogs.AllAnswersUsed(), "a queued answer was never asked for");
-    m_run.reset();
     QDir::setCurrent(m_workingFolder);
     m_folder.reset();
 }

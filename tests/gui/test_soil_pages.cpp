@@ -1,5 +1,6 @@
 #include "app/screen_flow.h"
 #include "flow_harness.h"
+#include "flow_test.h"
 #include "gui_test_support.h"
 #include "kit/look.h"
 #include "kit/session.h"
@@ -47,17 +48,14 @@ QString Cell(QWidget* page, int value, int layer, bool potential = false)
 
 } // namespace
 
-class SoilPagesTest : public QObject {
+class SoilPagesTest : public FlowTest {
     Q_OBJECT
 private slots:
-    void initTestCase() { InstallLook(); }
-    void init();
-    void cleanup();
 
     void layerCountReshapesColumns_data();
     void layerCountReshapesColumns();
-    void layerCountOutOfRangeIsRefusedAsTyped_data();
-    void layerCountOutOfRangeIsRefusedAsTyped();
+    void countOutOfRangeIsRefusedAsTyped_data();
+    void countOutOfRangeIsRefusedAsTyped();
     void layerCountChangesNothingInAFileCycle();
     void threeLayersCopyLayer3IntoLayers4And5();
     void layerContinueChecksTheRoundedCount_data();
@@ -65,8 +63,6 @@ private slots:
     void soilWaterRowsBeyondTheActiveLayers();
     void noRowIsMarkedWithFiveLayers();
     void valueCountReshapesColumns();
-    void valueCountOutOfRangeIsRefusedAsTyped_data();
-    void valueCountOutOfRangeIsRefusedAsTyped();
     void valueContinueChecksTheRoundedCount_data();
     void valueContinueChecksTheRoundedCount();
     void boxesShowTheStartOfTheirText();
@@ -74,20 +70,7 @@ private slots:
 private:
     FlowWindow* OpenSoilLayersPage(bool fromFile);
     FlowWindow* OpenSoilWaterPage(const QString& layerCount);
-
-    std::unique_ptr<FlowHarness> m_run;
 };
-
-void SoilPagesTest::init()
-{
-    m_run = std::make_unique<FlowHarness>(ProgramFolder());
-}
-
-void SoilPagesTest::cleanup()
-{
-    QVERIFY2(m_run->dialogs.AllAnswersUsed(), "a queued answer was never asked for");
-    m_run.reset();
-}
 
 FlowWindow* SoilPagesTest::OpenSoilLayersPage(bool fromFile)
 {
@@ -133,48 +116,6 @@ void SoilPagesTest::layerCountReshapesColumns()
     TypeInto(Box(page, "Text1"), count);
     QCOMPARE(Box(page, "Text27")->text(), emptied >= 2 ? QString() : NA);
     QVERIFY(m_run->dialogs.messages.isEmpty());
-}
-
-void SoilPagesTest::layerCountOutOfRangeIsRefusedAsTyped_data()
-{
-    QTest::addColumn<QString>("typed");
-    QTest::addColumn<QString>("message");
-    QTest::newRow("6") << "6"
-                       << "Columns number must be less than 6!";
-    QTest::newRow("0") << "0"
-                       << "Columns number must be Great than 0!";
-    QTest::newRow("minus") << "-"
-                           << "Columns number must be Great than 0!";
-    QTest::newRow("letter") << "x"
-                            << "Columns number must be Great than 0!";
-    QTest::newRow("blank before 3: accepted, no reshape") << " 3"
-                                                          << "";
-    QTest::newRow("3.0: accepted, no reshape") << "3.0"
-                                               << "";
-}
-
-void SoilPagesTest::layerCountOutOfRangeIsRefusedAsTyped()
-{
-    QFETCH(QString, typed);
-    QFETCH(QString, message);
-    FlowWindow* page = OpenSoilLayersPage(false);
-    FillAll(page, "7");
-    if (message.isEmpty()) {
-        // Pasted whole: typed key by key, a leading blank alone is refused.
-        Box(page, "Text1")->setText(typed);
-        QVERIFY(m_run->dialogs.messages.isEmpty());
-        QCOMPARE(Box(page, "Text1")->text(), typed);
-    } else {
-        m_run->dialogs.QueueAnswer(Dialogs::Answer::Ok);
-        TypeInto(Box(page, "Text1"), typed);
-        QCOMPARE(m_run->dialogs.messages.size(), 1);
-        QCOMPARE(m_run->dialogs.messages.front().title, QString("Error"));
-        QCOMPARE(m_run->dialogs.messages.front().text, message);
-        QCOMPARE(m_run->dialogs.messages.front().icon, Dialogs::Icon::Exclamation);
-        QCOMPARE(Box(page, "Text1")->text(), QString());
-    }
-    for (int layer = 2; layer <= 5; ++layer)
-        QCOMPARE(LayerColumn(page, layer), QStringList(layer == 2 ? 7 : 5, "7"));
 }
 
 void SoilPagesTest::layerCountChangesNothingInAFileCycle()
@@ -315,30 +256,57 @@ void SoilPagesTest::valueCountReshapesColumns()
     QVERIFY(m_run->dialogs.messages.isEmpty());
 }
 
-void SoilPagesTest::valueCountOutOfRangeIsRefusedAsTyped_data()
+void SoilPagesTest::countOutOfRangeIsRefusedAsTyped_data()
 {
+    // Page 3 takes the layer count, page 4 the value count.
+    QTest::addColumn<int>("page");
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("message");
-    QTest::newRow("1") << "1"
-                       << "Columns number must be greater than 2!";
-    QTest::newRow("2") << "2"
-                       << "Columns number must be greater than 2!";
-    QTest::newRow("35: refused at the second key") << "35"
-                                                   << "Columns number must be less than 10!";
+    QTest::newRow("layers 6") << 3 << "6"
+                              << "Columns number must be less than 6!";
+    QTest::newRow("layers 0") << 3 << "0"
+                              << "Columns number must be Great than 0!";
+    QTest::newRow("layers minus") << 3 << "-"
+                                  << "Columns number must be Great than 0!";
+    QTest::newRow("layers letter") << 3 << "x"
+                                   << "Columns number must be Great than 0!";
+    QTest::newRow("layers blank before 3: accepted, no reshape") << 3 << " 3"
+                                                                 << "";
+    QTest::newRow("layers 3.0: accepted, no reshape") << 3 << "3.0"
+                                                      << "";
+    QTest::newRow("values 1") << 4 << "1"
+                              << "Columns number must be greater than 2!";
+    QTest::newRow("values 2") << 4 << "2"
+                              << "Columns number must be greater than 2!";
+    QTest::newRow("values 35: refused at the second key") << 4 << "35"
+                                                          << "Columns number must be less than 10!";
 }
 
-void SoilPagesTest::valueCountOutOfRangeIsRefusedAsTyped()
+void SoilPagesTest::countOutOfRangeIsRefusedAsTyped()
 {
+    QFETCH(int, page);
     QFETCH(QString, typed);
     QFETCH(QString, message);
-    FlowWindow* page = OpenSoilWaterPage("2");
-    m_run->dialogs.QueueAnswer(Dialogs::Answer::Ok);
-    TypeInto(Box(page, "Text1"), typed);
-    QCOMPARE(m_run->dialogs.messages.size(), 1);
-    QCOMPARE(m_run->dialogs.messages.front().title, QString("Error"));
-    QCOMPARE(m_run->dialogs.messages.front().text, message);
-    QCOMPARE(m_run->dialogs.messages.front().icon, Dialogs::Icon::Exclamation);
-    QCOMPARE(Box(page, "Text1")->text(), QString());
+    FlowWindow* window = page == 3 ? OpenSoilLayersPage(false) : OpenSoilWaterPage("2");
+    if (page == 3)
+        FillAll(window, "7");
+    if (message.isEmpty()) {
+        // Pasted whole: typed key by key, a leading blank alone is refused.
+        Box(window, "Text1")->setText(typed);
+        QVERIFY(m_run->dialogs.messages.isEmpty());
+        QCOMPARE(Box(window, "Text1")->text(), typed);
+    } else {
+        m_run->dialogs.QueueAnswer(Dialogs::Answer::Ok);
+        TypeInto(Box(window, "Text1"), typed);
+        QCOMPARE(m_run->dialogs.messages.size(), 1);
+        QCOMPARE(m_run->dialogs.messages.front().title, QString("Error"));
+        QCOMPARE(m_run->dialogs.messages.front().text, message);
+        QCOMPARE(m_run->dialogs.messages.front().icon, Dialogs::Icon::Exclamation);
+        QCOMPARE(Box(window, "Text1")->text(), QString());
+    }
+    if (page == 3)
+        for (int layer = 2; layer <= 5; ++layer)
+            QCOMPARE(LayerColumn(window, layer), QStringList(layer == 2 ? 7 : 5, "7"));
 }
 
 void SoilPagesTest::valueContinueChecksTheRoundedCount_data()

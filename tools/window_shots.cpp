@@ -1,5 +1,9 @@
 // Saves a picture of each window, as the program draws it, for a look beside
 // the designed places: window_shots DATAFILE OUTFOLDER [ENGINEOUTPUT]
+// With QUILVAN_SHOT_ENGINE naming an engine that takes a while, the
+// simulation window is also taken during and after a run of it; the
+// conversion dialog's refusal of an unknown typed unit is taken with its
+// message box (a picture of the whole screen).
 #include "app/main_window.h"
 #include "budget/engine_output.h"
 #include "convert/conversion_dialog.h"
@@ -19,7 +23,14 @@
 #include "results/water_budget_window.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTimer>
 
 #include <cstdio>
 
@@ -73,6 +84,36 @@ int main(int argc, char** argv)
     save(grid, "frmClim-editing");
     SimulationWindow simulation(session, dialogs);
     save(simulation, "frmRuntime");
+    const QByteArray engine = qgetenv("QUILVAN_SHOT_ENGINE");
+    if (!engine.isEmpty()) {
+        QTemporaryDir folder;
+        Session run = session;
+        run.ProgramFolderPath = PathFromQt(folder.path());
+        QFile::copy(QString::fromLocal8Bit(engine), PathToQt(run.EngineProgramPath()));
+        QFile::copy(QString::fromLocal8Bit(argv[1]), PathToQt(run.EngineInputPath()));
+        SimulationWindow running(run, dialogs);
+        running.show();
+        QApplication::processEvents();
+        QTimer::singleShot(700, &running,
+                           [&] { running.grab().save(out.filePath("frmRuntime-running.png")); });
+        running.RunEngine();
+        save(running, "frmRuntime-after");
+        // The refusal of a typed unit, box and dialog together.
+        for (QWidget* window : QApplication::topLevelWidgets())
+            window->hide();
+        ConversionDialog refusing(PathToQt(session.ProgramFolderPath), dialogs);
+        refusing.show();
+        refusing.findChild<QLineEdit*>("Text1")->setText("/data/legacy/watershed.set");
+        refusing.findChild<QLineEdit*>("Text2")->setText("/data/watershed.in");
+        refusing.findChild<QComboBox*>("ComboPrecip")->setEditText("mm");
+        QApplication::processEvents();
+        QTimer::singleShot(700, &refusing, [&] {
+            QApplication::primaryScreen()->grabWindow(0).save(out.filePath("QuilConvertForm-refusal.png"));
+            if (QWidget* box = QApplication::activeModalWidget())
+                box->close();
+        });
+        refusing.findChild<QPushButton*>("ConvertButton")->click();
+    }
     SaveWindow saveWindow(nullptr, QString::fromLocal8Bit(argv[1]));
     save(saveWindow, "frmSave");
     if (argc == 4) {

@@ -108,9 +108,15 @@ void SimulationWindow::closeEvent(QCloseEvent* event)
 
 void SimulationWindow::OfferToStop()
 {
+    // One question at a time: a close through the frame while it is up
+    // must not stack a second one.
+    if (m_asking)
+        return;
+    m_asking = true;
     const auto answer =
         m_dialogs.Ask(this, {kQuilvanTitle, QStringLiteral("The simulation is still running. Stop it?"),
                              Dialogs::Buttons::YesNo, Dialogs::Icon::Question});
+    m_asking = false;
     if (answer == Dialogs::Answer::Yes)
         m_runner.Stop();
 }

@@ -42,6 +42,7 @@ private:
     QPushButton* m_cancel = nullptr;
     QPushButton* m_viewResults = nullptr;
     EngineRunner m_runner;
+    bool m_asking = false;
 };
 
 } // namespace quilvan

@@ -59,7 +59,7 @@ void ClimateGridTest::init()
 
 void ClimateGridTest::cleanup()
 {
-    QVERIFY2(m_dialogs->AllAnswersUsed(), "a queued answer was never asked for");
+    m_dialogs->CheckAllAnswersUsed();
     m_grid.reset();
 }
 

@@ -32,10 +32,9 @@ private slots:
     void init() { m_run = std::make_unique<FlowHarness>(RunFolder()); }
     void cleanup()
     {
-        const bool allUsed = m_run->dialogs.AllAnswersUsed();
+        m_run->dialogs.CheckAllAnswersUsed();
         m_run.reset();
         AfterRun();
-        QVERIFY2(allUsed, "a queued answer was never asked for");
     }
 };
 

@@ -45,18 +45,14 @@ const std::array<UnitOption, 5> kUnitOptions = {{
     {"--wind", "wind speed", kWindSpeedUnitEntries, &WeatherUnits::windSpeed},
 }};
 
-// The position of word among the box's list entries, spelled exactly so.
+// The position of word among the box's list entries, as the dialog reads a
+// typed unit.
 std::expected<int, Error> UnitEntryOf(const UnitOption& option, std::string_view word)
 {
-    std::string valid;
-    for (std::size_t i = 0; i < option.entries.size(); ++i) {
-        if (option.entries[i] == word)
-            return static_cast<int>(i);
-        valid += (i ? ", " : "");
-        valid += option.entries[i];
-    }
+    if (const auto entry = UnitEntryNamed(option.entries, word))
+        return *entry;
     return UsageError("unknown " + std::string(option.quantity) + " unit \"" + std::string(word) +
-                      "\"; valid: " + valid);
+                      "\"; valid: " + UnitEntryList(option.entries));
 }
 
 bool SameFile(const std::string& a, const std::string& b)

@@ -2,6 +2,7 @@
 
 #include "kit/dialogs.h"
 #include "kit/look.h"
+#include "kit/qt_text.h"
 #include "kit/screen_helpers.h"
 
 #include <QComboBox>
@@ -52,8 +53,8 @@ bool SameFile(const QString& a, const QString& b)
 {
     namespace fs = std::filesystem;
     std::error_code ec;
-    const fs::path first(a.toStdString());
-    const fs::path second(b.toStdString());
+    const fs::path first(PathFromQt(a));
+    const fs::path second(PathFromQt(b));
     if (fs::exists(first, ec) && fs::exists(second, ec) && fs::equivalent(first, second, ec))
         return true;
     const fs::path x = fs::weakly_canonical(fs::absolute(first, ec), ec);
@@ -76,6 +77,7 @@ ConversionDialog::ConversionDialog(const QString& programFolder, Dialogs& dialog
                3000, 255);
     m_input = new QLineEdit(this);
     m_input->setObjectName(QStringLiteral("Text1"));
+    ShowTextStart(m_input);
     PlaceTwips(m_input, 240, 420, 5520, 315);
     auto* browseInput = new QPushButton(QStringLiteral("Browse..."), this);
     browseInput->setObjectName(QStringLiteral("InputDirBox"));
@@ -85,6 +87,7 @@ ConversionDialog::ConversionDialog(const QString& programFolder, Dialogs& dialog
                255);
     m_output = new QLineEdit(this);
     m_output->setObjectName(QStringLiteral("Text2"));
+    ShowTextStart(m_output);
     PlaceTwips(m_output, 240, 1200, 5520, 315);
     auto* browseOutput = new QPushButton(QStringLiteral("Browse..."), this);
     browseOutput->setObjectName(QStringLiteral("OutputDirBox"));
@@ -121,7 +124,7 @@ ConversionDialog::ConversionDialog(const QString& programFolder, Dialogs& dialog
 
     auto* convert = new QPushButton(QStringLiteral("Convert"), this);
     convert->setObjectName(QStringLiteral("ConvertButton"));
-    convert->setDefault(true);
+    SetDefaultButton(convert);
     PlaceTwips(convert, 240, 3360, 3600, 495);
     auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
     cancel->setObjectName(QStringLiteral("CacelButton"));
@@ -146,12 +149,20 @@ ConversionDialog::ConversionDialog(const QString& programFolder, Dialogs& dialog
 WeatherUnits ConversionDialog::Units() const
 {
     int positions[kWeatherQuantityCount];
-    for (std::size_t i = 0; i < m_units.size(); ++i) {
-        const QComboBox* box = m_units[i];
-        const int index = box->currentIndex();
-        positions[i] = index >= 0 && box->currentText() == box->itemText(index) ? index : kNoUnitEntry;
-    }
+    for (std::size_t i = 0; i < m_units.size(); ++i)
+        positions[i] =
+            UnitEntryNamed(kColumns[i].entries, FromQt(m_units[i]->currentText())).value_or(kNoUnitEntry);
     return {positions[0], positions[1], positions[2], positions[3], positions[4]};
+}
+
+QString ConversionDialog::UnknownUnit() const
+{
+    for (std::size_t i = 0; i < m_units.size(); ++i)
+        if (!UnitEntryNamed(kColumns[i].entries, FromQt(m_units[i]->currentText())))
+            return QStringLiteral("The %1 unit \"%2\" is not in the list. Please choose one of: %3.")
+                .arg(QString::fromLatin1(kColumns[i].label), m_units[i]->currentText().trimmed(),
+                     ToQt(UnitEntryList(kColumns[i].entries)));
+    return {};
 }
 
 void ConversionDialog::Browse(QLineEdit* box, QString& keptName, const QString& title, const QString& filter,
@@ -177,18 +188,12 @@ void ConversionDialog::Convert()
         m_dialogs.Tell(this, QString(), QString::fromLatin1(refusal));
         return;
     }
-    hide();
-    emit ConvertConfirmed(input, output);
-}
-
-void ConversionDialog::keyPressEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        auto* focused = qobject_cast<QPushButton*>(focusWidget());
-        (focused ? focused : findChild<QPushButton*>(QStringLiteral("ConvertButton")))->click();
+    if (const QString unknown = UnknownUnit(); !unknown.isEmpty()) {
+        m_dialogs.Tell(this, QString(), unknown);
         return;
     }
-    FlowWindow::keyPressEvent(event);
+    hide();
+    emit ConvertConfirmed(input, output);
 }
 
 } // namespace quilvan

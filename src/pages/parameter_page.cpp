@@ -46,6 +46,7 @@ QLineEdit* ParameterPage::AddBox(const QString& name, int x, int y, int width, i
     auto* box = new QLineEdit(this);
     box->setObjectName(name);
     box->setFont(SansSerifFont());
+    ShowTextStart(box);
     PlaceTwips(box, x, y, width, height);
     return box;
 }
@@ -73,12 +74,6 @@ QPushButton* ParameterPage::AddButton(const PageButton& layout)
     return button;
 }
 
-void ParameterPage::SetDefaultButton(QPushButton* button)
-{
-    m_default = button;
-    button->setDefault(true);
-}
-
 void ParameterPage::AddTealLine(int y)
 {
     m_tealLines.push_back(y);
@@ -93,7 +88,7 @@ int ParameterPage::TypedCount(QLineEdit* box, const QString& text, const CountRu
                           : count > rule.maximum ? rule.aboveMessage
                                                  : nullptr;
     if (refusal) {
-        dialogs.Tell(this, QStringLiteral("Error"), QString::fromLatin1(refusal), Dialogs::Icon::Exclamation);
+        dialogs.Tell(this, kCountErrorTitle, QString::fromLatin1(refusal), Dialogs::Icon::Exclamation);
         box->clear();
         return 0;
     }
@@ -115,16 +110,12 @@ void ParameterPage::paintEvent(QPaintEvent* event)
     DrawUnitTexts(painter, font(), m_units);
 }
 
-void ParameterPage::keyPressEvent(QKeyEvent* event)
+QStringList ParameterPage::UnitReadings() const
 {
-    // Enter presses the default button, or the button that has the focus.
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        auto* focused = qobject_cast<QPushButton*>(focusWidget());
-        if (QPushButton* button = focused ? focused : m_default)
-            button->click();
-        return;
-    }
-    FlowWindow::keyPressEvent(event);
+    QStringList readings;
+    for (const UnitText& unit : m_units)
+        readings << UnitReading(unit);
+    return readings;
 }
 
 } // namespace quilvan

@@ -39,6 +39,9 @@ class ParameterPage : public FlowWindow {
 public:
     ParameterPage(const char* windowName, const char* caption, std::span<const UnitText> units);
 
+    // The page's unit texts as they read, in drawing order.
+    QStringList UnitReadings() const;
+
 signals:
     void ContinueChosen();
     void BackChosen();
@@ -51,8 +54,6 @@ protected:
     // A bound shown beside a count box: white, green, centred.
     QLabel* AddBoundLabel(const QString& name, const QString& text, int x, int y);
     QPushButton* AddButton(const PageButton& layout);
-    // The button that Enter presses when no other button has the focus.
-    void SetDefaultButton(QPushButton* button);
     void AddTealLine(int y);
     // A count typed into box in an Enter-Data cycle: a number below or above
     // the bounds is refused with its message (title "Error") and the box
@@ -62,12 +63,10 @@ protected:
     int TypedCount(QLineEdit* box, const QString& text, const CountRule& rule, Dialogs& dialogs);
 
     void paintEvent(QPaintEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     std::span<const UnitText> m_units;
     std::vector<int> m_tealLines;
-    QPushButton* m_default = nullptr;
 };
 
 } // namespace quilvan

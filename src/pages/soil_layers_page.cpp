@@ -208,7 +208,7 @@ void SoilLayersPage::MarkLayerColumnNotAvailable(int layer)
 
 void SoilLayersPage::CountChanged(const QString& text)
 {
-    if (m_session.Values.Mode != StartMode::EnterData)
+    if (m_session.Cycle.Mode != StartMode::EnterData)
         return;
     static constexpr CountRule kRule{1, 5, "Columns number must be Great than 0!",
                                      "Columns number must be less than 6!"};
@@ -247,10 +247,10 @@ void SoilLayersPage::Continue()
     StoreSoilLayers();
     // A count beyond 16 bits is kept at the nearest limit and refused below.
     const WholeCount count = ToWholeCount(LeadingNumber(FromQt(m_count->text())));
-    m_session.Values.ActiveLayerCount = count.value;
+    m_session.Cycle.ActiveLayerCount = count.value;
     if (!count.inRange || count.value < 1 || count.value > 5) {
         m_dialogs.Tell(
-            this, QStringLiteral("Error!"),
+            this, kRefusedTitle,
             QStringLiteral("The specified number of soil layers must be within the min and max values."));
         return;
     }

@@ -95,7 +95,7 @@ void SoilWaterPage::Load()
 {
     CentreOnScreen(this);
     LoadSoilWaterTables();
-    const int active = m_session.Values.ActiveLayerCount;
+    const int active = m_session.Cycle.ActiveLayerCount;
     if (active >= 1 && active <= 4)
         for (int layer = active + 1; layer <= kMaxLayers; ++layer)
             MarkLayerRowNotAvailable(layer);
@@ -137,7 +137,7 @@ void SoilWaterPage::EmptyValueColumn(int value)
     if (value < 4 || value > kSoilWaterSlots)
         return;
     // Only the rows of the layers in use; the later rows keep their "N/A".
-    const int layers = std::clamp<int>(m_session.Values.ActiveLayerCount, 0, kMaxLayers);
+    const int layers = std::clamp<int>(m_session.Cycle.ActiveLayerCount, 0, kMaxLayers);
     for (Table* table : {&m_water, &m_potential})
         for (int layer = 0; layer < layers; ++layer)
             (*table)[static_cast<std::size_t>(value - 1)][static_cast<std::size_t>(layer)]->clear();
@@ -154,7 +154,7 @@ void SoilWaterPage::MarkValueColumnNotAvailable(int value)
 
 void SoilWaterPage::CountChanged(const QString& text)
 {
-    if (m_session.Values.Mode != StartMode::EnterData)
+    if (m_session.Cycle.Mode != StartMode::EnterData)
         return;
     static constexpr CountRule kRule{3, 9, "Columns number must be greater than 2!",
                                      "Columns number must be less than 10!"};
@@ -172,7 +172,7 @@ void SoilWaterPage::Continue()
     StoreSoilWaterTables();
     const WholeCount count = ToWholeCount(LeadingNumber(FromQt(m_count->text())));
     if (!count.inRange || count.value < 3 || count.value > 9) {
-        m_dialogs.Tell(this, QStringLiteral("Error!"),
+        m_dialogs.Tell(this, kRefusedTitle,
                        QStringLiteral("The specified number of values of soil water potential must be within "
                                       "the min and max values."));
         return;

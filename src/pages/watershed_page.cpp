@@ -32,19 +32,21 @@ constexpr ValueRow kRows[] = {
 
 constexpr UnitPiece kTemperature[] = {{" (C", 3420, 1560}, {") ", 3760, 1560}, {"o", 3650, 1510, true}};
 constexpr UnitPiece kDensity[] = {{" (g/cm", 3150, 1860}, {") ", 3760, 1860}, {"3", 3650, 1830, true}};
-constexpr UnitPiece kGravity[] = {{" (cm/s", 3160, 3360}, {") ", 3760, 3360}, {"3", 3650, 3330, true}};
+constexpr UnitPiece kGravity[] = {{" (cm/s", 3160, 3360}, {") ", 3760, 3360}, {"2", 3650, 3330, true}};
 constexpr UnitPiece kMinLeafArea[] = {{" (m", 3100, 3660},
                                       {"/m", 3450, 3660},
                                       {") ", 3760, 3660},
-                                      {"3", 3350, 3630, true},
-                                      {"3", 3650, 3630, true}};
+                                      {"2", 3350, 3630, true},
+                                      {"2", 3650, 3630, true}};
 constexpr UnitPiece kMaxLeafArea[] = {{" (m", 3100, 3960},
                                       {"/m", 3450, 3960},
                                       {") ", 3760, 3960},
-                                      {"3", 3350, 3930, true},
-                                      {"3", 3650, 3930, true}};
+                                      {"2", 3350, 3930, true},
+                                      {"2", 3650, 3930, true}};
 constexpr UnitPiece kSpecificHeat[] = {{" (cal/g", 3000, 3060}, {"K) ", 3630, 3060}, {"o", 3520, 3010, true}};
-constexpr UnitPiece kViscosity[] = {{" (g/s cm", 3050, 2160}, {") ", 3760, 2160}, {"3", 3650, 2130, true}};
+// Gravity, leaf area index and viscosity as their units are: cm/s², m²/m²,
+// g/(cm s).
+constexpr UnitPiece kViscosity[] = {{" (g/cm s", 3050, 2160}, {") ", 3650, 2160}};
 constexpr UnitText kUnits[] = {{kTemperature}, {kDensity},      {kGravity},  {kMinLeafArea},
                                {kMaxLeafArea}, {kSpecificHeat}, {kViscosity}};
 
@@ -66,13 +68,13 @@ WatershedPage::WatershedPage(Session& session) : ValueColumnPage(session.DataSet
 std::expected<void, Error> WatershedPage::Load()
 {
     CentreOnScreen(this);
-    const StartMode mode = m_session.Values.Mode;
+    const StartMode mode = m_session.Cycle.Mode;
     if (mode != StartMode::DataFile && mode != StartMode::DefaultFile)
         return {};
-    const auto read = ReadDataFile(m_session.Values.DataFilePath, m_session.DataSet);
+    const auto read = ReadDataFile(m_session.Cycle.DataFilePath, m_session.DataSet);
     if (!read)
         return std::unexpected(read.error());
-    m_session.Values.ClimateLineCount = static_cast<std::int16_t>(*read);
+    m_session.Cycle.ClimateLineCount = static_cast<std::int16_t>(*read);
     LoadFromDataSet();
     return {};
 }

@@ -1,10 +1,12 @@
 #include "app/screen_flow.h"
 #include "data/data_file.h"
 #include "flow_harness.h"
+#include "flow_test.h"
 #include "gui_test_support.h"
 #include "kit/look.h"
 #include "kit/screen_helpers.h"
 #include "kit/session.h"
+#include "pages/parameter_page.h"
 #include "scripted_dialogs.h"
 
 #include <QCursor>
@@ -46,12 +48,9 @@ bool DrawnIn(QWidget* window, int x, int y, int width, int height)
 
 } // namespace
 
-class PagesTest : public QObject {
+class PagesTest : public FlowTest {
     Q_OBJECT
 private slots:
-    void initTestCase() { InstallLook(); }
-    void init();
-    void cleanup();
 
     void dataFileCycleReadsTheFileOnEveryLoad();
     void enterDataCycleStartsEmptyAndStoresEmptyTexts();
@@ -66,20 +65,7 @@ private slots:
 
 private:
     FlowWindow* StartDataFileCycle(const QString& path);
-
-    std::unique_ptr<FlowHarness> m_run;
 };
-
-void PagesTest::init()
-{
-    m_run = std::make_unique<FlowHarness>(ProgramFolder());
-}
-
-void PagesTest::cleanup()
-{
-    QVERIFY2(m_run->dialogs.AllAnswersUsed(), "a queued answer was never asked for");
-    m_run.reset();
-}
 
 FlowWindow* PagesTest::StartDataFileCycle(const QString& path)
 {
@@ -97,7 +83,7 @@ void PagesTest::dataFileCycleReadsTheFileOnEveryLoad()
                                     "73.490",  "1.013",   "0.240",   "980.0",  "0.400", "5.500",
                                     "115.000", "140.000", "285.000", "315.000"};
     QCOMPARE(BoxTexts(page1), fileValues);
-    QCOMPARE(m_run->session.Values.ClimateLineCount, qint16(5));
+    QCOMPARE(m_run->session.Cycle.ClimateLineCount, qint16(5));
 
     TypeInto(Box(page1, "Text1"), "60");
     Click(page1, "cmdCon");
@@ -129,7 +115,7 @@ void PagesTest::enterDataCycleStartsEmptyAndStoresEmptyTexts()
     m_run->session.DataSet.Latitude = "52.1";
     m_run->session.DataSet.LeafLength = "8";
     Click(OnlyWindow("frmInput1"), "cmdEdit");
-    QCOMPARE(m_run->session.Values.Mode, StartMode::EnterData);
+    QCOMPARE(m_run->session.Cycle.Mode, StartMode::EnterData);
     FlowWindow* page1 = OnlyWindow("frmData");
     QVERIFY(page1);
     QCOMPARE(BoxTexts(page1), QStringList(QVector<QString>(16).toList()));
@@ -205,7 +191,7 @@ void PagesTest::unreadableFileReturnsToTheMainWindow()
     QVERIFY(ReadDataFile(kTwoLayers.toStdString(), m_run->session.DataSet).has_value());
     const InputDataSet before = m_run->session.DataSet;
     FlowWindow* oldMain = OnlyWindow("frmInput1");
-    m_run->session.Values.ClimateUnitCaptions[0] = "(changed)";
+    m_run->session.Cycle.ClimateUnitCaptions[0] = "(changed)";
 
     m_run->dialogs.QueueAnswer(Dialogs::Answer::Ok);
     Click(oldMain, "cmdDef");
@@ -218,7 +204,7 @@ void PagesTest::unreadableFileReturnsToTheMainWindow()
     // A fresh main window: its load set the captions again.
     FlowWindow* main = OnlyWindow("frmInput1");
     QVERIFY(main);
-    QCOMPARE(m_run->session.Values.ClimateUnitCaptions[0], std::string("(cm)"));
+    QCOMPARE(m_run->session.Cycle.ClimateUnitCaptions[0], std::string("(cm)"));
     QCOMPARE(m_run->ends, 0);
 }
 
@@ -237,6 +223,11 @@ void PagesTest::pagesLookAsDesigned()
     QVERIFY(DrawnIn(page1, 3470, 1560, 170, 200));
     QVERIFY(DrawnIn(page1, 3650, 1510, 100, 120));
     QVERIFY(DrawnIn(page1, 3200, 1860, 400, 200));
+    auto* page = qobject_cast<ParameterPage*>(page1);
+    QVERIFY(page);
+    QCOMPARE(page->UnitReadings(),
+             QStringList({"(C°)", "(g/cm³)", "(cm/s²)", "(m²/m²)", "(m²/m²)", "(cal/g°K)", "(g/cm s)"}));
+    QVERIFY(DrawnIn(page1, 3650, 3330, 100, 100)); // the raised "2" of gravity
     // Nothing is drawn where no unit stands (the latitude row).
     QVERIFY(!DrawnIn(page1, 3870, 600, 200, 285));
 

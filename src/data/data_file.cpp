@@ -118,27 +118,6 @@ template <class Set> std::vector<LineSpec<Set>> MiscBlockLines(Set& ds)
     };
 }
 
-// The file cut into lines; CR LF, LF and a lone CR each end a line.
-std::vector<std::string_view> SplitLines(std::string_view bytes)
-{
-    std::vector<std::string_view> lines;
-    std::size_t start = 0;
-    std::size_t i = 0;
-    while (i < bytes.size()) {
-        const char c = bytes[i];
-        if (c == '\n' || c == '\r') {
-            lines.push_back(bytes.substr(start, i - start));
-            i += (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') ? 2 : 1;
-            start = i;
-        } else {
-            ++i;
-        }
-    }
-    if (start < bytes.size())
-        lines.push_back(bytes.substr(start));
-    return lines;
-}
-
 std::string ApplyReading(std::string_view item, Reading reading)
 {
     return reading == Reading::Reformat ? ReformatThreeDecimals(item) : PlainNumberText(item);
@@ -272,7 +251,7 @@ std::expected<int, Error> ReadDataFile(const std::string& path, InputDataSet& da
     const auto bytes = ReadWholeFile(path);
     if (!bytes)
         return std::unexpected(bytes.error());
-    const auto lines = SplitLines(*bytes);
+    const auto lines = SplitLines(SkipByteOrderMark(*bytes));
 
     // Read into a copy and commit only a complete read.
     InputDataSet next = dataSet;

@@ -62,13 +62,24 @@ void CommonTest::leadingNumber_data()
     QTest::newRow("day label") << "Jan:1" << 0.0;
     QTest::newRow("overflow") << "1E999" << std::numeric_limits<double>::max();
     QTest::newRow("underflow") << "1E-999" << 0.0;
+    QTest::newRow("underflow drops the sign") << "-1E-400" << 0.0;
+    const QString zeros(330, '0');
+    QTest::newRow("330 zeros after the point") << "0." + zeros + "1" << 0.0;
+    QTest::newRow("330 zeros after the point, negative") << "-0." + zeros + "1" << 0.0;
+    QTest::newRow("400 digits, then E-1")
+        << "1" + QString(400, '0') + "E-1" << std::numeric_limits<double>::max();
+    QTest::newRow("400 digits, negative") << "-1" + QString(400, '0') << -std::numeric_limits<double>::max();
+    QTest::newRow("tiny, then a negative exponent") << "0." + zeros + "1E-20" << 0.0;
+    QTest::newRow("exponent of a thousand digits") << "5E-" + QString(1000, '9') << 0.0;
 }
 
 void CommonTest::leadingNumber()
 {
     QFETCH(QString, text);
     QFETCH(double, value);
-    QCOMPARE(LeadingNumber(text.toStdString()), value);
+    const double read = LeadingNumber(text.toStdString());
+    QCOMPARE(read, value);
+    QCOMPARE(std::signbit(read), std::signbit(value));
 }
 
 void CommonTest::wholeCount_data()

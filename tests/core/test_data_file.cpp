@@ -127,6 +127,7 @@ void DataFileTest::lineEndStyles_data()
     QTest::addColumn<QString>("name");
     QTest::newRow("lone LF, last line unended") << "two_layers_lf.in";
     QTest::newRow("lone CR") << "two_layers_cr.in";
+    QTest::newRow("byte order mark before the aspect") << "two_layers_bom.in";
 }
 
 void DataFileTest::lineEndStyles()

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <array>
-#include <filesystem>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -46,7 +45,7 @@ const std::array<UnitOption, 5> kUnitOptions = {{
 }};
 
 // The position of word among the box's list entries, spelled exactly so.
-std::expected<int, Error> UnitEntryOf(const UnitOption& option, std::string_view word)
+std::expected<int, Failure> UnitEntryOf(const UnitOption& option, std::string_view word)
 {
     std::string valid;
     for (std::size_t i = 0; i < option.entries.size(); ++i) {
@@ -57,14 +56,6 @@ std::expected<int, Error> UnitEntryOf(const UnitOption& option, std::string_view
     }
     return UsageError("unknown " + std::string(option.quantity) + " unit \"" + std::string(word) +
                       "\"; valid: " + valid);
-}
-
-bool SameFile(const std::string& a, const std::string& b)
-{
-    if (a == b)
-        return true;
-    std::error_code ec;
-    return std::filesystem::equivalent(a, b, ec) && !ec;
 }
 
 } // namespace
@@ -98,8 +89,8 @@ CommandResult RunConvert(const CommandContext& context)
     }
     if (paths.size() != 2)
         return UsageError("convert needs LEGACY and OUT");
-    if (SameFile(paths[0], paths[1]))
-        return std::unexpected(Error{paths[1], 0, "Output file must be different from Input file!"});
+    if (auto distinct = RefuseSameFile(paths[0], paths[1]); !distinct)
+        return std::unexpected(distinct.error());
 
     PrintedProgress printed(context.err);
     SilentProgress silent;

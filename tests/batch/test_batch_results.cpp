@@ -2,6 +2,8 @@
 
 #include <QtTest>
 
+#include <filesystem>
+
 using namespace quilvan::testing;
 
 namespace {
@@ -79,36 +81,55 @@ void BatchResultsTest::failures_data()
     // {data} is the fixture folder.
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<QString>("message");
+    QTest::addColumn<bool>("hardLink"); // out.dat is a hard link of short.n1c
     QTest::newRow("table: missing output")
         << QStringList{"table", "{dir}/missing.n1c", "{dir}/out.dat"}
-        << "quilvan-batch: {dir}/missing.n1c: cannot be opened: No such file or directory";
+        << "quilvan-batch: {dir}/missing.n1c: cannot be opened: No such file or directory" << false;
     QTest::newRow("table: 200 items") << QStringList{"table", "{dir}/short.n1c", "{dir}/out.dat"}
                                       << "quilvan-batch: {dir}/short.n1c: holds 200 items of engine output; "
-                                         "261 are needed";
+                                         "261 are needed"
+                                      << false;
     QTest::newRow("scale: 200 items") << QStringList{"scale", "{dir}/short.n1c"}
                                       << "quilvan-batch: {dir}/short.n1c: holds 200 items of engine output; "
-                                         "261 are needed";
+                                         "261 are needed"
+                                      << false;
     QTest::newRow("table: OUT cannot be created")
         << QStringList{"table", "{data}/water_year.n1c", "{data}/water_year.n1c/table.dat"}
-        << "quilvan-batch: {data}/water_year.n1c/table.dat: cannot be created: Not a directory";
+        << "quilvan-batch: {data}/water_year.n1c/table.dat: cannot be created: Not a directory" << false;
+    QTest::newRow("table: OUT is DATAOUT, spelled otherwise")
+        << QStringList{"table", "{dir}/short.n1c", "{dir}/./short.n1c"}
+        << "quilvan-batch: {dir}/./short.n1c: Output file must be different from Input file!" << false;
+    QTest::newRow("table: OUT is a hard link of DATAOUT")
+        << QStringList{"table", "{dir}/short.n1c", "{dir}/out.dat"}
+        << "quilvan-batch: {dir}/out.dat: Output file must be different from Input file!" << true;
+    QTest::newRow("table: DATAOUT is table.dat, OUT left out")
+        << QStringList{"table", "table.dat"}
+        << "quilvan-batch: table.dat: Output file must be different from Input file!" << false;
     QTest::newRow("table: no arguments") << QStringList{"table"}
                                          << "quilvan-batch: usage: quilvan-batch table DATAOUT [OUT] (table "
-                                            "needs DATAOUT and at most one OUT)";
+                                            "needs DATAOUT and at most one OUT)"
+                                         << false;
     QTest::newRow("scale: two arguments")
         << QStringList{"scale", "{dir}/short.n1c", "{dir}/out.dat"}
-        << "quilvan-batch: usage: quilvan-batch scale DATAOUT (scale needs DATAOUT)";
+        << "quilvan-batch: usage: quilvan-batch scale DATAOUT (scale needs DATAOUT)" << false;
 }
 
 void BatchResultsTest::failures()
 {
     QFETCH(QStringList, args);
     QFETCH(QString, message);
+    QFETCH(bool, hardLink);
     QTemporaryDir dir;
     QByteArray shortOutput;
     for (int n = 1; n <= 200; ++n)
         shortOutput += "ITEM " + QByteArray::number(n) + ": " + QByteArray::number(n) + "\r\n";
     WriteFileBytes(dir.filePath("short.n1c"), shortOutput);
-    WriteFileBytes(dir.filePath("out.dat"), "old\r\n");
+    const QByteArray old = hardLink ? shortOutput : QByteArray("old\r\n");
+    if (hardLink)
+        std::filesystem::create_hard_link(dir.filePath("short.n1c").toStdString(),
+                                          dir.filePath("out.dat").toStdString());
+    else
+        WriteFileBytes(dir.filePath("out.dat"), old);
     const QString data = QString(QUILVAN_TEST_DATA) + "/results";
     for (auto& arg : args)
         arg.replace("{dir}", dir.path()).replace("{data}", data);
@@ -119,7 +140,8 @@ void BatchResultsTest::failures()
     QCOMPARE(run.out, QByteArray());
     QCOMPARE(QString::fromLocal8Bit(run.err), message + "\n");
     // Nothing written, nothing replaced.
-    QCOMPARE(FileBytes(dir.filePath("out.dat")), QByteArray("old\r\n"));
+    QCOMPARE(FileBytes(dir.filePath("out.dat")), old);
+    QCOMPARE(FileBytes(dir.filePath("short.n1c")), shortOutput);
     QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
              (QStringList{"out.dat", "short.n1c"}));
 }

@@ -536,8 +536,13 @@ void CommonTest::splitLinesAndByteOrderMark()
     QCOMPARE(lines("a\r\n\r\n"), (QStringList{"a", ""}));
     QCOMPARE(lines("\n\r"), (QStringList{"", ""}));
     QCOMPARE(lines(""), QStringList{});
-    QCOMPARE(std::string(SkipByteOrderMark("\xEF\xBB\xBF" "180")), std::string("180"));
-    QCOMPARE(std::string(SkipByteOrderMark("\xEF\xBB" "180")), std::string("\xEF\xBB" "180"));
+    QCOMPARE(std::string(SkipByteOrderMark("\xEF\xBB\xBF"
+                                           "180")),
+             std::string("180"));
+    QCOMPARE(std::string(SkipByteOrderMark("\xEF\xBB"
+                                           "180")),
+             std::string("\xEF\xBB"
+                         "180"));
     QCOMPARE(std::string(SkipByteOrderMark("180\xEF\xBB\xBF")), std::string("180\xEF\xBB\xBF"));
 }
 

@@ -34,7 +34,7 @@ enum class FileLine {
     Interception,
     LeafDates,
     Stomata,
-    Potential,
+    Potential, // stays last: the reader's tables are sized by it
 };
 
 // How the reader turns a field's item into its text: numbers to three

@@ -78,11 +78,17 @@ std::expected<void, Error> WriteFileAtomically(const std::string& path, std::str
     const fs::path target = FinalTarget(path);
     if (fs::is_directory(target, ec))
         return std::unexpected(Error{path, 0, "cannot be written: it is a folder"});
-    // Root may write anything, so the bits are asked rather than the system.
+    // A rename replaces a file whatever its own permissions say, so they are
+    // asked first: the bits (root may write anything) and, for anyone else,
+    // the system.
     const fs::file_status status = fs::status(target, ec);
     const bool replacing = !ec && fs::exists(status);
     constexpr auto kWriteBits = fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
-    if (replacing && (status.permissions() & kWriteBits) == fs::perms::none)
+    bool readOnly = replacing && (status.permissions() & kWriteBits) == fs::perms::none;
+#ifndef _WIN32
+    readOnly = readOnly || (replacing && ::access(target.c_str(), W_OK) != 0 && errno == EACCES);
+#endif
+    if (readOnly)
         return std::unexpected(Error{path, 0, "cannot be written: it is read-only"});
     const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
     std::string temporary = (folder / ("." + target.filename().string() + ".XXXXXX")).string();

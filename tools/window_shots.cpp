@@ -61,13 +61,13 @@ int main(int argc, char** argv)
     ConversionProgressWindow progress(
         "/data/legacy/watershed.set", "/data/watershed.in", [] { return WeatherUnits{}; }, dialogs);
     save(progress, "ConvProgForm");
-    WatershedPage page1(session);
+    WatershedPage page1(session, dialogs);
     if (auto loaded = page1.Load(); !loaded) {
         std::fprintf(stderr, "%s\n", loaded.error().Message().c_str());
         return 2;
     }
     save(page1, "frmData");
-    CanopyPage page2(session.DataSet);
+    CanopyPage page2(session.DataSet, dialogs);
     page2.Load();
     save(page2, "frmData2");
     SoilLayersPage page3(session, dialogs);

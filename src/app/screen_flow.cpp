@@ -107,7 +107,7 @@ void ScreenFlow::CloseConversion()
 
 void ScreenFlow::ShowWatershedPage()
 {
-    auto* page = new WatershedPage(m_session);
+    auto* page = new WatershedPage(m_session, m_dialogs);
     if (const auto loaded = page->Load(); !loaded) {
         // A file the reader refuses must not bring the program down: back to
         // a fresh main window, with the data set as it was.
@@ -124,7 +124,7 @@ void ScreenFlow::ShowWatershedPage()
 
 void ScreenFlow::ShowCanopyPage()
 {
-    auto* page = new CanopyPage(m_session.DataSet);
+    auto* page = new CanopyPage(m_session.DataSet, m_dialogs);
     page->Load();
     connect(page, &CanopyPage::BackChosen, this, &ScreenFlow::ShowWatershedPage);
     connect(page, &CanopyPage::ContinueChosen, this, &ScreenFlow::ShowSoilLayersPage);

@@ -1,5 +1,6 @@
 #include "convert/conversion_dialog.h"
 
+#include "common/file_io.h"
 #include "kit/dialogs.h"
 #include "kit/look.h"
 #include "kit/qt_text.h"
@@ -13,7 +14,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include <filesystem>
 #include <span>
 
 namespace quilvan {
@@ -45,21 +45,6 @@ QLabel* DarkRedLabel(const QString& text, const QString& name, QWidget* parent)
     palette.setColor(QPalette::WindowText, kDarkRed);
     label->setPalette(palette);
     return label;
-}
-
-// Two texts that reach one file: the same path once both are made absolute
-// and cleaned, or the same file on disk (links, other spellings).
-bool SameFile(const QString& a, const QString& b)
-{
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    const fs::path first(PathFromQt(a));
-    const fs::path second(PathFromQt(b));
-    if (fs::exists(first, ec) && fs::exists(second, ec) && fs::equivalent(first, second, ec))
-        return true;
-    const fs::path x = fs::weakly_canonical(fs::absolute(first, ec), ec);
-    const fs::path y = fs::weakly_canonical(fs::absolute(second, ec), ec);
-    return !x.empty() && x == y;
 }
 
 } // namespace
@@ -180,10 +165,10 @@ void ConversionDialog::Convert()
 {
     const QString input = m_input->text();
     const QString output = m_output->text();
-    const char* refusal = input.isEmpty()           ? "No file to convert!. Please specify a file to convert."
-                          : output.isEmpty()        ? "No output file specified."
-                          : SameFile(input, output) ? "Output file must be different from Input file!"
-                                                    : nullptr;
+    const char* refusal = input.isEmpty()    ? "No file to convert!. Please specify a file to convert."
+                          : output.isEmpty() ? "No output file specified."
+                          : IsSameFile(PathFromQt(input), PathFromQt(output)) ? kSameFileProblem
+                                                                              : nullptr;
     if (refusal) {
         m_dialogs.Tell(this, QString(), QString::fromLatin1(refusal));
         return;

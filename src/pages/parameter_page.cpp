@@ -1,6 +1,7 @@
 #include "pages/parameter_page.h"
 
 #include "common/leading_number.h"
+#include "common/text.h"
 #include "kit/dialogs.h"
 #include "kit/look.h"
 #include "kit/qt_text.h"
@@ -96,6 +97,38 @@ int ParameterPage::TypedCount(QLineEdit* box, const QString& text, const CountRu
         if (text == QString::number(k))
             return k;
     return 0;
+}
+
+std::string ParameterPage::StoredText(const QLineEdit* box)
+{
+    return std::string(TrimBlanks(FromQt(box->text())));
+}
+
+QString ParameterPage::Caption(const char* field)
+{
+    const std::string_view caption = FieldNamed(field).caption;
+    return QString::fromLatin1(caption.data(), static_cast<qsizetype>(caption.size()));
+}
+
+bool ParameterPage::HoldsOneValueEach(std::span<const BoxSlot> boxes, Dialogs& dialogs)
+{
+    for (const auto& [box, slot] : boxes) {
+        if (slot.field->line == FileLine::None || IsOneItem(FromQt(box->text())))
+            continue;
+        const std::string_view caption = TrimBlanks(slot.field->caption);
+        QString where =
+            QStringLiteral("\"%1\"").arg(QString::fromLatin1(caption.data(), qsizetype(caption.size())));
+        if (slot.field->values > 1)
+            where += QStringLiteral(", value %1").arg(slot.value);
+        if (slot.field->layers > 1)
+            where += QStringLiteral(", layer %1").arg(slot.layer);
+        dialogs.Tell(this, QStringLiteral("Error!"),
+                     QStringLiteral("The value \"%1\" of %2 is not one number. Use a point for decimals, "
+                                    "and no comma or blank inside a value.")
+                         .arg(ToQt(StoredText(box)), where));
+        return false;
+    }
+    return true;
 }
 
 void ParameterPage::paintEvent(QPaintEvent* event)

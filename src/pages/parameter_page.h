@@ -1,11 +1,13 @@
 #pragma once
 
+#include "data/data_fields.h"
 #include "kit/flow_window.h"
 #include "kit/unit_texts.h"
 
 #include <QRect>
 
 #include <span>
+#include <string>
 #include <vector>
 
 class QLabel;
@@ -22,6 +24,12 @@ struct CountRule {
     int maximum;
     const char* belowMessage;
     const char* aboveMessage;
+};
+
+// A box and the slot of the data set it shows.
+struct BoxSlot {
+    QLineEdit* box;
+    FieldSlot slot;
 };
 
 struct PageButton {
@@ -61,6 +69,16 @@ protected:
     // come back as that count, for the page to reshape its columns; anything
     // else gives 0.
     int TypedCount(QLineEdit* box, const QString& text, const CountRule& rule, Dialogs& dialogs);
+    // The text a box stores: as typed, without its leading and trailing
+    // blanks, which the reader of a data file drops anyway.
+    static std::string StoredText(const QLineEdit* box);
+    // A field's page label, from the field registry.
+    static QString Caption(const char* field);
+    // Whether every box holds one value of its line of the data file: a
+    // comma or a blank inside would cut it in two and move every later value
+    // on that line. The first box that does not is named in an "Error!" box;
+    // nothing is stored then, and the page stays as typed.
+    bool HoldsOneValueEach(std::span<const BoxSlot> boxes, Dialogs& dialogs);
 
     void paintEvent(QPaintEvent* event) override;
 

@@ -55,6 +55,8 @@ private slots:
     void dataFileCycleReadsTheFileOnEveryLoad();
     void enterDataCycleStartsEmptyAndStoresEmptyTexts();
     void backOnPage2DiscardsContinueStores();
+    void continueRefusesTwoValuesInOneBox_data();
+    void continueRefusesTwoValuesInOneBox();
     void enterPressesTheDefaultButton();
     void unreadableFileReturnsToTheMainWindow_data();
     void unreadableFileReturnsToTheMainWindow();
@@ -141,10 +143,68 @@ void PagesTest::backOnPage2DiscardsContinueStores()
     page2 = OnlyWindow("frmData2");
     QCOMPARE(Box(page2, "Text6")->text(), QString());
     TypeInto(Box(page2, "Text6"), "N/A");
-    TypeInto(Box(page2, "Text16"), " 3 days ");
+    TypeInto(Box(page2, "Text16"), " 3 ");
     Click(page2, "cmdContinue");
     QCOMPARE(m_run->session.DataSet.MinStomatalResSummer, std::string("N/A"));
-    QCOMPARE(m_run->session.DataSet.LitterResistance, std::string(" 3 days "));
+    // Stored without the blanks around it, which the file would not keep.
+    QCOMPARE(m_run->session.DataSet.LitterResistance, std::string("3"));
+}
+
+// A value that would be two items of its file line (a comma or a blank
+// inside) refuses Continue on every page: the page stays as typed and the
+// data set keeps what it held.
+void PagesTest::continueRefusesTwoValuesInOneBox_data()
+{
+    QTest::addColumn<int>("page"); // 1 to 4
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("named");
+    QTest::newRow("page 1, decimal comma") << 1 << "Text2"
+                                           << "2,5"
+                                           << "\"Average Watershed Slope (degree)\"";
+    QTest::newRow("page 1, blank inside") << 1 << "Text3"
+                                          << " 2 .5"
+                                          << "\"Average Watershed Aspect (degree)\"";
+    QTest::newRow("page 2, words") << 2 << "Text16"
+                                   << "3 days"
+                                   << "\"Litter Resistance (days)\"";
+    QTest::newRow("page 3, layer 2") << 3 << "Text27"
+                                     << "0,45"
+                                     << "\"Soil Porosity\", layer 2";
+    QTest::newRow("page 3, the count") << 3 << "Text1"
+                                       << "2 1"
+                                       << "\"Number of Soil Layers\"";
+    QTest::newRow("page 4, value 3 of layer 1") << 4 << "Text8"
+                                                << "0,2"
+                                                << "\"Soil Water\", value 3, layer 1";
+}
+
+void PagesTest::continueRefusesTwoValuesInOneBox()
+{
+    QFETCH(int, page);
+    QFETCH(QString, box);
+    QFETCH(QString, typed);
+    QFETCH(QString, named);
+    const char* windows[] = {"frmData", "frmData2", "frmData3", "frmData4"};
+    const char* continues[] = {"cmdCon", "cmdContinue", "cmdCont", "cmdConti"};
+    StartDataFileCycle(kTwoLayers);
+    for (int p = 1; p < page; ++p)
+        Click(OnlyWindow(windows[p - 1]), continues[p - 1]);
+    FlowWindow* window = OnlyWindow(windows[page - 1]);
+    QVERIFY(window);
+    TypeInto(Box(window, box), typed);
+    const InputDataSet before = m_run->session.DataSet;
+    m_run->dialogs.QueueAnswer(Dialogs::Answer::Ok);
+    Click(window, continues[page - 1]);
+    QCOMPARE(m_run->dialogs.messages.size(), 1);
+    QCOMPARE(m_run->dialogs.messages.front().title, QString("Error!"));
+    QCOMPARE(m_run->dialogs.messages.front().icon, Dialogs::Icon::None);
+    QCOMPARE(m_run->dialogs.messages.front().text,
+             "The value \"" + typed.trimmed() + "\" of " + named +
+                 " is not one number. Use a point for decimals, and no comma or blank inside a value.");
+    QCOMPARE(OnlyWindow(windows[page - 1]), window);
+    QCOMPARE(Box(window, box)->text(), typed);
+    QVERIFY(m_run->session.DataSet == before);
 }
 
 void PagesTest::enterPressesTheDefaultButton()

@@ -256,8 +256,9 @@ void SimulationTest::enterDataSetsTheHiddenValues()
     QVERIFY(m_run->dialogs.messages.isEmpty()); // no question in an Enter-Data cycle
     const QStringList lines = QString::fromLatin1(Bytes(Folder("datain.n1c"))).split("\r\n");
     // Site, count, one layer block, misc count and title, then the values.
-    QCOMPARE(lines.at(0), QString(28, ' ') + "52"); // aspect and slope were never set
-    QVERIFY2(lines.at(13).startsWith(QString(42, ' ') + "100.00000"), qPrintable(lines.at(13)));
+    // Aspect and slope were never set: the commas keep the latitude third.
+    QCOMPARE(lines.at(0), QString(",,52"));
+    QVERIFY2(lines.at(13).startsWith(",,,100.00000"), qPrintable(lines.at(13)));
     QVERIFY2(lines.at(17).startsWith("0.200000      135.0000      289.0000"), qPrintable(lines.at(17)));
     QCOMPARE(lines.at(22), QString("DATA AND SIMULATION OF WATERSHED. DATA FILE 1"));
 }

@@ -1,5 +1,7 @@
 #include "budget_file.h"
 
+#include "budget/engine_output_layout.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -133,19 +135,33 @@ std::string BudgetValueText(double value)
 
 std::string FormatBudgetFile(const WaterBudget& budget, const std::array<std::string, 12>& monthLabels)
 {
-    std::string out = "QUILVAN ENGINE: WATER BUDGET\r\n";
-    for (int b = 0; b < kBudgetBlocks; ++b) {
-        char number[8];
-        std::snprintf(number, sizeof number, "%02d", b + 1);
-        out += std::string("BLOCK: ") + number + "\r\n";
-        out += "MONTH: " +
-               (b == kAnnualBlock ? std::string("ANNUAL") : monthLabels[static_cast<std::size_t>(b)]) +
-               "\r\n";
-        out += "UNITS: cm\r\n";
-        const BudgetBlock& block = budget.blocks[static_cast<std::size_t>(b)];
-        for (int r = 0; r < kBudgetRows; ++r)
-            out += std::string(RowTitle(kBudgetQuantities[static_cast<std::size_t>(r)])) + ": " +
-                   BudgetValueText(block.values[static_cast<std::size_t>(r)]) + "\r\n";
+    std::string out;
+    for (int slot = 1; slot <= kOutputSlotCount; ++slot) {
+        const OutputSlotPlace place = PlaceOfSlot(slot);
+        const auto b = static_cast<std::size_t>(place.block - 1);
+        std::string text;
+        switch (place.kind) {
+        case OutputSlotKind::Heading:
+            text = kOutputHeadingText;
+            break;
+        case OutputSlotKind::BlockNumber: {
+            char number[8];
+            std::snprintf(number, sizeof number, "%02d", place.block);
+            text = number;
+            break;
+        }
+        case OutputSlotKind::BlockLabel:
+            text = place.block == kAnnualOutputBlock ? std::string(kAnnualBlockText) : monthLabels[b];
+            break;
+        case OutputSlotKind::Units:
+            text = kBlockUnitsText;
+            break;
+        case OutputSlotKind::Value:
+            text = BudgetValueText(budget.blocks[b].values[static_cast<std::size_t>(place.row - 1)]);
+            break;
+        }
+        out += OutputSlotLabel(slot);
+        out += ": " + text + "\r\n";
     }
     return out;
 }

@@ -12,6 +12,11 @@ std::string MessageCode(char letter, int code)
     return buffer;
 }
 
+std::string Quoted(std::string_view text)
+{
+    return "\"" + std::string(text) + "\"";
+}
+
 std::string EngineFailure::Line() const
 {
     return "cquilvan: error " + MessageCode('E', code) + ": " + text;

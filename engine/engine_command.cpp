@@ -133,7 +133,7 @@ std::expected<EngineOptions, EngineFailure> ParseEngineCommandLine(std::span<con
     for (std::size_t k = 3; k < args.size(); ++k) {
         const std::string& option = args[k];
         if (option != "--start-year" && option != "--daily")
-            return std::unexpected(Usage("unknown argument \"" + option + "\""));
+            return std::unexpected(Usage("unknown argument " + Quoted(option)));
         if (k + 1 >= args.size())
             return std::unexpected(Usage(option + " needs a value"));
         const std::string& value = args[++k];
@@ -144,7 +144,8 @@ std::expected<EngineOptions, EngineFailure> ParseEngineCommandLine(std::span<con
                 value.size() == 4 && value.find_first_not_of("0123456789") == std::string::npos;
             const int year = digits ? std::stoi(value) : 0;
             if (!digits || year < 1800 || year > 2200)
-                return std::unexpected(Usage("--start-year \"" + value + "\": must be a year 1800..2200"));
+                return std::unexpected(
+                    Usage("--start-year " + Quoted(value) + ": must be a year 1800..2200"));
             options.startYear = year;
         } else {
             if (dailySeen)

@@ -121,6 +121,20 @@ const std::vector<Refusal>& Refusals()
          "RxuCurveWinter \"0\": must be in (0, 1000] (s/cm)(m/s)"},
         {"litter", [](InputDataSet& d) { d.LitterResistance = "-1"; }, 330,
          "LitterResistance \"-1\": must be in [0, 1000] d"},
+        {"value of 60 characters quoted whole",
+         [](InputDataSet& d) { d.LayerThickness[2] = "-" + std::string(59, '5'); }, 301,
+         "layer 3 LayerThickness \"-55555555555555555555555555555555555555555555555555555555555\": must be "
+         "in "
+         "(0, 10000] cm"},
+        {"longer value quoted to 60 characters",
+         [](InputDataSet& d) { d.LayerThickness[2] = "-" + std::string(200000, '5'); }, 301,
+         "layer 3 LayerThickness \"-55555555555555555555555555555555555555555555555555555555555...\" is no "
+         "number: every layer needs its thickness in (0, 10000] cm"},
+        {"long text cut between characters",
+         [](InputDataSet& d) { d.SoilLayerCount = std::string(59, 'x') + "\xc3\xa9tage"; }, 201,
+         "SoilLayerCount \"xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx...\" is no number: "
+         "the "
+         "number of soil layers (1..5) is required"},
     };
     return refusals;
 }

@@ -1,6 +1,6 @@
 #include "budget_file.h"
 
-#include "budget/engine_output_layout.h"
+#include "simulation.h"
 
 #include <algorithm>
 #include <cctype>
@@ -135,35 +135,12 @@ std::string BudgetValueText(double value)
 
 std::string FormatBudgetFile(const WaterBudget& budget, const std::array<std::string, 12>& monthLabels)
 {
-    std::string out;
-    for (int slot = 1; slot <= kOutputSlotCount; ++slot) {
-        const OutputSlotPlace place = PlaceOfSlot(slot);
-        const auto b = static_cast<std::size_t>(place.block - 1);
-        std::string text;
-        switch (place.kind) {
-        case OutputSlotKind::Heading:
-            text = kOutputHeadingText;
-            break;
-        case OutputSlotKind::BlockNumber: {
-            char number[8];
-            std::snprintf(number, sizeof number, "%02d", place.block);
-            text = number;
-            break;
-        }
-        case OutputSlotKind::BlockLabel:
-            text = place.block == kAnnualOutputBlock ? std::string(kAnnualBlockText) : monthLabels[b];
-            break;
-        case OutputSlotKind::Units:
-            text = kBlockUnitsText;
-            break;
-        case OutputSlotKind::Value:
-            text = BudgetValueText(budget.blocks[b].values[static_cast<std::size_t>(place.row - 1)]);
-            break;
-        }
-        out += OutputSlotLabel(slot);
-        out += ": " + text + "\r\n";
-    }
-    return out;
+    Simulation simulation;
+    BudgetYear year;
+    year.budget = budget;
+    year.monthLabels = monthLabels;
+    simulation.years.push_back(std::move(year));
+    return FormatBudgetFile(simulation);
 }
 
 } // namespace quilvan

@@ -1,0 +1,40 @@
+#include "soil_layer.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace quilvan {
+
+double Layer::Conductivity(double water) const
+{
+    const double se = std::clamp((water / thickness - residual) / poreSpan, 0.0, 1.0);
+    return satConductivity * std::pow(se, exponent);
+}
+
+std::vector<Layer> MakeLayers(const ModelParameters& p)
+{
+    std::vector<Layer> layers;
+    for (const SoilLayer& soil : p.layers) {
+        Layer layer{};
+        layer.thickness = soil.thickness;
+        layer.porosity = soil.porosity;
+        layer.residual = p.residualWater;
+        layer.satConductivity = soil.satConductivity;
+        layer.exponent = p.conductivityExponent;
+        layer.poreSpan = soil.porosity - p.residualWater;
+        layer.fullWater = soil.porosity * soil.thickness;
+        layer.residualWater = p.residualWater * soil.thickness;
+        layer.retention = &soil.retention;
+        layer.fieldCapacity = soil.fieldCapacity;
+        layer.fieldCapacitySuction = soil.retention.Suction(soil.fieldCapacity);
+        const std::array<double, 2> suction{p.summer.suctionAtMaxRes, p.winter.suctionAtMaxRes};
+        for (std::size_t s = 0; s < 2; ++s)
+            layer.limitWater[s] =
+                std::max(p.residualWater, soil.retention.WaterContentAt(suction[s])) * soil.thickness;
+        layer.cachedWater = std::numeric_limits<double>::quiet_NaN();
+        layers.push_back(layer);
+    }
+    return layers;
+}
+
+} // namespace quilvan

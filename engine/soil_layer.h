@@ -1,0 +1,48 @@
+#pragma once
+
+#include "model_input.h"
+#include "retention_curve.h"
+
+#include <array>
+#include <limits>
+#include <vector>
+
+namespace quilvan {
+
+// One layer's constants as the daily steps use them, with the retention
+// curve it owns in the input.
+struct Layer {
+    double thickness;
+    double porosity;
+    double residual; // theta_r
+    double satConductivity;
+    double exponent;      // eta
+    double poreSpan;      // phi - theta_r
+    double fullWater;     // phi d
+    double residualWater; // theta_r d
+    const RetentionCurve* retention;
+    double fieldCapacity;
+    double fieldCapacitySuction;      // s_fc
+    std::array<double, 2> limitWater; // theta_lim d in summer and in winter
+
+    // The soil loop asks for the suction of a layer at the water it was just
+    // left with more often than at any other; the last answer is kept. The
+    // curve is a pure function, so this changes no result.
+    mutable double cachedWater = std::numeric_limits<double>::quiet_NaN();
+    mutable double cachedSuction = 0;
+
+    double Suction(double water) const
+    {
+        if (water != cachedWater) {
+            cachedWater = water;
+            cachedSuction = retention->Suction(water / thickness);
+        }
+        return cachedSuction;
+    }
+    double Conductivity(double water) const;
+};
+
+// The layers of the input, which must outlive them (they point to its curves).
+std::vector<Layer> MakeLayers(const ModelParameters& p);
+
+} // namespace quilvan

@@ -33,7 +33,9 @@ std::string Number(double value)
     return buffer;
 }
 
-std::string DailyFile(const Simulation& simulation)
+} // namespace
+
+std::string FormatDailyFile(const Simulation& simulation)
 {
     const int layerCount = simulation.layerCount;
     std::string out = "record,month,day_of_year,season,leaf_area,tilt_factor,net_radiation,rain,throughfall,"
@@ -61,6 +63,8 @@ std::string DailyFile(const Simulation& simulation)
     }
     return out;
 }
+
+namespace {
 
 // Removes what an earlier run left at path; a folder there is refused, not removed.
 std::optional<EngineFailure> ClearOldOutput(const std::string& path)
@@ -95,7 +99,7 @@ std::expected<void, EngineFailure> Run(const EngineOptions& options, Diagnostics
     const std::string text = FormatBudgetFile(*simulation);
 
     if (!options.dailyPath.empty())
-        if (auto written = WriteFileAtomically(options.dailyPath, DailyFile(*simulation)); !written)
+        if (auto written = WriteFileAtomically(options.dailyPath, FormatDailyFile(*simulation)); !written)
             return std::unexpected(EngineFailure{601, written.error().Message()});
     if (auto written = WriteFileAtomically(options.output, text); !written) {
         // Nothing of a failed run stays behind.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "diagnostics.h"
+#include "simulation.h"
 
 #include <expected>
 #include <optional>
@@ -19,6 +20,9 @@ struct EngineOptions {
     std::optional<int> startYear;
     std::string dailyPath; // empty: no daily file
 };
+
+// The --daily file of a run simulated with keepDays: one line per day, CR LF.
+std::string FormatDailyFile(const Simulation& simulation);
 
 // The arguments after the program name: "/d INPUT OUTPUT", then the options
 // in any order, each at most once.

@@ -52,5 +52,7 @@ CommandResult RunTable(const CommandContext& context);
 CommandResult RunScale(const CommandContext& context);
 CommandResult RunWeather(const CommandContext& context);
 CommandResult RunConvert(const CommandContext& context);
+CommandResult RunSimulate(const CommandContext& context);
+CommandResult RunSweep(const CommandContext& context);
 
 } // namespace quilvan::batch

@@ -1,7 +1,5 @@
 #include "batch/batch_command.h"
 
-#include "common/file_io.h"
-
 #include <array>
 #include <iostream>
 #include <string>
@@ -24,6 +22,17 @@ const std::array kCommands = {
             "[--temp celcius|farenheit] [--wind m/s|ml/hour|km/hour] [--progress]",
             "convert a legacy input file into a data file, the weather data from the units named",
             &RunConvert},
+    Command{
+        "simulate",
+        "DATAFILE [--set FIELD=VALUE]... [--out DATAOUT] [--csv FILE] [--json FILE] [--daily FILE]",
+        "simulate a data file in-process with the fields set, and write the engine output and/or the budget "
+        "at full precision (without an output: the budget as CSV here)",
+        &RunSimulate},
+    Command{
+        "sweep", "DATAFILE PLAN.csv OUTDIR [-j N] [--shard K/M]",
+        "simulate DATAFILE once per row of PLAN.csv (a header of field names, one row per run) on N threads; "
+        "the budgets to OUTDIR/results.csv in row order, failed runs to OUTDIR/failures.csv",
+        &RunSweep},
 };
 
 void PrintHelp(std::ostream& out)
@@ -36,17 +45,6 @@ void PrintHelp(std::ostream& out)
 }
 
 } // namespace
-
-namespace quilvan::batch {
-
-std::expected<void, Error> RefuseSameFile(const std::string& input, const std::string& output)
-{
-    if (IsSameFile(input, output))
-        return std::unexpected(Error{output, 0, kSameFileProblem});
-    return {};
-}
-
-} // namespace quilvan::batch
 
 int main(int argc, char** argv)
 {

@@ -336,6 +336,25 @@ std::string FormatDataFile(const InputDataSet& dataSet, std::span<const ClimateR
     return out;
 }
 
+std::expected<std::string, Error> ReadSlotItem(const FieldSlot& slot, std::string_view item)
+{
+    const FileLine line = slot.field->line;
+    const auto refuse = [&](const std::string& problem) {
+        return std::unexpected(Error{{}, 0, SlotName(slot) + ": " + problem});
+    };
+    if (line == FileLine::None)
+        return refuse("a built-in constant, never read from a data file");
+    if (KindOf(line) == LineKind::Text) {
+        if (HoldsLineBreak(item))
+            return refuse("the text \"" + std::string(item) + "\" holds a line break");
+        return std::string(TrimBlanks(item));
+    }
+    if (!IsOneItem(item))
+        return refuse("the value \"" + std::string(item) +
+                      "\" holds a comma, a blank or a line break inside; a value must be one item");
+    return ApplyReading(TrimBlanks(item), slot.field->reading);
+}
+
 std::expected<void, Error> CheckWritable(const InputDataSet& dataSet, std::span<const ClimateRow> dayRows)
 {
     std::optional<std::string> problem;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/error.h"
+#include "data/data_fields.h"
 #include "data/input_data_set.h"
 
 #include <expected>
@@ -38,6 +39,12 @@ std::expected<void, Error> CheckWritable(const InputDataSet& dataSet, std::span<
 // refused write leaves an existing file untouched.
 std::expected<void, Error> WriteDataFile(const std::string& path, const InputDataSet& dataSet,
                                          std::span<const ClimateRow> dayRows);
+
+// The text the reader stores for item when a file carries it in slot's
+// place: a text line's trimmed, a value read as its field reads. Refused (an
+// Error with no file) when no data file could carry it there: a value that is
+// not one item, a line break in a text, a field that is never in the file.
+std::expected<std::string, Error> ReadSlotItem(const FieldSlot& slot, std::string_view item);
 
 // Cuts a climate line into n texts (n at most 9): only the blank separates,
 // runs of blanks count as one; when the blanks run out the middle fields are

@@ -153,7 +153,7 @@ double ClearSkyRadiation(double latitude, int dayOfYear, int daysInYear)
     return std::max(0.0, 0.75 * topOfAtmosphere / kLangleyMj);
 }
 
-double SaturationVapourPressure(double temperature)
+double SaturationVapourPressureMillibars(double temperature)
 {
     return 6.108 * PortableExp(17.27 * temperature / (temperature + 237.3));
 }
@@ -253,7 +253,7 @@ std::vector<DailyWeather> GenerateWeatherYear(const ClimateStatistics& statistic
             const double slope = 17.27 * 237.3 / ((stateMean + 237.3) * (stateMean + 237.3));
             const double spread = slope * f.temperatureSd;
             const double humidityFactor = PortableExp(spread * anomaly - 0.5 * spread * spread);
-            const double saturation = SaturationVapourPressure(w.temperature);
+            const double saturation = SaturationVapourPressureMillibars(w.temperature);
             const double vapour = f.vapourPressure * (wet ? f.vapourWetRatio : f.vapourDryRatio) *
                                   humidityFactor * SmallFactor(random);
             double written = RoundTwoDecimals(std::max(kMinVapour, vapour));

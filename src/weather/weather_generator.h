@@ -37,7 +37,7 @@ double ClearSkyRadiation(double latitude, int dayOfYear, int daysInYear);
 
 // Saturation vapour pressure over water in millibars at a temperature in C
 // degrees (the FAO-56 Tetens form the engine uses).
-double SaturationVapourPressure(double temperature);
+double SaturationVapourPressureMillibars(double temperature);
 
 // The figures each day of the year is generated from, January 1 first: every
 // figure interpolated linearly between mid-month values (the year wrapping

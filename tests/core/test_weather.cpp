@@ -578,7 +578,8 @@ void WeatherTest::valuesStayInTheirPhysicalRange()
             QCOMPARE(day.rainfall, 0.0);
         QVERIFY2(day.radiation >= 0.0 && day.radiation <= day.clearSkyRadiation, qPrintable(where));
         QVERIFY2(day.temperature >= -60.0 && day.temperature <= 60.0, qPrintable(where));
-        QVERIFY2(day.vapourPressure > 0.0 && day.vapourPressure <= SaturationVapourPressure(day.temperature),
+        QVERIFY2(day.vapourPressure > 0.0 &&
+                     day.vapourPressure <= SaturationVapourPressureMillibars(day.temperature),
                  qPrintable(where));
         QVERIFY2(day.windSpeed >= 0.0 && day.windSpeed <= 60.0, qPrintable(where));
     }

@@ -1,0 +1,180 @@
+#include "batch/model_run.h"
+
+#include "budget/budget_quantity.h"
+#include "common/text.h"
+#include "data/data_file.h"
+#include "water_budget.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+
+namespace quilvan::batch {
+
+namespace {
+
+std::string IndexForm(const DataField& field)
+{
+    std::string form;
+    if (field.values > 1)
+        form += "[1.." + std::to_string(field.values) + "]";
+    if (field.layers > 1)
+        form += "[1.." + std::to_string(field.layers) + "]";
+    return form;
+}
+
+void AppendJsonString(std::string& out, std::string_view text)
+{
+    out += '"';
+    for (const char c : text) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (static_cast<unsigned char>(c) < 0x20) {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(c));
+            out += escape;
+        } else {
+            out += c;
+        }
+    }
+    out += '"';
+}
+
+std::string BlockLabel(const BudgetYear& year, int block)
+{
+    return block == kAnnualOutputBlock ? std::string(kAnnualBlockText)
+                                       : year.monthLabels[static_cast<std::size_t>(block - 1)];
+}
+
+} // namespace
+
+std::expected<FieldSlot, std::string> SlotOfName(std::string_view name)
+{
+    const std::string_view fieldName = TrimBlanks(name.substr(0, name.find('[')));
+    const auto fields = DataFields();
+    const auto field = std::ranges::find(fields, fieldName, &DataField::name);
+    if (field == fields.end())
+        return std::unexpected("unknown field \"" + std::string(fieldName) + "\"");
+    if (const auto slot = FindFieldSlot(TrimBlanks(name)))
+        return *slot;
+    const std::string form = IndexForm(*field);
+    return std::unexpected(
+        "no slot \"" + std::string(TrimBlanks(name)) + "\": " + std::string(field->name) +
+        (form.empty() ? " takes no index" : " is written " + std::string(field->name) + form));
+}
+
+std::expected<Override, std::string> ParseOverride(std::string_view assignment)
+{
+    const auto equals = assignment.find('=');
+    if (equals == std::string_view::npos)
+        return std::unexpected("--set \"" + std::string(assignment) + "\": expected FIELD=VALUE");
+    auto slot = SlotOfName(assignment.substr(0, equals));
+    if (!slot)
+        return std::unexpected(slot.error());
+    return Override{*slot, std::string(assignment.substr(equals + 1))};
+}
+
+std::expected<void, std::string> ApplyOverrides(InputDataSet& dataSet, const std::vector<Override>& overrides)
+{
+    for (const Override& o : overrides) {
+        auto text = ReadSlotItem(o.slot, o.value);
+        if (!text)
+            return std::unexpected(text.error().problem);
+        SlotText(dataSet, o.slot) = std::move(*text);
+    }
+    // Checked once all are in, so that a run may set the layer count as well.
+    const int layers = LayerBlockCount(dataSet);
+    for (const Override& o : overrides)
+        if (o.slot.field->layers == kMaxLayers && o.slot.layer > layers)
+            return std::unexpected(SlotName(o.slot) + ": the data set has " + std::to_string(layers) +
+                                   " soil layers, so no data file carries layer " +
+                                   std::to_string(o.slot.layer));
+    return {};
+}
+
+void AppendShortest(std::string& out, double value)
+{
+    char buffer[64];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    out.append(buffer, result.ptr);
+}
+
+std::string CsvCell(std::string_view text)
+{
+    if (text.find_first_of(",\"\r\n") == std::string_view::npos)
+        return std::string(text);
+    std::string cell = "\"";
+    for (const char c : text) {
+        if (c == '"')
+            cell += '"';
+        cell += c;
+    }
+    return cell + '"';
+}
+
+std::string BudgetCsvHeader()
+{
+    std::string header = "year,block,label";
+    for (const BudgetQuantity quantity : kBudgetQuantities) {
+        header += ',';
+        header += CsvCell(RowTitle(quantity));
+    }
+    return header;
+}
+
+void AppendBudgetCsvLines(std::string& out, const Simulation& simulation, std::string_view prefix)
+{
+    for (std::size_t y = 0; y < simulation.years.size(); ++y) {
+        const BudgetYear& year = simulation.years[y];
+        for (int block = 1; block <= kBudgetBlocks; ++block) {
+            out += prefix;
+            out += std::to_string(y + 1);
+            out += ',';
+            out += std::to_string(block);
+            out += ',';
+            out += CsvCell(BlockLabel(year, block));
+            for (const double value : year.budget.blocks[static_cast<std::size_t>(block - 1)].values) {
+                out += ',';
+                AppendShortest(out, value);
+            }
+            out += '\n';
+        }
+    }
+}
+
+std::string BudgetJson(const Simulation& simulation)
+{
+    std::string out = "{\n  \"units\": ";
+    AppendJsonString(out, kBlockUnitsText);
+    out += ",\n  \"quantities\": [";
+    for (const BudgetQuantity quantity : kBudgetQuantities) {
+        out += quantity == kBudgetQuantities.front() ? "" : ", ";
+        AppendJsonString(out, RowTitle(quantity));
+    }
+    out += "],\n  \"years\": [";
+    for (std::size_t y = 0; y < simulation.years.size(); ++y) {
+        const BudgetYear& year = simulation.years[y];
+        out += y == 0 ? "\n" : ",\n";
+        out += "    {\"climateTitle\": ";
+        AppendJsonString(out, year.climateTitle);
+        out += ", \"startYear\": " + std::to_string(year.startYear) + ", \"blocks\": [";
+        for (int block = 1; block <= kBudgetBlocks; ++block) {
+            out += block == 1 ? "\n" : ",\n";
+            out += "      {\"block\": " + std::to_string(block) + ", \"label\": ";
+            AppendJsonString(out, BlockLabel(year, block));
+            out += ", \"values\": [";
+            const auto& values = year.budget.blocks[static_cast<std::size_t>(block - 1)].values;
+            for (std::size_t r = 0; r < values.size(); ++r) {
+                out += r == 0 ? "" : ", ";
+                AppendShortest(out, values[r]);
+            }
+            out += "]}";
+        }
+        out += "\n    ]}";
+    }
+    out += "\n  ]\n}\n";
+    return out;
+}
+
+} // namespace quilvan::batch

@@ -9,6 +9,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-base-private-dev libgl-dev
   fonts-liberation2
   xvfb xauth
+  parallel
 )
 
 missing=()

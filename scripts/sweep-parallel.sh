@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# Runs a sweep as M shards with GNU parallel (Debian package "parallel"), on
+# this machine or over ssh hosts, and joins the parts into OUTDIR.
+#   scripts/sweep-parallel.sh [--shards M] [--sshlogin HOSTS] [--batch PATH]
+#                             DATAFILE PLAN.csv OUTDIR [SWEEP OPTION...]
+# --shards M      how many shards (default: one per host, or 4 here)
+# --sshlogin H    GNU parallel's host list, e.g. "8/alice@node1,8/node2";
+#                 ":" is this machine. DATAFILE, PLAN.csv, OUTDIR and the
+#                 program must then be at the same paths on every host (a
+#                 shared home or NFS folder).
+# --batch PATH    the quilvan-batch to run (default: the one on PATH, else
+#                 build/bin/quilvan-batch beside this script)
+# The sweep options (e.g. -j 8) go to every shard. The parts stay in
+# OUTDIR/part-K until the join has succeeded.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+shards=
+sshlogin=
+batch=$(command -v quilvan-batch || echo "$here/../build/bin/quilvan-batch")
+while [ $# -gt 0 ]; do
+  case $1 in
+  --shards) shards=$2; shift 2 ;;
+  --sshlogin) sshlogin=$2; shift 2 ;;
+  --batch) batch=$2; shift 2 ;;
+  *) break ;;
+  esac
+done
+if [ $# -lt 3 ]; then
+  sed -n '4,16p' "$0" >&2
+  exit 2
+fi
+data=$(realpath "$1") plan=$(realpath "$2") out=$(realpath -m "$3")
+shift 3
+batch=$(realpath "$batch")
+if ! command -v parallel >/dev/null; then
+  echo "sweep-parallel.sh: GNU parallel is not installed (apt-get install parallel)" >&2
+  exit 1
+fi
+if [ -z "$shards" ]; then
+  if [ -n "$sshlogin" ]; then
+    shards=$(tr ',' '\n' <<<"$sshlogin" | grep -c .)
+  else
+    shards=4
+  fi
+fi
+case $shards in '' | *[!0-9]* | 0) echo "sweep-parallel.sh: --shards must be 1 or more" >&2; exit 2 ;; esac
+
+remote=()
+[ -n "$sshlogin" ] && remote=(--sshlogin "$sshlogin")
+mkdir -p "$out"
+parts=()
+for ((k = 0; k < shards; k++)); do parts+=("$out/part-$k"); done
+# -q: every argument reaches the program as it is, whatever it holds.
+parallel --will-cite --halt now,fail=1 -q "${remote[@]}" -j "$shards" \
+  "$batch" sweep "$data" "$plan" "$out/part-{}" --shard "{}/$shards" "$@" ::: "${!parts[@]}"
+"$here/sweep-join.sh" "$out" "${parts[@]}"
+rm -rf "${parts[@]}"
+echo "sweep-parallel.sh: $shards shards joined in $out/results.csv and $out/failures.csv" >&2

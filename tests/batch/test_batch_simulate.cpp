@@ -1,0 +1,130 @@
+#include "model_run_fixture.h"
+
+#include "budget_file.h"
+
+#include "budget/engine_output_layout.h"
+
+#include <QtTest>
+
+#include <charconv>
+
+using namespace quilvan;
+using namespace quilvan::testing;
+
+class BatchSimulateTest : public QObject {
+    Q_OBJECT
+private slots:
+    void equalsEngine_data();
+    void equalsEngine();
+    void refusals_data();
+    void refusals();
+};
+
+void BatchSimulateTest::equalsEngine_data()
+{
+    QTest::addColumn<QString>("dataFile");
+    QTest::addColumn<QStringList>("assignments");
+    QTest::newRow("default data set") << DefaultDataFile() << QStringList{};
+    // More decimals than a data file keeps: the file's reading of them counts.
+    QTest::newRow("fields set") << DefaultDataFile()
+                                << QStringList{"Slope=12.3456", "SatConductivity[2]=30",
+                                               "SoilWater[3][1]=0.2", "LeafLength=3.5"};
+}
+
+// Every output equals what cquilvan makes of the data file a user would have
+// edited by hand: the output file byte for byte, the daily file too, and the
+// CSV and JSON at full precision, which round to the engine's 4 decimals.
+void BatchSimulateTest::equalsEngine()
+{
+    QFETCH(QString, dataFile);
+    QFETCH(QStringList, assignments);
+    QTemporaryDir dir;
+    const QString edited = WriteDataFileWith(dataFile, assignments, dir.filePath("edited.in"));
+    QVERIFY(!edited.isEmpty());
+    const EngineRun engine =
+        RunEngine(edited, dir.filePath("engine.out"), {"--daily", dir.filePath("engine.csv")});
+    QCOMPARE(engine.exitCode, 0);
+
+    QStringList arguments{"simulate", dataFile};
+    for (const QString& assignment : assignments)
+        arguments << "--set" << assignment;
+    arguments << "--out" << dir.filePath("batch.out") << "--csv" << dir.filePath("budget.csv") << "--json"
+              << dir.filePath("budget.json") << "--daily" << dir.filePath("batch.csv");
+    const BatchRun batch = RunBatch(arguments);
+    QVERIFY2(batch.exitCode == 0, qPrintable(batch.ErrText()));
+    QCOMPARE(FileBytes(dir.filePath("batch.out")), engine.output);
+    QCOMPARE(FileBytes(dir.filePath("batch.csv")), FileBytes(dir.filePath("engine.csv")));
+
+    // The engine's value lines, year after year, in the CSV's order.
+    QList<QByteArray> engineValues;
+    const QList<QByteArray> engineLines = CrLfLines(engine.output);
+    QVERIFY(!engineLines.isEmpty() && engineLines.size() % kOutputSlotCount == 0);
+    for (qsizetype k = 0; k < engineLines.size(); ++k)
+        if (PlaceOfSlot(static_cast<int>(k % kOutputSlotCount) + 1).kind == OutputSlotKind::Value)
+            engineValues << engineLines[k].mid(engineLines[k].indexOf(": ") + 2);
+    const QList<QByteArray> csv = Lines(FileBytes(dir.filePath("budget.csv")));
+    QVERIFY(csv.size() > 1);
+    QVERIFY(csv[0].startsWith("year,block,label,PRECIPITATION,"));
+    QList<double> csvValues;
+    for (qsizetype k = 1; k < csv.size(); ++k) {
+        const QList<QByteArray> cells = csv[k].split(',');
+        QCOMPARE(cells.size(), 3 + 17);
+        for (qsizetype c = 3; c < cells.size(); ++c) {
+            double value = 0;
+            const auto [end, ec] = std::from_chars(cells[c].cbegin(), cells[c].cend(), value);
+            QVERIFY(ec == std::errc() && end == cells[c].cend());
+            char shortest[64];
+            QCOMPARE(QByteArray(shortest, std::to_chars(shortest, shortest + 64, value).ptr - shortest),
+                     cells[c]);
+            csvValues << value;
+        }
+    }
+    QCOMPARE(csvValues.size(), engineValues.size());
+    for (qsizetype k = 0; k < csvValues.size(); ++k)
+        QCOMPARE(QByteArray::fromStdString(BudgetValueText(csvValues[k])), engineValues[k]);
+
+    // The JSON holds the same doubles.
+    QFile json(dir.filePath("budget.json"));
+    QVERIFY(json.open(QIODevice::ReadOnly));
+    const QJsonDocument document = QJsonDocument::fromJson(json.readAll());
+    QList<double> jsonValues;
+    for (const auto year : document["years"].toArray())
+        for (const auto block : year.toObject()["blocks"].toArray())
+            for (const auto value : block.toObject()["values"].toArray())
+                jsonValues << value.toDouble();
+    QCOMPARE(jsonValues, csvValues);
+}
+
+void BatchSimulateTest::refusals_data()
+{
+    QTest::addColumn<QStringList>("sets");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("unknown field") << QStringList{"Slope=3", "Sloap=3"} << "unknown field \"Sloap\"";
+    QTest::newRow("layer beyond five") << QStringList{"Porosity[6]=0.4"} << "no slot \"Porosity[6]\"";
+    QTest::newRow("missing index") << QStringList{"SoilWater[2]=0.4"} << "SoilWater[1..9][1..5]";
+    QTest::newRow("index on a single value") << QStringList{"Slope[1]=3"} << "Slope takes no index";
+    QTest::newRow("layer the data set lacks")
+        << QStringList{"Porosity[5]=0.4"} << "the data set has 3 soil layers";
+    QTest::newRow("two items") << QStringList{"Slope=3 4"} << "Slope: the value \"3 4\"";
+    QTest::newRow("built-in constant") << QStringList{"Gravity=9.8"} << "Gravity: a built-in constant";
+    QTest::newRow("no value") << QStringList{"Slope"} << "expected FIELD=VALUE";
+}
+
+// A refused --set names what is wrong, and nothing is written.
+void BatchSimulateTest::refusals()
+{
+    QFETCH(QStringList, sets);
+    QFETCH(QString, message);
+    QTemporaryDir dir;
+    QStringList arguments{"simulate", DefaultDataFile(), "--csv", dir.filePath("budget.csv")};
+    for (const QString& set : sets)
+        arguments << "--set" << set;
+    const BatchRun batch = RunBatch(arguments);
+    QCOMPARE(batch.exitCode, 2);
+    QVERIFY2(batch.ErrText().contains(message), qPrintable(batch.ErrText()));
+    QCOMPARE(batch.ErrText().count('\n'), 1);
+    QVERIFY(!QFile::exists(dir.filePath("budget.csv")));
+}
+
+QTEST_GUILESS_MAIN(BatchSimulateTest)
+#include "test_batch_simulate.moc"

@@ -5,7 +5,10 @@
 // the figures are medians. The serial sweep runs a fifth of the rows (its
 // time per run is what counts), so a round stays short.
 //
-//   sweep_bench [RUNS] [ROUNDS]
+//   sweep_bench [RUNS] [ROUNDS] [CORES]
+//
+// CORES (default: all of them) is the threads of the sweep and the processes
+// of xargs -P: on a machine that others use, the cores left free.
 
 #include "batch/batch_command.h"
 #include "batch/model_run.h"
@@ -94,7 +97,8 @@ int main(int argc, char** argv)
     const int runs = argc > 1 ? std::max(10, std::atoi(argv[1])) : 10000;
     const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
     const int serialRuns = std::max(1, runs / 5);
-    const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    const int cores = argc > 3 ? std::max(1, std::atoi(argv[3]))
+                               : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     const std::string data = QUILVAN_BENCH_DEFAULT_IN;
     const std::string engine = QUILVAN_BENCH_ENGINE;
     const fs::path dir = fs::temp_directory_path() / ("quilvan-sweep-bench-" + std::to_string(getpid()));

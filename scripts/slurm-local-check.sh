@@ -37,9 +37,9 @@ fi
 chown munge:munge /etc/munge/munge.key && chmod 400 /etc/munge/munge.key
 mkdir -p /run/munge /var/log/munge /var/lib/munge && chown munge:munge /run/munge /var/log/munge /var/lib/munge
 if ! munge -n </dev/null >/dev/null 2>&1; then
-  runuser -u munge -- /usr/sbin/munged --pid-file="$work/munged.pid"
+  runuser -u munge -- /usr/sbin/munged
   sleep 1
-  pids+=("$(cat "$work/munged.pid")")
+  pids+=("$(cat /run/munge/munged.pid)")
 fi
 munge -n </dev/null | unmunge >/dev/null
 

@@ -231,6 +231,11 @@ public:
         std::snprintf(figures, sizeof figures, "%zu/%zu runs, %.0f runs/s, %s left", done, m_total, rate,
                       left.c_str());
         if (m_terminal) {
+            // Thousands of runs a second would otherwise keep the terminal busy.
+            const auto now = Clock::now();
+            if (done < m_total && now - m_drawn < std::chrono::milliseconds(100))
+                return;
+            m_drawn = now;
             constexpr std::size_t kWidth = 30;
             const std::size_t filled = done * kWidth / m_total;
             m_err << "\r[" << std::string(filled, '#') << std::string(kWidth - filled, ' ') << "] " << figures
@@ -250,6 +255,7 @@ private:
     std::size_t m_total;
     bool m_terminal;
     Clock::time_point m_start;
+    Clock::time_point m_drawn{};
     std::size_t m_shownTenth = 0;
 };
 

@@ -47,6 +47,9 @@ std::expected<SimulateOptions, Failure> ParseOptions(std::span<const std::string
             options.dataFile = arg;
             continue;
         }
+        const auto found = std::ranges::find(kOutputOptions, arg, &OutputOption::option);
+        if (arg != "--set" && found == kOutputOptions.end())
+            return UsageError("unknown option \"" + arg + "\"");
         if (k + 1 >= args.size())
             return UsageError(arg + " needs a value");
         const std::string& value = args[++k];
@@ -57,9 +60,6 @@ std::expected<SimulateOptions, Failure> ParseOptions(std::span<const std::string
             options.overrides.push_back(std::move(*assignment));
             continue;
         }
-        const auto found = std::ranges::find(kOutputOptions, arg, &OutputOption::option);
-        if (found == kOutputOptions.end())
-            return UsageError("unknown option \"" + arg + "\"");
         std::string& path = options.*(found->path);
         if (!path.empty())
             return UsageError(arg + " given twice");

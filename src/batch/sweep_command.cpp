@@ -149,7 +149,9 @@ std::expected<Plan, Error> ReadPlan(const SweepOptions& options)
     if (!bytes)
         return std::unexpected(bytes.error());
     std::vector<std::string_view> lines;
-    for (std::size_t start = 0; start < bytes->size();) {
+    // A spreadsheet may begin its CSV with a byte order mark.
+    const std::size_t bom = bytes->starts_with("\xEF\xBB\xBF") ? 3 : 0;
+    for (std::size_t start = bom; start < bytes->size();) {
         auto end = bytes->find('\n', start);
         if (end == std::string::npos)
             end = bytes->size();

@@ -97,33 +97,42 @@ void BatchSimulateTest::equalsEngine()
 
 void BatchSimulateTest::refusals_data()
 {
-    QTest::addColumn<QStringList>("sets");
+    QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QString>("message");
-    QTest::newRow("unknown field") << QStringList{"Slope=3", "Sloap=3"} << "unknown field \"Sloap\"";
-    QTest::newRow("layer beyond five") << QStringList{"Porosity[6]=0.4"} << "no slot \"Porosity[6]\"";
-    QTest::newRow("missing index") << QStringList{"SoilWater[2]=0.4"} << "SoilWater[1..9][1..5]";
-    QTest::newRow("index on a single value") << QStringList{"Slope[1]=3"} << "Slope takes no index";
+    QTest::newRow("unknown field") << QStringList{"--set", "Slope=3", "--set", "Sloap=3"}
+                                   << "unknown field \"Sloap\"";
+    QTest::newRow("layer beyond five")
+        << QStringList{"--set", "Porosity[6]=0.4"} << "no slot \"Porosity[6]\"";
+    QTest::newRow("missing index") << QStringList{"--set", "SoilWater[2]=0.4"} << "SoilWater[1..9][1..5]";
+    QTest::newRow("index on a single value") << QStringList{"--set", "Slope[1]=3"} << "Slope takes no index";
     QTest::newRow("layer the data set lacks")
-        << QStringList{"Porosity[5]=0.4"} << "the data set has 3 soil layers";
-    QTest::newRow("two items") << QStringList{"Slope=3 4"} << "Slope: the value \"3 4\"";
-    QTest::newRow("built-in constant") << QStringList{"Gravity=9.8"} << "Gravity: a built-in constant";
-    QTest::newRow("no value") << QStringList{"Slope"} << "expected FIELD=VALUE";
+        << QStringList{"--set", "Porosity[5]=0.4"} << "the data set has 3 soil layers";
+    QTest::newRow("two items") << QStringList{"--set", "Slope=3 4"} << "Slope: the value \"3 4\"";
+    QTest::newRow("built-in constant")
+        << QStringList{"--set", "Gravity=9.8"} << "Gravity: a built-in constant";
+    QTest::newRow("no value") << QStringList{"--set", "Slope"} << "expected FIELD=VALUE";
+    QTest::newRow("unknown option") << QStringList{"--csvv", "x.csv"} << "unknown option \"--csvv\"";
+    QTest::newRow("output is the input")
+        << QStringList{"--out", "DATAFILE"} << "Output file must be different from Input file!";
 }
 
-// A refused --set names what is wrong, and nothing is written.
+// A refused command line names what is wrong, and nothing is written.
 void BatchSimulateTest::refusals()
 {
-    QFETCH(QStringList, sets);
+    QFETCH(QStringList, arguments);
     QFETCH(QString, message);
     QTemporaryDir dir;
-    QStringList arguments{"simulate", DefaultDataFile(), "--csv", dir.filePath("budget.csv")};
-    for (const QString& set : sets)
-        arguments << "--set" << set;
-    const BatchRun batch = RunBatch(arguments);
+    const QString dataFile = dir.filePath("data.in");
+    QVERIFY(QFile::copy(DefaultDataFile(), dataFile));
+    arguments.replaceInStrings("DATAFILE", dataFile);
+    const QByteArray before = FileBytes(dataFile);
+    const BatchRun batch =
+        RunBatch(QStringList{"simulate", dataFile, "--csv", dir.filePath("budget.csv")} + arguments);
     QCOMPARE(batch.exitCode, 2);
     QVERIFY2(batch.ErrText().contains(message), qPrintable(batch.ErrText()));
     QCOMPARE(batch.ErrText().count('\n'), 1);
     QVERIFY(!QFile::exists(dir.filePath("budget.csv")));
+    QCOMPARE(FileBytes(dataFile), before);
 }
 
 QTEST_GUILESS_MAIN(BatchSimulateTest)

@@ -42,6 +42,7 @@ private slots:
     void init();
     void sameWhateverThreads();
     void rowsEqualSimulateAndFailuresEqualEngine();
+    void spreadsheetPlan();
     void planRefusals_data();
     void planRefusals();
     void shardsJoinedByGnuParallel();
@@ -105,6 +106,19 @@ void BatchSweepTest::rowsEqualSimulateAndFailuresEqualEngine()
     message.replace("\"", "\"\"");
     QCOMPARE(FileBytes(m_single + "/failures.csv"),
              "row,exit_code,message\n3," + QByteArray::number(engine.exitCode) + ",\"" + message + "\"\n");
+}
+
+// As a spreadsheet saves it: a byte order mark, quoted cells, no last line end.
+void BatchSweepTest::spreadsheetPlan()
+{
+    WriteFileBytes(m_plan, "\xEF\xBB\xBF\"Slope\",\"LeafLength\"\r\n\"30\",\"3.5\"");
+    const BatchRun run = Sweep(m_plan, m_dir.filePath("spreadsheet"));
+    WriteFileBytes(m_plan, kPlan);
+    QVERIFY2(run.exitCode == 0, qPrintable(run.ErrText()));
+    const QList<QByteArray> results = Lines(FileBytes(m_dir.filePath("spreadsheet/results.csv")));
+    QCOMPARE(results.size(), 1 + 13);
+    QVERIFY(results[0].startsWith("row,Slope,LeafLength,year,"));
+    QVERIFY(results[1].startsWith("1,30.000,3.500,1,1,"));
 }
 
 void BatchSweepTest::planRefusals_data()

@@ -26,12 +26,13 @@ const std::array kCommands = {
         "simulate",
         "DATAFILE [--set FIELD=VALUE]... [--out DATAOUT] [--csv FILE] [--json FILE] [--daily FILE]",
         "simulate a data file in-process with the fields set, and write the engine output and/or the budget "
-        "at full precision (without an output: the budget as CSV here)",
+        "at full precision (without one: the budget as CSV on standard output)",
         &RunSimulate},
     Command{
         "sweep", "DATAFILE PLAN.csv OUTDIR [-j N] [--shard K/M]",
         "simulate DATAFILE once per row of PLAN.csv (a header of field names, one row per run) on N threads; "
-        "the budgets to OUTDIR/results.csv in row order, failed runs to OUTDIR/failures.csv",
+        "the budgets to OUTDIR/results.csv in row order, failed runs to OUTDIR/failures.csv (they do not "
+        "change the exit status)",
         &RunSweep},
 };
 

@@ -4,12 +4,13 @@
 #   scripts/sweep-parallel.sh [--shards M] [--sshlogin HOSTS] [--batch PATH]
 #                             DATAFILE PLAN.csv OUTDIR [SWEEP OPTION...]
 # --shards M      how many shards (default: one per host, or 4 here)
-# --sshlogin H    GNU parallel's host list, e.g. "8/alice@node1,8/node2";
-#                 ":" is this machine. DATAFILE, PLAN.csv, OUTDIR and the
-#                 program must then be at the same paths on every host (a
-#                 shared home or NFS folder).
+# --sshlogin H    GNU parallel's host list, e.g. "alice@node1,node2"; ":"
+#                 is this machine. Each host runs one shard at a time, on
+#                 its cores (-j). DATAFILE, PLAN.csv, OUTDIR and the program
+#                 must then be at the same paths on every host (a shared
+#                 home or NFS folder).
 # --batch PATH    the quilvan-batch to run (default: the one on PATH, else
-#                 build/bin/quilvan-batch beside this script)
+#                 build/bin/quilvan-batch of this checkout)
 # The sweep options (e.g. -j 8) go to every shard. The parts stay in
 # OUTDIR/part-K until the join has succeeded.
 set -euo pipefail
@@ -26,7 +27,7 @@ while [ $# -gt 0 ]; do
   esac
 done
 if [ $# -lt 3 ]; then
-  sed -n '4,16p' "$0" >&2
+  sed -n '4,15p' "$0" >&2
   exit 2
 fi
 data=$(realpath "$1") plan=$(realpath "$2") out=$(realpath -m "$3")
@@ -45,13 +46,15 @@ if [ -z "$shards" ]; then
 fi
 case $shards in '' | *[!0-9]* | 0) echo "sweep-parallel.sh: --shards must be 1 or more" >&2; exit 2 ;; esac
 
-remote=()
-[ -n "$sshlogin" ] && remote=(--sshlogin "$sshlogin")
+# Here all shards at once; on hosts one each at a time, so that every host
+# gets one before any gets a second.
+remote=(-j "$shards")
+[ -n "$sshlogin" ] && remote=(--sshlogin "$sshlogin" -j 1)
 mkdir -p "$out"
 parts=()
 for ((k = 0; k < shards; k++)); do parts+=("$out/part-$k"); done
 # -q: every argument reaches the program as it is, whatever it holds.
-parallel --will-cite --halt now,fail=1 -q "${remote[@]}" -j "$shards" \
+parallel --will-cite --halt now,fail=1 -q "${remote[@]}" \
   "$batch" sweep "$data" "$plan" "$out/part-{}" --shard "{}/$shards" "$@" ::: "${!parts[@]}"
 "$here/sweep-join.sh" "$out" "${parts[@]}"
 rm -rf "${parts[@]}"

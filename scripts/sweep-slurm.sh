@@ -9,7 +9,7 @@
 # --time T       each job's time limit (default 1:00:00)
 # --partition P  the partition (default: the cluster's)
 # --batch PATH   the quilvan-batch the nodes run (default: the one on PATH,
-#                else build/bin/quilvan-batch beside this script); a static
+#                else build/bin/quilvan-batch of this checkout); a static
 #                build (-DQUILVAN_STATIC=ON) runs on nodes of any C library
 # Paths are made absolute: the nodes must see them (a shared folder).
 # Then: bash OUTDIR/slurm/submit.sh
@@ -28,7 +28,7 @@ while [ $# -gt 0 ]; do
   esac
 done
 if [ $# -ne 3 ]; then
-  sed -n '5,16p' "$0" >&2
+  sed -n '5,15p' "$0" >&2
   exit 2
 fi
 for n in "$shards" "$cpus"; do

@@ -390,12 +390,12 @@ CommandResult RunSweep(const CommandContext& context)
             ready.notify_one();
         }
     };
+    // Its clock starts before the first run does.
+    const bool terminal = &context.err == &std::cerr && isatty(STDERR_FILENO);
+    Progress progress(context.err, total, terminal);
     std::vector<std::jthread> pool;
     for (int t = 0; t < threads; ++t)
         pool.emplace_back(work);
-
-    const bool terminal = &context.err == &std::cerr && isatty(STDERR_FILENO);
-    Progress progress(context.err, total, terminal);
     std::size_t failed = 0;
     for (std::size_t written = 0; written < total; ++written) {
         RunText text;

@@ -23,17 +23,44 @@ std::string IndexForm(const DataField& field)
     return form;
 }
 
+// The length of the well-formed UTF-8 sequence at text[k], 0 when there is none.
+std::size_t Utf8Length(std::string_view text, std::size_t k)
+{
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(k);
+    const std::size_t length = lead < 0xC2 ? 0 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : lead < 0xF5 ? 4 : 0;
+    if (length == 0 || k + length > text.size())
+        return 0;
+    for (std::size_t i = 1; i < length; ++i)
+        if ((byte(k + i) & 0xC0) != 0x80)
+            return 0;
+    // Overlong forms, surrogates and code points beyond U+10FFFF.
+    if ((lead == 0xE0 && byte(k + 1) < 0xA0) || (lead == 0xED && byte(k + 1) >= 0xA0) ||
+        (lead == 0xF0 && byte(k + 1) < 0x90) || (lead == 0xF4 && byte(k + 1) >= 0x90))
+        return 0;
+    return length;
+}
+
+// A JSON string. A title from an older file may be Latin-1, which is no
+// UTF-8: such a byte is taken as the Latin-1 character it stands for, so
+// the document stays valid and the text readable.
 void AppendJsonString(std::string& out, std::string_view text)
 {
     out += '"';
-    for (const char c : text) {
+    for (std::size_t k = 0; k < text.size(); ++k) {
+        const char c = text[k];
+        const auto code = static_cast<unsigned char>(c);
         if (c == '"' || c == '\\') {
             out += '\\';
             out += c;
-        } else if (static_cast<unsigned char>(c) < 0x20) {
+        } else if (code < 0x20 || (code >= 0x80 && Utf8Length(text, k) == 0)) {
             char escape[8];
-            std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(c));
+            std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(code));
             out += escape;
+        } else if (code >= 0x80) {
+            const std::size_t length = Utf8Length(text, k);
+            out.append(text.substr(k, length));
+            k += length - 1;
         } else {
             out += c;
         }

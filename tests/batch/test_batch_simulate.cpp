@@ -16,6 +16,8 @@ class BatchSimulateTest : public QObject {
 private slots:
     void equalsEngine_data();
     void equalsEngine();
+    void jsonTitle_data();
+    void jsonTitle();
     void refusals_data();
     void refusals();
 };
@@ -93,6 +95,37 @@ void BatchSimulateTest::equalsEngine()
             for (const auto value : block.toObject()["values"].toArray())
                 jsonValues << value.toDouble();
     QCOMPARE(jsonValues, csvValues);
+}
+
+void BatchSimulateTest::jsonTitle_data()
+{
+    QTest::addColumn<QByteArray>("title");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("UTF-8") << QByteArray("2001 Z\xC3\xBCrich \"Nord\"")
+                           << QString::fromUtf8("2001 Z\u00fcrich \"Nord\"");
+    QTest::newRow("Latin-1") << QByteArray("2001 Z\xFCrich") << QString::fromUtf8("2001 Z\u00fcrich");
+    QTest::newRow("cut UTF-8") << QByteArray("2001 Z\xC3") << QString::fromUtf8("2001 Z\u00c3");
+}
+
+// Whatever bytes the climate title holds, the JSON is a valid document that
+// gives the title back.
+void BatchSimulateTest::jsonTitle()
+{
+    QFETCH(QByteArray, title);
+    QFETCH(QString, expected);
+    QTemporaryDir dir;
+    QByteArray bytes = FileBytes(DefaultDataFile());
+    const QByteArray shipped = "2001 weather generated from the station statistics lowland-52n.txt, seed 747";
+    QVERIFY(bytes.contains(shipped));
+    bytes.replace(shipped, title);
+    WriteFileBytes(dir.filePath("titled.in"), bytes);
+    const BatchRun batch =
+        RunBatch({"simulate", dir.filePath("titled.in"), "--json", dir.filePath("budget.json")});
+    QVERIFY2(batch.exitCode == 0, qPrintable(batch.ErrText()));
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(FileBytes(dir.filePath("budget.json")), &error);
+    QVERIFY2(error.error == QJsonParseError::NoError, qPrintable(error.errorString()));
+    QCOMPARE(document["years"][0]["climateTitle"].toString(), expected);
 }
 
 void BatchSimulateTest::refusals_data()

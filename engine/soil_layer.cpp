@@ -8,7 +8,7 @@ namespace quilvan {
 double Layer::Conductivity(double water) const
 {
     const double se = std::clamp((water / thickness - residual) / poreSpan, 0.0, 1.0);
-    return satConductivity * std::pow(se, exponent);
+    return satConductivity * (wholeExponent > 0 ? WholePower(se, wholeExponent) : std::pow(se, exponent));
 }
 
 std::vector<Layer> MakeLayers(const ModelParameters& p)
@@ -21,6 +21,8 @@ std::vector<Layer> MakeLayers(const ModelParameters& p)
         layer.residual = p.residualWater;
         layer.satConductivity = soil.satConductivity;
         layer.exponent = p.conductivityExponent;
+        const double eta = p.conductivityExponent;
+        layer.wholeExponent = eta == std::trunc(eta) && eta >= 1 && eta <= 64 ? static_cast<int>(eta) : 0;
         layer.poreSpan = soil.porosity - p.residualWater;
         layer.fullWater = soil.porosity * soil.thickness;
         layer.residualWater = p.residualWater * soil.thickness;

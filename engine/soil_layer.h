@@ -17,6 +17,7 @@ struct Layer {
     double residual; // theta_r
     double satConductivity;
     double exponent;      // eta
+    int wholeExponent;    // eta when it is a whole number 1..64, else 0
     double poreSpan;      // phi - theta_r
     double fullWater;     // phi d
     double residualWater; // theta_r d
@@ -41,6 +42,21 @@ struct Layer {
     }
     double Conductivity(double water) const;
 };
+
+// x^n for a whole n >= 1 by repeated squaring: within a few units in the
+// last place of pow, at a fraction of its cost.
+inline double WholePower(double x, int n)
+{
+    double result = 1;
+    for (;;) {
+        if (n & 1)
+            result *= x;
+        n >>= 1;
+        if (!n)
+            return result;
+        x *= x;
+    }
+}
 
 // The layers of the input, which must outlive them (they point to its curves).
 std::vector<Layer> MakeLayers(const ModelParameters& p);

@@ -5,9 +5,14 @@
 
 namespace quilvan {
 
+double Layer::Saturation(double water) const
+{
+    return std::clamp((water * perThickness - residual) * perPoreSpan, 0.0, 1.0);
+}
+
 double Layer::Conductivity(double water) const
 {
-    const double se = std::clamp((water / thickness - residual) / poreSpan, 0.0, 1.0);
+    const double se = Saturation(water);
     return satConductivity * (wholeExponent > 0 ? WholePower(se, wholeExponent) : std::pow(se, exponent));
 }
 
@@ -24,6 +29,8 @@ std::vector<Layer> MakeLayers(const ModelParameters& p)
         const double eta = p.conductivityExponent;
         layer.wholeExponent = eta == std::trunc(eta) && eta >= 1 && eta <= 64 ? static_cast<int>(eta) : 0;
         layer.poreSpan = soil.porosity - p.residualWater;
+        layer.perThickness = 1.0 / soil.thickness;
+        layer.perPoreSpan = 1.0 / layer.poreSpan;
         layer.fullWater = soil.porosity * soil.thickness;
         layer.residualWater = p.residualWater * soil.thickness;
         layer.retention = &soil.retention;

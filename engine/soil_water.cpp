@@ -11,12 +11,14 @@ namespace {
 constexpr int kBisectionSteps = 60;
 constexpr int kFalsePositionSteps = 40;
 // Sub-steps a day: Nsub doubled at most six times, while one sub-step could
-// move more than a tenth of a layer's pore span. A head gradient beyond 10
-// counts as 10: so steep a pair settles at equilibrium within the sub-step,
-// and the flux it implies overstates the water that moves (see the README's
-// engine section for the measurements behind both numbers).
+// move more than a hundredth of a layer's pore span. Between two layers the
+// flow is taken at the smaller of their conductivities (a wetting front
+// entering a dry layer is held back by it, and the equilibrium limit
+// settles it) and at a head gradient of at most 10 (so steep a pair settles
+// within the sub-step). The README's engine section gives the measurements
+// behind these numbers.
 constexpr int kMaxDoublings = 6;
-constexpr double kSubStepCriterion = 0.1;
+constexpr double kSubStepCriterion = 0.01;
 constexpr double kGradientCap = 10.0;
 
 // The largest transfer in [0, m] that does not carry the pair past
@@ -70,13 +72,13 @@ double InterfaceTransfer(const Layer& a, const Layer& b, double wa, double wb, d
     const double meanConductivity = 0.5 * (a.Conductivity(wa) + b.Conductivity(wb));
     if (meanConductivity == 0)
         return 0;
-    const double dz = 0.5 * (a.thickness + b.thickness);
-    const double head = (b.Suction(wb) - a.Suction(wa)) / dz;
+    const double perDz = 2.0 / (a.thickness + b.thickness);
+    const double head = (b.Suction(wb) - a.Suction(wa)) * perDz;
     const double q = meanConductivity * (1.0 + head);
     if (q > 0) {
         const double limit = std::max(0.0, std::min(wa - a.residualWater, b.fullWater - wb));
         const double m = std::min(q * dt, limit);
-        const auto g = [&](double x) { return 1.0 + (b.Suction(wb + x) - a.Suction(wa - x)) / dz; };
+        const auto g = [&](double x) { return 1.0 + (b.Suction(wb + x) - a.Suction(wa - x)) * perDz; };
         if (!(m > 0))
             return m;
         const double gm = g(m);
@@ -85,7 +87,7 @@ double InterfaceTransfer(const Layer& a, const Layer& b, double wa, double wb, d
     if (q < 0) {
         const double limit = std::max(0.0, std::min(wb - b.residualWater, a.fullWater - wa));
         const double m = std::min(-q * dt, limit);
-        const auto g = [&](double x) { return -1.0 + (a.Suction(wa + x) - b.Suction(wb - x)) / dz; };
+        const auto g = [&](double x) { return -1.0 + (a.Suction(wa + x) - b.Suction(wb - x)) * perDz; };
         if (!(m > 0))
             return -m;
         const double gm = g(m);
@@ -120,7 +122,7 @@ DrainageConstants MakeDrainageConstants(const Layer& layer, double dt)
 // over dt, so it can never take more than the layer holds.
 double FreeDrainage(const Layer& layer, const DrainageConstants& c, double water)
 {
-    const double se0 = std::clamp((water / layer.thickness - layer.residual) / layer.poreSpan, 0.0, 1.0);
+    const double se0 = layer.Saturation(water);
     if (!(se0 > 1e-12))
         return 0;
     const double eta = layer.exponent;
@@ -153,14 +155,15 @@ int DaySubSteps(const std::vector<Layer>& layers, const std::vector<double>& wat
         wetted[k] = water[k] + taken;
     }
     // The largest fraction of a pore span that one sub-step of Darcy flow
-    // (at the pair's head gradient) or of drainage (at unit gradient) moves.
+    // (at the pair's head gradient and smaller conductivity) or of drainage
+    // (at unit gradient) moves.
     double fastest = 0;
     for (std::size_t k = 0; k + 1 < layers.size(); ++k) {
         const Layer& a = layers[k];
         const Layer& b = layers[k + 1];
         const double dz = 0.5 * (a.thickness + b.thickness);
         const double q =
-            0.5 * (a.Conductivity(wetted[k]) + b.Conductivity(wetted[k + 1])) *
+            std::min(a.Conductivity(wetted[k]), b.Conductivity(wetted[k + 1])) *
             std::min(kGradientCap, std::fabs(1.0 + (b.Suction(wetted[k + 1]) - a.Suction(wetted[k])) / dz));
         fastest = std::max(fastest, q / std::min(a.poreSpan * a.thickness, b.poreSpan * b.thickness));
     }

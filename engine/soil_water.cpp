@@ -11,14 +11,14 @@ namespace {
 constexpr int kBisectionSteps = 60;
 constexpr int kFalsePositionSteps = 40;
 // Sub-steps a day: Nsub doubled at most six times, while one sub-step could
-// move more than a hundredth of a layer's pore span. Between two layers the
+// move more than a fiftieth of a layer's pore span. Between two layers the
 // flow is taken at the smaller of their conductivities (a wetting front
 // entering a dry layer is held back by it, and the equilibrium limit
 // settles it) and at a head gradient of at most 10 (so steep a pair settles
 // within the sub-step). The README's engine section gives the measurements
 // behind these numbers.
 constexpr int kMaxDoublings = 6;
-constexpr double kSubStepCriterion = 0.01;
+constexpr double kSubStepCriterion = 0.02;
 constexpr double kGradientCap = 10.0;
 
 // The largest transfer in [0, m] that does not carry the pair past

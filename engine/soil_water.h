@@ -18,7 +18,7 @@ struct SoilDemand {
 // The sub-steps the day needs: subSteps (Nsub), doubled up to six times
 // while one sub-step of Darcy flow between a pair (at its head gradient and
 // its smaller conductivity) or of drainage (at unit gradient) could move
-// more than a hundredth of a pore span, each layer taken at the water it
+// more than a fiftieth of a pore span, each layer taken at the water it
 // would hold if the day's throughfall filled the column from the top.
 int DaySubSteps(const std::vector<Layer>& layers, const std::vector<double>& water, double throughfall,
                 int subSteps);

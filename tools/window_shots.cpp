@@ -127,7 +127,7 @@ int main(int argc, char** argv)
         WaterBudgetWindow budget(session, dialogs);
         budget.Load();
         save(budget, "frmWater");
-        GraphWindow graph(session);
+        GraphWindow graph(session, dialogs);
         using Q = BudgetQuantity;
         for (const Q quantity :
              {Q::Precipitation, Q::TotalEt, Q::Transpiration, Q::SoilStorage, Q::SoilEvap, Q::Runoff})

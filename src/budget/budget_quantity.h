@@ -90,6 +90,10 @@ inline std::string_view SummaryLabel(const EngineOutputEntries& entries)
 // The third slot of a block names the unit of its values ("cm"). The
 // windows show the summary block's as "(cm)"; empty when it names none.
 inline constexpr int kSummaryUnitsSlot = kSummaryLabelSlot + 1;
+constexpr int MonthUnitsSlot(int month)
+{
+    return MonthLabelSlot(month) + 1;
+}
 std::string UnitCaption(const EngineOutputEntries& entries);
 
 // The quantities a graph can plot: all but BALANCE.

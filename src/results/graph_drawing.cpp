@@ -139,6 +139,9 @@ QByteArray GraphSvg(const GraphPicture& picture, const GraphLook& look, int fact
     generator.setSize(look.size * factor);
     generator.setViewBox(QRect(QPoint(0, 0), look.size * factor));
     generator.setResolution(look.dpi);
+    generator.setTitle(QStringLiteral("Quilvan [graph]"));
+    if (!picture.frame.captions.empty())
+        generator.setDescription(ToQt(picture.frame.captions.front().text));
     QPainter painter(&generator);
     painter.scale(factor, factor);
     painter.fillRect(QRect(QPoint(0, 0), look.size), look.background);

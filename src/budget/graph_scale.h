@@ -4,6 +4,7 @@
 #include "budget/plot_frame.h"
 
 #include <array>
+#include <span>
 
 namespace quilvan {
 
@@ -47,5 +48,11 @@ double RoundAxisBound(double x);
 // a division by zero, it is given a height of one unit instead: a LeftTop of 0
 // becomes 1, and equal right bounds get RightBottom one lower.
 GraphScale ComputeGraphScale(const EngineOutputEntries& entries);
+
+// The same rules for any values: leftValues are those that set the left axis
+// (the scale quantities'), rightValues those drawn against the right axis;
+// the order does not matter. A graph of other points than the months (one
+// per year) takes its scale from here.
+GraphScale ComputeGraphScale(std::span<const double> leftValues, std::span<const double> rightValues);
 
 } // namespace quilvan

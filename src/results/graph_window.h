@@ -43,7 +43,7 @@ public:
     // when it names none.
     QString UnitCaption() const;
 
-    // The context menu, while it is up.
+    // The menu a right click brings up.
     QMenu* ContextMenu() const { return m_menu; }
     // Puts the picture on the clipboard.
     void CopyPicture();

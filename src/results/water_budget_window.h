@@ -35,7 +35,7 @@ public:
     QTableWidget* MonthTable() const { return m_months; }
     QTableWidget* FixedTable() const { return m_fixed; }
 
-    // The context menu, while it is up.
+    // The menu a right click brings up.
     QMenu* ContextMenu() const { return m_menu; }
     // Puts the table as it is shown, titles included, on the clipboard as
     // tab-separated text.

@@ -129,6 +129,11 @@ void BudgetExportsTest::geometryTakesAnyPoints()
     // RightTop 1, RightBottom 0: 0 on the x axis, 1 at the top.
     QCOMPARE(picture.curves.front().points,
              (std::vector<GraphPoint>{{805, 4900}, {4670, 2650}, {8535, 400}}));
+    // Their scale follows the rules of the months' one: the worked example's
+    // maxima give its scale, whatever the values stand for.
+    const GraphScale worked =
+        ComputeGraphScale(std::vector<double>{7.3, 5.0, 0.5}, std::vector<double>{-1.2, 2.4});
+    QCOMPARE(worked, (GraphScale{8, 562.5, 4900 - 562.5, 3, -2, 5, 900, 3100}));
     // Fewer values than points draw only as far as the values go.
     QCOMPARE(PlotLeftSeries(data, std::vector<double>{1}).size(), std::size_t(1));
 }

@@ -89,6 +89,10 @@ inline std::string_view SummaryLabel(const EngineOutputEntries& entries)
 // The summary block's units slot names the unit of its values ("cm"). The
 // windows show it as "(cm)"; empty when it names none.
 inline constexpr int kSummaryUnitsSlot = BlockUnitsSlot(kAnnualOutputBlock);
+constexpr int MonthUnitsSlot(int month)
+{
+    return BlockUnitsSlot(month);
+}
 std::string UnitCaption(const EngineOutputEntries& entries);
 
 // The quantities a graph can plot: all but BALANCE.

@@ -14,6 +14,7 @@ struct DayRecord {
     double leafArea = 0;
     double tiltFactor = 1;
     double netRadiation = 0;
+    int subSteps = 0; // N_d
     double rain = 0;
     double throughfall = 0;
     double interceptET = 0;

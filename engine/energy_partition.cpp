@@ -28,11 +28,13 @@ EnergyDay PartitionEnergy(const EnergySite& site, double rxu, double leafArea, d
     const double cover = site.canopyCover;
     const double toSoil =
         leafArea > 0 ? (1.0 - cover) + cover * std::exp(-kExtinction * leafArea / cover) : 1.0;
-    const int heatPeak = site.latitude >= 0 ? 196 : 15;
+    // The flux into a conducting soil leads its surface temperature, which
+    // peaks near day 196 in the north, by an eighth of a year.
+    const int heatPhase = site.latitude >= 0 ? 150 : 333;
     const double soilHeat =
         kLangley *
         (site.soilHeatMean +
-         site.soilHeatAmplitude * std::cos(2.0 * std::numbers::pi * (dayOfYear - heatPeak) / yearLength));
+         site.soilHeatAmplitude * std::cos(2.0 * std::numbers::pi * (dayOfYear - heatPhase) / yearLength));
     EnergyDay day;
     day.canopyAerodynamic = aerodynamic + boundary / (2.0 * std::max(leafArea, 0.1));
     day.canopyEnergy = (1.0 - toSoil) * netRadiation;

@@ -38,8 +38,9 @@ std::string Number(double value)
 std::string FormatDailyFile(const Simulation& simulation)
 {
     const int layerCount = simulation.layerCount;
-    std::string out = "record,month,day_of_year,season,leaf_area,tilt_factor,net_radiation,rain,throughfall,"
-                      "intercept_et,canopy_store,infiltration,runoff,soil_evap,uptake_1,uptake_2";
+    std::string out =
+        "record,month,day_of_year,season,sub_steps,leaf_area,tilt_factor,net_radiation,rain,throughfall,"
+        "intercept_et,canopy_store,infiltration,runoff,soil_evap,uptake_1,uptake_2";
     for (int i = 1; i < layerCount; ++i)
         out += ",flux_" + std::to_string(i) + "_" + std::to_string(i + 1);
     out += ",drainage";
@@ -49,7 +50,8 @@ std::string FormatDailyFile(const Simulation& simulation)
     for (const BudgetYear& year : simulation.years) {
         for (const DayRecord& d : year.days) {
             out += std::to_string(d.record) + "," + std::to_string(d.month) + "," +
-                   std::to_string(d.dayOfYear) + "," + (d.summer ? "summer" : "winter");
+                   std::to_string(d.dayOfYear) + "," + (d.summer ? "summer" : "winter") + "," +
+                   std::to_string(d.subSteps);
             for (double v : {d.leafArea, d.tiltFactor, d.netRadiation, d.rain, d.throughfall, d.interceptET,
                              d.canopyStore, d.infiltration, d.runoff, d.soilEvap, d.uptake[0], d.uptake[1]})
                 out += "," + Number(v);

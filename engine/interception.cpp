@@ -11,7 +11,7 @@ CanopyStorage CanopyStorage::Of(const ModelParameters& p)
 
 InterceptionDay Intercept(const CanopyStorage& s, const LeafDay& leaves, double rain,
                           const AirProperties& air, double canopyEnergy, double canopyAerodynamic,
-                          double convLatentRatio, double& canopy)
+                          double& canopy)
 {
     const double capacity =
         leaves.canopyAbsent ? 0.0
@@ -24,7 +24,7 @@ InterceptionDay Intercept(const CanopyStorage& s, const LeafDay& leaves, double 
     canopy += intercepted;
     InterceptionDay day;
     day.throughfall = rain - intercepted + drip;
-    const double wetDemand = PenmanMonteith(air, canopyEnergy, canopyAerodynamic, 0.0, convLatentRatio);
+    const double wetDemand = PenmanMonteith(air, canopyEnergy, canopyAerodynamic, 0.0, 1.0);
     day.interceptET = std::min(canopy, wetDemand);
     canopy -= day.interceptET;
     day.wetFraction = wetDemand > 0 ? day.interceptET / wetDemand : 0.0;

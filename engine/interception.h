@@ -25,9 +25,10 @@ struct InterceptionDay {
 
 // The day's rain through a Rutter/Gash-type canopy store: the store drips
 // what it can no longer hold, catches rain up to its capacity and
-// evaporates at the wet-canopy Penman-Monteith rate. canopy is C, cm.
+// evaporates at the wet-canopy Penman-Monteith rate, with c = 1 because the
+// intercepted water stands on both faces of a leaf. canopy is C, cm.
 InterceptionDay Intercept(const CanopyStorage& storage, const LeafDay& leaves, double rain,
                           const AirProperties& air, double canopyEnergy, double canopyAerodynamic,
-                          double convLatentRatio, double& canopy);
+                          double& canopy);
 
 } // namespace quilvan

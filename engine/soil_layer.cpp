@@ -5,10 +5,15 @@
 
 namespace quilvan {
 
+double Layer::Saturation(double water) const
+{
+    return std::clamp((water * perThickness - residual) * perPoreSpan, 0.0, 1.0);
+}
+
 double Layer::Conductivity(double water) const
 {
-    const double se = std::clamp((water / thickness - residual) / poreSpan, 0.0, 1.0);
-    return satConductivity * std::pow(se, exponent);
+    const double se = Saturation(water);
+    return satConductivity * (wholeExponent > 0 ? WholePower(se, wholeExponent) : std::pow(se, exponent));
 }
 
 std::vector<Layer> MakeLayers(const ModelParameters& p)
@@ -21,7 +26,11 @@ std::vector<Layer> MakeLayers(const ModelParameters& p)
         layer.residual = p.residualWater;
         layer.satConductivity = soil.satConductivity;
         layer.exponent = p.conductivityExponent;
+        const double eta = p.conductivityExponent;
+        layer.wholeExponent = eta == std::trunc(eta) && eta >= 1 && eta <= 64 ? static_cast<int>(eta) : 0;
         layer.poreSpan = soil.porosity - p.residualWater;
+        layer.perThickness = 1.0 / soil.thickness;
+        layer.perPoreSpan = 1.0 / layer.poreSpan;
         layer.fullWater = soil.porosity * soil.thickness;
         layer.residualWater = p.residualWater * soil.thickness;
         layer.retention = &soil.retention;

@@ -17,7 +17,10 @@ struct Layer {
     double residual; // theta_r
     double satConductivity;
     double exponent;      // eta
+    int wholeExponent;    // eta when it is a whole number 1..64, else 0
     double poreSpan;      // phi - theta_r
+    double perThickness;  // 1 / d, so the loop multiplies instead of dividing
+    double perPoreSpan;   // 1 / (phi - theta_r)
     double fullWater;     // phi d
     double residualWater; // theta_r d
     const RetentionCurve* retention;
@@ -35,12 +38,29 @@ struct Layer {
     {
         if (water != cachedWater) {
             cachedWater = water;
-            cachedSuction = retention->Suction(water / thickness);
+            cachedSuction = retention->Suction(water * perThickness);
         }
         return cachedSuction;
     }
     double Conductivity(double water) const;
+    // Se = (theta - theta_r) / (phi - theta_r), within [0, 1].
+    double Saturation(double water) const;
 };
+
+// x^n for a whole n >= 1 by repeated squaring: within a few units in the
+// last place of pow, at a fraction of its cost.
+inline double WholePower(double x, int n)
+{
+    double result = 1;
+    for (;;) {
+        if (n & 1)
+            result *= x;
+        n >>= 1;
+        if (!n)
+            return result;
+        x *= x;
+    }
+}
 
 // The layers of the input, which must outlive them (they point to its curves).
 std::vector<Layer> MakeLayers(const ModelParameters& p);

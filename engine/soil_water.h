@@ -15,7 +15,16 @@ struct SoilDemand {
     std::array<double, 2> uptake{};
 };
 
-// The soil water through the day in `steps` sub-steps: infiltration,
+// The sub-steps the day needs: subSteps (Nsub), doubled up to six times
+// while one sub-step of Darcy flow between a pair (at its head gradient and
+// its smaller conductivity) or of drainage (at unit gradient) could move
+// more than a fiftieth of a pore span, each layer taken at the water it
+// would hold if the day's throughfall filled the column from the top.
+int DaySubSteps(const std::vector<Layer>& layers, const std::vector<double>& water, double throughfall,
+                int subSteps);
+
+// The soil water through the day in `steps` sub-steps: infiltration from a
+// surface store that lasts the day (what is left of it at the end runs off),
 // evaporation and root uptake, Darcy-Buckingham flow between layers that
 // never passes hydrostatic equilibrium, and exact free drainage from the
 // bottom. Updates water (W_i) and fills the day's soil fluxes in day.

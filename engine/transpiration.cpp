@@ -40,7 +40,10 @@ std::array<double, 2> TranspirationDemand(const SeasonParameters& set, std::size
     }
     if (!(weighted > 0))
         return uptakeRate;
-    const double leafRes = set.minStomatalRes + (set.maxStomatalRes - set.minStomatalRes) * (1.0 - weighted);
+    // Leaf conductance linear in the soil water factor (Jarvis, Feddes).
+    const double leafConductance =
+        1.0 / set.maxStomatalRes + (1.0 / set.minStomatalRes - 1.0 / set.maxStomatalRes) * weighted;
+    const double leafRes = 1.0 / leafConductance;
     const double canopyRes = 100.0 * leafRes / (0.5 * leafArea);
     const double potential =
         PenmanMonteith(air, canopyEnergy, canopyAerodynamic, canopyRes, set.convLatentRatio);

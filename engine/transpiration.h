@@ -11,7 +11,7 @@ namespace quilvan {
 
 // The day's root uptake rates from layers 1 and 2, cm d-1: the season's
 // Penman-Monteith transpiration of the dry part of the day, its canopy
-// resistance raised by the suction of the root layers (Jarvis-type), split by
+// conductance lowered linearly by the suction of the root layers, split by
 // root weight and stress and capped at the water each layer can give (layer
 // 1 after the day's soil evaporation). season is 0 in summer, 1 in winter.
 std::array<double, 2> TranspirationDemand(const SeasonParameters& set, std::size_t season,

@@ -128,7 +128,7 @@ void WaterBalanceRun::SimulateDay(const DayWeather& weather, DayRecord& day, boo
     const EnergyDay energy = PartitionEnergy(m_energy, set.rxu, leaves.leafArea, weather.wind,
                                              radiation.netRadiation, dayOfYear, yearLength);
     const InterceptionDay canopy = Intercept(m_storage, leaves, weather.rain, air, energy.canopyEnergy,
-                                             energy.canopyAerodynamic, set.convLatentRatio, m_canopy);
+                                             energy.canopyAerodynamic, m_canopy);
 
     SoilDemand demand;
     demand.throughfall = canopy.throughfall;
@@ -137,7 +137,8 @@ void WaterBalanceRun::SimulateDay(const DayWeather& weather, DayRecord& day, boo
     demand.uptake = TranspirationDemand(set, season, m_p.rootWeight, m_layers, m_water, m_p.RootLayerCount(),
                                         leaves.leafArea, air, energy.canopyEnergy, energy.canopyAerodynamic,
                                         canopy.wetFraction, demand.soilEvap);
-    SoilWaterDay(m_layers, m_water, demand, season, m_p.RootLayerCount(), m_p.subSteps, day);
+    const int steps = DaySubSteps(m_layers, m_water, demand.throughfall, m_p.subSteps);
+    SoilWaterDay(m_layers, m_water, demand, season, m_p.RootLayerCount(), steps, day);
 
     day.summer = leaves.summer;
     day.leafArea = leaves.leafArea;

@@ -2,11 +2,15 @@
 
 #include "kit/flow_window.h"
 
+#include <span>
+
 class QLabel;
+class QMenu;
 class QTableWidget;
 
 namespace quilvan {
 
+class EngineOutputEntries;
 struct Session;
 class Dialogs;
 
@@ -18,7 +22,8 @@ class Dialogs;
 // The grid grdMonth is numbered as the user sees it: row 0 the titles, rows
 // 1 to 17 the quantities; column 0 the row titles, column 1 the summary, 2 to
 // 13 the months. The row titles and the summary stay put while the months
-// scroll sideways.
+// scroll sideways. Its context menu copies the table for a spreadsheet or
+// exports the budget as CSV.
 class WaterBudgetWindow : public FlowWindow {
     Q_OBJECT
 public:
@@ -30,20 +35,34 @@ public:
     QTableWidget* MonthTable() const { return m_months; }
     QTableWidget* FixedTable() const { return m_fixed; }
 
+    // The menu a right click brings up.
+    QMenu* ContextMenu() const { return m_menu; }
+    // Puts the table as it is shown, titles included, on the clipboard as
+    // tab-separated text.
+    void CopyTable();
+    // Asks for a file and writes the budget of every year there as CSV.
+    void ExportCsv();
+
 signals:
     void GraphChosen();
     // A row (1..17, 0 the title row) was chosen; the flow plots its quantity.
     void RowChosen(int row);
     void RestartConfirmed();
 
+protected:
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
 private:
     void AskRestart();
+    // The years an export writes.
+    std::span<const EngineOutputEntries> ExportedYears() const;
 
     const Session& m_session;
     Dialogs& m_dialogs;
     QTableWidget* m_fixed = nullptr;
     QLabel* m_unit = nullptr; // in the corner cell
     QTableWidget* m_months = nullptr;
+    QMenu* m_menu = nullptr;
 };
 
 } // namespace quilvan

@@ -354,7 +354,16 @@ void EngineProgramTest::dailyFileAndStartYear()
     QVERIFY(header.contains("water_4") && header.contains("flux_3_4") && !header.contains("water_5"));
     for (const QString& row : rows)
         QCOMPARE(row.split(',').size(), header.size());
-    QVERIFY(rows[1].startsWith("1,1,1,winter,"));
+    QVERIFY(rows[1].startsWith("1,1,1,winter,24,"));
+    // Every day takes 24 sub-steps or 24 doubled up to six times.
+    const auto subStepsColumn = header.indexOf("sub_steps");
+    QVERIFY(subStepsColumn > 0);
+    for (qsizetype r = 1; r < rows.size(); ++r) {
+        const int doubled = rows[r].split(',')[subStepsColumn].toInt() / 24;
+        QVERIFY2(doubled >= 1 && doubled <= 64 && (doubled & (doubled - 1)) == 0 &&
+                     rows[r].split(',')[subStepsColumn].toInt() % 24 == 0,
+                 qPrintable(rows[r]));
+    }
     // The last day's soil storage is the year's.
     const double lastStorage = rows.last().split(',').last().toDouble();
     const QString storageLine = QString::fromStdString(*output).split("\r\n")[259];

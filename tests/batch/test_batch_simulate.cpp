@@ -144,6 +144,8 @@ void BatchSimulateTest::refusals_data()
     QTest::newRow("built-in constant")
         << QStringList{"--set", "Gravity=9.8"} << "Gravity: a built-in constant";
     QTest::newRow("no value") << QStringList{"--set", "Slope"} << "expected FIELD=VALUE";
+    QTest::newRow("the engine refuses") << QStringList{"--set", "SatConductivity[2]=-5"}
+                                        << "data.in: E306: layer 2 SatConductivity \"-5.000\"";
     QTest::newRow("unknown option") << QStringList{"--csvv", "x.csv"} << "unknown option \"--csvv\"";
     QTest::newRow("output is the input")
         << QStringList{"--out", "DATAFILE"} << "Output file must be different from Input file!";

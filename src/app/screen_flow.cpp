@@ -160,7 +160,7 @@ void ScreenFlow::ShowClimateGrid()
 void ScreenFlow::StartSimulation(ClimateGrid* grid)
 {
     // Every write happens while the grid is open: its rows are the day lines.
-    if (!PrepareEngineInput(m_session, m_dialogs, grid, grid->DayRows()))
+    if (!PrepareEngineInput(m_session, m_dialogs, grid, grid->DayRows(), grid->FurtherBlocks()))
         return;
     auto* window = new SimulationWindow(m_session, m_dialogs);
     window->Load();

@@ -122,8 +122,8 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "%s\n", output.error().Message().c_str());
             return 2;
         }
-        session.Entries = output->entries;
-        session.Scale = output->scale;
+        session.Entries = output->years.front();
+        session.Scale = output->scales.front();
         WaterBudgetWindow budget(session, dialogs);
         budget.Load();
         save(budget, "frmWater");

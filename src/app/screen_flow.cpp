@@ -180,8 +180,9 @@ void ScreenFlow::ShowResults(SimulationWindow* window)
         window->OfferCancel();
         return;
     }
-    m_session.Entries = std::move(output->entries);
-    m_session.Scale = output->scale;
+    m_session.Years = std::move(output->years);
+    m_session.YearScales = std::move(output->scales);
+    m_session.ShowYear(0);
     auto* budget = new WaterBudgetWindow(m_session, m_dialogs);
     budget->Load();
     connect(budget, &WaterBudgetWindow::GraphChosen, this, &ScreenFlow::ShowGraph);
@@ -212,7 +213,7 @@ void ScreenFlow::PlotRow(int row)
 
 void ScreenFlow::Restart()
 {
-    if (const auto written = WriteBudgetTable(m_session.Entries, kBudgetTableFileName); !written) {
+    if (const auto written = WriteBudgetTable(m_session.AllYears(), kBudgetTableFileName); !written) {
         const auto answer = m_dialogs.Ask(
             m_current,
             {kQuilvanTitle,

@@ -1,5 +1,7 @@
 #include "budget/graph_scale.h"
 
+#include "budget/budget_years.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -18,12 +20,18 @@ double RoundAxisBound(double x)
 
 GraphScale ComputeGraphScale(const EngineOutputEntries& entries)
 {
-    GraphScale scale;
+    return ComputePointsScale(MonthPoints(entries));
+}
 
-    double leftMaximum = MonthValue(entries, kLeftScaleQuantities.front(), 1);
+GraphScale ComputePointsScale(const GraphPoints& points)
+{
+    GraphScale scale;
+    const std::size_t count = points.values.size();
+
+    double leftMaximum = count > 0 ? points.Value(kLeftScaleQuantities.front(), 0) : 0;
     for (const auto quantity : kLeftScaleQuantities)
-        for (int month = 1; month <= kMonthCount; ++month)
-            leftMaximum = std::max(leftMaximum, MonthValue(entries, quantity, month));
+        for (std::size_t point = 0; point < count; ++point)
+            leftMaximum = std::max(leftMaximum, points.Value(quantity, point));
     scale.LeftTop = std::floor(leftMaximum) + 1;
     // A largest left value from -1 up to but not including 0 gives a LeftTop
     // of 0 and no axis height; one unit keeps those curves inside the frame.
@@ -31,11 +39,11 @@ GraphScale ComputeGraphScale(const EngineOutputEntries& entries)
         scale.LeftTop = 1;
     scale.LeftStep = kPlotHeight / scale.LeftTop;
 
-    double rightMaximum = MonthValue(entries, kRightAxisQuantities.front(), 1);
+    double rightMaximum = count > 0 ? points.Value(kRightAxisQuantities.front(), 0) : 0;
     double rightMinimum = rightMaximum;
     for (const auto quantity : kRightAxisQuantities)
-        for (int month = 1; month <= kMonthCount; ++month) {
-            const double value = MonthValue(entries, quantity, month);
+        for (std::size_t point = 0; point < count; ++point) {
+            const double value = points.Value(quantity, point);
             rightMaximum = std::max(rightMaximum, value);
             rightMinimum = std::min(rightMinimum, value);
         }

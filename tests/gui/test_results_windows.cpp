@@ -58,7 +58,7 @@ void ResultsWindowsTest::axisLabelsStandOnTheirTicks_data()
         auto output = ReadEngineOutput(path.toStdString());
         if (!output)
             qFatal("%s", output.error().Message().c_str());
-        return output->entries;
+        return output->years.front();
     };
     AddScale("worked example", read(kData + "/results/worked_example.n1c"));
     // The default data set through the real engine.
@@ -160,8 +160,8 @@ void ResultsWindowsTest::unitsAreTheEngineOutputs()
     auto output = ReadEngineOutput(copy.fileName().toStdString());
     QVERIFY(output);
     Session session;
-    session.Entries = output->entries;
-    session.Scale = output->scale;
+    session.Entries = output->years.front();
+    session.Scale = output->scales.front();
     ScriptedDialogs dialogs;
     WaterBudgetWindow budget(session, dialogs);
     budget.Load();

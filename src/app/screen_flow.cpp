@@ -188,6 +188,12 @@ void ScreenFlow::ShowResults(SimulationWindow* window)
     connect(budget, &WaterBudgetWindow::GraphChosen, this, &ScreenFlow::ShowGraph);
     connect(budget, &WaterBudgetWindow::RowChosen, this, &ScreenFlow::PlotRow);
     connect(budget, &WaterBudgetWindow::RestartConfirmed, this, &ScreenFlow::Restart);
+    // The graph plots the year the table shows.
+    connect(budget, &WaterBudgetWindow::YearChosen, this, [this](int year) {
+        m_session.ShowYear(year);
+        if (m_graph)
+            m_graph->update();
+    });
     Replace(budget);
 }
 

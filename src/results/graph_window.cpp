@@ -25,6 +25,10 @@ constexpr int kMaxAxisMarks = 200;
 // The unit captions stand at the top of each axis, inside the frame, under
 // the year caption's line.
 constexpr double kUnitCaptionTop = 240, kLeftUnitX = 870, kRightUnitRightX = 8470;
+// The labels under the x axis; with every year plotted, the years are spread
+// evenly from the first month's x to the last's, and two labels keep at
+// least this gap between them.
+constexpr double kAxisLabelTop = 4960, kYearLabelGap = 120;
 
 struct QuantityLook {
     const char* button; // null: the quantity has no button
@@ -195,8 +199,13 @@ void GraphWindow::DrawFrame(QPainter& painter) const
     painter.drawLine(At(kLeftAxisX, kPlotTopY), At(kLeftAxisX, kPlotAxisY));
     painter.drawLine(At(kLeftAxisX, kPlotAxisY), At(kAxisEndX, kPlotAxisY));
     painter.drawLine(At(kRightAxisX, kPlotTopY), At(kRightAxisX, kPlotAxisY));
-    for (int k = 1; k <= 10; ++k)
-        painter.drawLine(At(800 + 704.0 * k, 4850), At(800 + 704.0 * k, kPlotAxisY));
+    if (m_session.AllYearsShown()) {
+        for (const double x : PointXs(m_session.Years.size()))
+            painter.drawLine(At(x, 4850), At(x, kPlotAxisY));
+    } else {
+        for (int k = 1; k <= 10; ++k)
+            painter.drawLine(At(800 + 704.0 * k, 4850), At(800 + 704.0 * k, kPlotAxisY));
+    }
     for (const double y : LeftTicks())
         painter.drawLine(At(800, y), At(850, y));
     for (const double y : RightTicks())
@@ -221,19 +230,67 @@ void GraphWindow::DrawFrame(QPainter& painter) const
         print(kLeftUnitX, kUnitCaptionTop, unit);
         print(kRightUnitRightX - metrics.horizontalAdvance(unit) * kTwipsPerPixel, kUnitCaptionTop, unit);
     }
-    for (int m = 1; m <= kMonthCount; ++m) {
-        const std::string_view name = MonthName(entries, m);
-        print(620 + 704.0 * (m - 1), 4960,
-              QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size())));
-    }
-    const std::string caption = YearCaption(entries);
+    for (const PlacedText& label : AxisLabels())
+        print(label.x, label.centreY, label.text);
+    std::string caption = YearCaption(entries);
+    if (m_session.AllYearsShown())
+        caption = "Years: " + YearLabel(m_session.Years.front()) + "-" + YearLabel(m_session.Years.back());
     print(500, 70, QString::fromLatin1(caption.data(), static_cast<qsizetype>(caption.size())));
+}
+
+GraphPoints GraphWindow::ShownPoints() const
+{
+    return m_session.AllYearsShown() ? YearPoints(m_session.Years) : MonthPoints(m_session.Entries);
+}
+
+std::vector<double> GraphWindow::PointXs(std::size_t count) const
+{
+    if (!m_session.AllYearsShown())
+        return {std::begin(kMonthX), std::end(kMonthX)};
+    std::vector<double> xs;
+    const double first = kMonthX[0], last = kMonthX[kMonthCount - 1];
+    for (std::size_t k = 0; k < count; ++k)
+        xs.push_back(count < 2 ? first : first + (last - first) * static_cast<double>(k) / (count - 1));
+    return xs;
+}
+
+GraphScale GraphWindow::ShownScale() const
+{
+    return m_session.AllYearsShown() ? ComputePointsScale(ShownPoints()) : m_session.Scale;
+}
+
+std::vector<GraphWindow::PlacedText> GraphWindow::AxisLabels() const
+{
+    std::vector<PlacedText> labels;
+    if (!m_session.AllYearsShown()) {
+        for (int m = 1; m <= kMonthCount; ++m) {
+            const std::string_view name = MonthName(m_session.Entries, m);
+            labels.push_back({QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size())),
+                              620 + 704.0 * (m - 1), kAxisLabelTop});
+        }
+        return labels;
+    }
+    // Every n-th year, the smallest n whose labels keep their gap.
+    const GraphPoints points = ShownPoints();
+    const auto xs = PointXs(points.labels.size());
+    const QFontMetrics metrics(font());
+    double widest = 0;
+    for (const auto& label : points.labels)
+        widest = std::max<double>(widest,
+                                  metrics.horizontalAdvance(QString::fromStdString(label)) * kTwipsPerPixel);
+    const double spacing = xs.size() > 1 ? xs[1] - xs[0] : widest + kYearLabelGap;
+    const auto every = static_cast<std::size_t>(std::max(1.0, std::ceil((widest + kYearLabelGap) / spacing)));
+    for (std::size_t k = 0; k < xs.size(); k += every) {
+        const QString text = QString::fromStdString(points.labels[k]);
+        labels.push_back({text, xs[k] - metrics.horizontalAdvance(text) * kTwipsPerPixel / 2, kAxisLabelTop});
+    }
+    return labels;
 }
 
 std::vector<GraphWindow::PlacedText> GraphWindow::LeftLabels() const
 {
     // LeftTop - 1 down to -1: the x axis stands for -1.
-    const GraphScale& scale = m_session.Scale;
+    const GraphScale scale = ShownScale();
     std::vector<PlacedText> labels;
     for (int k = 0; k < MarkCount(scale.LeftTop + 1); ++k) {
         const double value = scale.LeftTop - 1 - k;
@@ -244,7 +301,7 @@ std::vector<GraphWindow::PlacedText> GraphWindow::LeftLabels() const
 
 std::vector<GraphWindow::PlacedText> GraphWindow::RightLabels() const
 {
-    const GraphScale& scale = m_session.Scale;
+    const GraphScale scale = ShownScale();
     std::vector<PlacedText> labels;
     for (int k = 0; k < MarkCount(scale.RightRange + 1); ++k) {
         const double value = scale.RightTop - k;
@@ -256,16 +313,18 @@ std::vector<GraphWindow::PlacedText> GraphWindow::RightLabels() const
 std::vector<double> GraphWindow::LeftTicks() const
 {
     std::vector<double> ticks;
-    for (int k = 0; k < MarkCount(m_session.Scale.LeftTop); ++k)
-        ticks.push_back(kPlotTopY + k * m_session.Scale.LeftStep);
+    const GraphScale scale = ShownScale();
+    for (int k = 0; k < MarkCount(scale.LeftTop); ++k)
+        ticks.push_back(kPlotTopY + k * scale.LeftStep);
     return ticks;
 }
 
 std::vector<double> GraphWindow::RightTicks() const
 {
     std::vector<double> ticks;
-    for (int k = 0; k < MarkCount(m_session.Scale.RightRange); ++k)
-        ticks.push_back(kPlotTopY + k * m_session.Scale.RightStep);
+    const GraphScale scale = ShownScale();
+    for (int k = 0; k < MarkCount(scale.RightRange); ++k)
+        ticks.push_back(kPlotTopY + k * scale.RightStep);
     return ticks;
 }
 
@@ -285,12 +344,14 @@ void GraphWindow::DrawQuantity(QPainter& painter, BudgetQuantity quantity) const
     painter.setPen(QPen(look.legend, width, style, Qt::FlatCap));
     painter.drawLine(At(look.legendX1, look.legendY), At(look.legendX2, look.legendY));
     painter.setPen(QPen(look.curve, width, style, Qt::FlatCap));
-    const GraphScale& scale = m_session.Scale;
+    const GraphScale scale = ShownScale();
+    const GraphPoints points = ShownPoints();
+    const auto xs = PointXs(points.values.size());
     QPointF previous;
-    for (int m = 1; m <= kMonthCount; ++m) {
-        const double value = MonthValue(m_session.Entries, quantity, m);
-        const QPointF point = At(kMonthX[m - 1], right ? scale.RightY(value) : scale.LeftY(value));
-        if (m > 1)
+    for (std::size_t k = 0; k < points.values.size(); ++k) {
+        const double value = points.Value(quantity, k);
+        const QPointF point = At(xs[k], right ? scale.RightY(value) : scale.LeftY(value));
+        if (k > 0)
             painter.drawLine(previous, point);
         previous = point;
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "budget/budget_quantity.h"
+#include "budget/budget_years.h"
 #include "kit/flow_window.h"
 
 #include <QString>
@@ -18,6 +19,10 @@ struct Session;
 // monthly precipitation or total ET, the right one (dashed) for the stores
 // and the smaller flows. Each press of a quantity button adds a curve; Clear
 // wipes them. The window is made once and then only hidden and shown.
+//
+// It plots the year the budget window shows; with "All years" there, the
+// annual values against the years, the axis labelling every year where the
+// labels fit and every n-th otherwise.
 class GraphWindow : public FlowWindow {
     Q_OBJECT
 public:
@@ -44,6 +49,9 @@ public:
     // from the top down, then the right ones.
     std::vector<PlacedText> LeftLabels() const;
     std::vector<PlacedText> RightLabels() const;
+    // The labels under the x axis, left to right: x of the left edge and,
+    // here, the top of the text.
+    std::vector<PlacedText> AxisLabels() const;
     // The y of every left and right tick, from the top down.
     std::vector<double> LeftTicks() const;
     std::vector<double> RightTicks() const;
@@ -63,6 +71,11 @@ protected:
 private:
     void DrawFrame(QPainter& painter) const;
     void DrawQuantity(QPainter& painter, BudgetQuantity quantity) const;
+    // The points plotted (the months of the year shown, or every year), their
+    // x and the scale of their values.
+    GraphPoints ShownPoints() const;
+    std::vector<double> PointXs(std::size_t count) const;
+    GraphScale ShownScale() const;
 
     const Session& m_session;
     std::vector<BudgetQuantity> m_curves;

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "budget/engine_output_entries.h"
 #include "kit/flow_window.h"
 
+class QComboBox;
 class QLabel;
 class QTableWidget;
 
@@ -19,6 +21,10 @@ class Dialogs;
 // 1 to 17 the quantities; column 0 the row titles, column 1 the summary, 2 to
 // 13 the months. The row titles and the summary stay put while the months
 // scroll sideways.
+//
+// An engine output of several years gets a "Year" box beside the grid: one
+// entry a year, by its label, and "All years", which shows one column a year
+// of the annual values with their mean in the summary column.
 class WaterBudgetWindow : public FlowWindow {
     Q_OBJECT
 public:
@@ -26,6 +32,9 @@ public:
 
     void Load();
     QString CellText(int row, int column) const;
+    // Shows year (0-based) or Session::kAllYears, as the "Year" box does.
+    void ShowYear(int year);
+    int ShownYear() const { return m_shownYear; }
     // The month columns' table, which scrolls sideways.
     QTableWidget* MonthTable() const { return m_months; }
     QTableWidget* FixedTable() const { return m_fixed; }
@@ -35,15 +44,22 @@ signals:
     // A row (1..17, 0 the title row) was chosen; the flow plots its quantity.
     void RowChosen(int row);
     void RestartConfirmed();
+    // The user chose another year (0-based) or Session::kAllYears.
+    void YearChosen(int year);
 
 private:
     void AskRestart();
+    void AddYearBox();
+    void ShowEntries(const EngineOutputEntries& entries);
+    void ShowAllYears();
 
     const Session& m_session;
     Dialogs& m_dialogs;
     QTableWidget* m_fixed = nullptr;
     QLabel* m_unit = nullptr; // in the corner cell
     QTableWidget* m_months = nullptr;
+    QComboBox* m_year = nullptr;
+    int m_shownYear = 0;
 };
 
 } // namespace quilvan

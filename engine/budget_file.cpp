@@ -1,5 +1,7 @@
 #include "budget_file.h"
 
+#include "simulation.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -133,21 +135,12 @@ std::string BudgetValueText(double value)
 
 std::string FormatBudgetFile(const WaterBudget& budget, const std::array<std::string, 12>& monthLabels)
 {
-    std::string out = "QUILVAN ENGINE: WATER BUDGET\r\n";
-    for (int b = 0; b < kBudgetBlocks; ++b) {
-        char number[8];
-        std::snprintf(number, sizeof number, "%02d", b + 1);
-        out += std::string("BLOCK: ") + number + "\r\n";
-        out += "MONTH: " +
-               (b == kAnnualBlock ? std::string("ANNUAL") : monthLabels[static_cast<std::size_t>(b)]) +
-               "\r\n";
-        out += "UNITS: cm\r\n";
-        const BudgetBlock& block = budget.blocks[static_cast<std::size_t>(b)];
-        for (int r = 0; r < kBudgetRows; ++r)
-            out += std::string(RowTitle(kBudgetQuantities[static_cast<std::size_t>(r)])) + ": " +
-                   BudgetValueText(block.values[static_cast<std::size_t>(r)]) + "\r\n";
-    }
-    return out;
+    Simulation simulation;
+    BudgetYear year;
+    year.budget = budget;
+    year.monthLabels = monthLabels;
+    simulation.years.push_back(std::move(year));
+    return FormatBudgetFile(simulation);
 }
 
 } // namespace quilvan

@@ -12,6 +12,18 @@ std::string MessageCode(char letter, int code)
     return buffer;
 }
 
+std::string Quoted(std::string_view text)
+{
+    if (text.size() <= kQuotedLength)
+        return "\"" + std::string(text) + "\"";
+    // A 200 MB title must not become a 200 MB message line. The cut steps
+    // back out of a UTF-8 sequence rather than split a character.
+    std::size_t cut = kQuotedLength;
+    for (int back = 0; back < 3 && cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80; ++back)
+        --cut;
+    return "\"" + std::string(text.substr(0, cut)) + "...\"";
+}
+
 std::string EngineFailure::Line() const
 {
     return "cquilvan: error " + MessageCode('E', code) + ": " + text;

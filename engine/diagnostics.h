@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace quilvan {
@@ -43,5 +44,10 @@ private:
 
 // "E301", "W405": the letter and three digits.
 std::string MessageCode(char letter, int code);
+
+// A value as a message quotes it: "text" in double quotes, at most its first
+// 60 characters, with "..." after when there was more.
+inline constexpr std::size_t kQuotedLength = 60;
+std::string Quoted(std::string_view text);
 
 } // namespace quilvan

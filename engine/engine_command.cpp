@@ -1,8 +1,6 @@
 #include "engine_command.h"
 
-#include "budget_file.h"
-#include "model_input.h"
-#include "water_budget.h"
+#include "simulation.h"
 
 #include "common/file_io.h"
 #include "data/data_file.h"
@@ -35,28 +33,33 @@ std::string Number(double value)
     return buffer;
 }
 
-std::string DailyFile(const std::vector<DayRecord>& days, int layerCount)
+std::string DailyFile(const Simulation& simulation)
 {
-    std::string out = "record,month,day_of_year,season,leaf_area,tilt_factor,net_radiation,rain,throughfall,"
-                      "intercept_et,canopy_store,infiltration,runoff,soil_evap,uptake_1,uptake_2";
+    const int layerCount = simulation.layerCount;
+    std::string out =
+        "record,month,day_of_year,season,sub_steps,leaf_area,tilt_factor,net_radiation,rain,throughfall,"
+        "intercept_et,canopy_store,infiltration,runoff,soil_evap,uptake_1,uptake_2";
     for (int i = 1; i < layerCount; ++i)
         out += ",flux_" + std::to_string(i) + "_" + std::to_string(i + 1);
     out += ",drainage";
     for (int i = 1; i <= layerCount; ++i)
         out += ",water_" + std::to_string(i);
     out += ",soil_storage\r\n";
-    for (const DayRecord& d : days) {
-        out += std::to_string(d.record) + "," + std::to_string(d.month) + "," + std::to_string(d.dayOfYear) +
-               "," + (d.summer ? "summer" : "winter");
-        for (double v : {d.leafArea, d.tiltFactor, d.netRadiation, d.rain, d.throughfall, d.interceptET,
-                         d.canopyStore, d.infiltration, d.runoff, d.soilEvap, d.uptake[0], d.uptake[1]})
-            out += "," + Number(v);
-        for (int i = 0; i + 1 < layerCount; ++i)
-            out += "," + Number(d.interfaceFlux[static_cast<std::size_t>(i)]);
-        out += "," + Number(d.drainage);
-        for (int i = 0; i < layerCount; ++i)
-            out += "," + Number(d.water[static_cast<std::size_t>(i)]);
-        out += "," + Number(d.soilStorage) + "\r\n";
+    for (const BudgetYear& year : simulation.years) {
+        for (const DayRecord& d : year.days) {
+            out += std::to_string(d.record) + "," + std::to_string(d.month) + "," +
+                   std::to_string(d.dayOfYear) + "," + (d.summer ? "summer" : "winter") + "," +
+                   std::to_string(d.subSteps);
+            for (double v : {d.leafArea, d.tiltFactor, d.netRadiation, d.rain, d.throughfall, d.interceptET,
+                             d.canopyStore, d.infiltration, d.runoff, d.soilEvap, d.uptake[0], d.uptake[1]})
+                out += "," + Number(v);
+            for (int i = 0; i + 1 < layerCount; ++i)
+                out += "," + Number(d.interfaceFlux[static_cast<std::size_t>(i)]);
+            out += "," + Number(d.drainage);
+            for (int i = 0; i < layerCount; ++i)
+                out += "," + Number(d.water[static_cast<std::size_t>(i)]);
+            out += "," + Number(d.soilStorage) + "\r\n";
+        }
     }
     return out;
 }
@@ -85,29 +88,16 @@ std::expected<void, EngineFailure> Run(const EngineOptions& options, Diagnostics
     const auto lines = ReadDataFile(options.input, dataSet);
     if (!lines)
         return std::unexpected(EngineFailure{200, lines.error().Message()});
-    auto input = ReadModelInput(dataSet, *lines, diagnostics);
-    if (!input)
-        return std::unexpected(input.error());
-
-    std::vector<DayRecord> days;
-    auto budget = RunWaterBalance(*input, options.dailyPath.empty() ? nullptr : &days);
-    if (!budget)
-        return std::unexpected(budget.error());
-    if (budget->cappedVapourDays > 0)
-        diagnostics.Warn(410, "the vapour pressure was above saturation on " +
-                                  std::to_string(budget->cappedVapourDays) +
-                                  " days: it was taken at saturation");
-    const int layerCount = static_cast<int>(input->parameters.layers.size());
-    if (auto failure = CheckWaterBudget(*budget, layerCount))
-        return std::unexpected(*failure);
-
-    const ClimateSeries& climate = input->climate;
-    const int year =
-        BudgetStartYear(climate.title, options.startYear, climate.monthLength[1], climate.startMonth);
-    const std::string text = FormatBudgetFile(*budget, MonthLabels(climate, year));
+    SimulationOptions simulationOptions;
+    simulationOptions.startYear = options.startYear;
+    simulationOptions.keepDays = !options.dailyPath.empty();
+    const auto simulation = SimulateDataSet(dataSet, *lines, diagnostics, simulationOptions);
+    if (!simulation)
+        return std::unexpected(simulation.error());
+    const std::string text = FormatBudgetFile(*simulation);
 
     if (!options.dailyPath.empty())
-        if (auto written = WriteFileAtomically(options.dailyPath, DailyFile(days, layerCount)); !written)
+        if (auto written = WriteFileAtomically(options.dailyPath, DailyFile(*simulation)); !written)
             return std::unexpected(EngineFailure{601, written.error().Message()});
     if (auto written = WriteFileAtomically(options.output, text); !written) {
         // Nothing of a failed run stays behind.
@@ -133,7 +123,7 @@ std::expected<EngineOptions, EngineFailure> ParseEngineCommandLine(std::span<con
     for (std::size_t k = 3; k < args.size(); ++k) {
         const std::string& option = args[k];
         if (option != "--start-year" && option != "--daily")
-            return std::unexpected(Usage("unknown argument \"" + option + "\""));
+            return std::unexpected(Usage("unknown argument " + Quoted(option)));
         if (k + 1 >= args.size())
             return std::unexpected(Usage(option + " needs a value"));
         const std::string& value = args[++k];
@@ -144,7 +134,8 @@ std::expected<EngineOptions, EngineFailure> ParseEngineCommandLine(std::span<con
                 value.size() == 4 && value.find_first_not_of("0123456789") == std::string::npos;
             const int year = digits ? std::stoi(value) : 0;
             if (!digits || year < 1800 || year > 2200)
-                return std::unexpected(Usage("--start-year \"" + value + "\": must be a year 1800..2200"));
+                return std::unexpected(
+                    Usage("--start-year " + Quoted(value) + ": must be a year 1800..2200"));
             options.startYear = year;
         } else {
             if (dailySeen)

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "budget/budget_quantity.h"
+#include "budget/engine_output_layout.h"
+#include "day_record.h"
 #include "diagnostics.h"
 #include "model_input.h"
 
@@ -12,8 +14,8 @@ namespace quilvan {
 
 // The rows of a budget block are the budget table's quantities, in order.
 inline constexpr int kBudgetRows = kBudgetQuantityCount;
-inline constexpr int kBudgetBlocks = 13; // twelve months, then the year
-inline constexpr int kAnnualBlock = 12;
+inline constexpr int kBudgetBlocks = kOutputBlockCount; // twelve months, then the year
+inline constexpr int kAnnualBlock = kAnnualOutputBlock - 1;
 
 // One column of the budget (a month or the year), in cm, with the states at
 // its start that the balance and the identities need.
@@ -38,33 +40,24 @@ struct WaterBudget {
     int cappedVapourDays = 0; // days whose vapour pressure was above saturation
 };
 
-// Everything the model did on one day, for the diagnostic file and tests.
-struct DayRecord {
-    int record = 0;    // 1-based, in simulation order
-    int month = 0;     // simulation month 1..12
-    int dayOfYear = 0; // J
-    bool summer = false;
-    double leafArea = 0;
-    double tiltFactor = 1;
-    double netRadiation = 0;
-    double rain = 0;
-    double throughfall = 0;
-    double interceptET = 0;
-    double canopyStore = 0;
-    double infiltration = 0;
-    double runoff = 0;
-    double soilEvap = 0;
-    std::array<double, 2> uptake{};
-    std::array<double, 4> interfaceFlux{}; // down across the bottom of layers 1..4
-    double drainage = 0;
-    std::array<double, 5> water{}; // W_i at the end of the day
-    double soilStorage = 0;
+// The water the model carries from one day to the next, and from the end of
+// one year to the start of the next.
+struct ModelState {
+    std::vector<double> water; // W_i, cm
+    double canopy = 0;         // C, cm
+
+    // The state a run starts from: the initial water of every layer, a dry canopy.
+    static ModelState Initial(const ModelParameters& p);
 };
 
 // Runs the year. A day that breaks an invariant or produces a value that is
 // not finite stops the run with E501; when days is given it receives one
 // record per day.
 std::expected<WaterBudget, EngineFailure> RunWaterBalance(const ModelInput& input,
+                                                          std::vector<DayRecord>* days = nullptr);
+
+// The same from a given state, which receives the state at the end of the year.
+std::expected<WaterBudget, EngineFailure> RunWaterBalance(const ModelInput& input, ModelState& state,
                                                           std::vector<DayRecord>* days = nullptr);
 
 } // namespace quilvan

@@ -3,8 +3,11 @@
 // With QUILVAN_SHOT_ENGINE naming an engine that takes a while, the
 // simulation window is also taken during and after a run of it; the
 // conversion dialog's refusal of an unknown typed unit is taken with its
-// message box (a picture of the whole screen).
+// message box (a picture of the whole screen). With an engine output, the
+// results windows are taken with their context menus, and the graph's and
+// the budget's exports are written beside the pictures.
 #include "app/main_window.h"
+#include "budget/budget_csv.h"
 #include "budget/engine_output.h"
 #include "convert/conversion_dialog.h"
 #include "convert/conversion_progress_window.h"
@@ -18,6 +21,7 @@
 #include "pages/soil_layers_page.h"
 #include "pages/soil_water_page.h"
 #include "pages/watershed_page.h"
+#include "results/graph_drawing.h"
 #include "results/graph_window.h"
 #include "results/simulation_window.h"
 #include "results/water_budget_window.h"
@@ -27,6 +31,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -127,12 +132,40 @@ int main(int argc, char** argv)
         WaterBudgetWindow budget(session, dialogs);
         budget.Load();
         save(budget, "frmWater");
-        GraphWindow graph(session);
+        GraphWindow graph(session, dialogs);
         using Q = BudgetQuantity;
         for (const Q quantity :
              {Q::Precipitation, Q::TotalEt, Q::Transpiration, Q::SoilStorage, Q::SoilEvap, Q::Runoff})
             graph.PlotQuantity(quantity);
         save(graph, "frmGraph");
+        // The context menus over the windows (pictures of the whole screen),
+        // and the files the exports write.
+        auto screenWithMenu = [&](QWidget& window, QMenu* menu, const char* name) {
+            for (QWidget* other : QApplication::topLevelWidgets())
+                if (other != &window)
+                    other->hide();
+            window.show();
+            window.raise();
+            menu->popup(window.mapToGlobal(QPoint(300, 150)));
+            for (int i = 0; i < 20; ++i)
+                QApplication::processEvents(QEventLoop::AllEvents, 20);
+            QApplication::primaryScreen()->grabWindow(0).save(
+                out.filePath(QString::fromLatin1(name) + ".png"));
+            menu->hide();
+        };
+        screenWithMenu(graph, graph.ContextMenu(), "frmGraph-menu");
+        for (const auto& [file, factor] :
+             {std::pair{"graph-export.png", 1}, std::pair{"graph-export-2x.png", 2},
+              std::pair{"graph-export.svg", 1}})
+            if (auto saved =
+                    SaveGraph(PathFromQt(out.filePath(file)), graph.Picture(), LookOfWindow(graph), factor);
+                !saved)
+                std::fprintf(stderr, "%s\n", saved.error().Message().c_str());
+        screenWithMenu(budget, budget.ContextMenu(), "frmWater-menu");
+        if (auto written =
+                WriteBudgetCsv(std::span(&session.Entries, 1), PathFromQt(out.filePath("budget.csv")));
+            !written)
+            std::fprintf(stderr, "%s\n", written.error().Message().c_str());
     }
     return 0;
 }

@@ -200,7 +200,7 @@ void ScreenFlow::ShowResults(SimulationWindow* window)
 void ScreenFlow::ShowGraph()
 {
     if (!m_graph) {
-        auto* graph = new GraphWindow(m_session);
+        auto* graph = new GraphWindow(m_session, m_dialogs);
         m_graph = graph;
         Watch(graph);
         connect(graph, &GraphWindow::ClosedByItsButton, this, &ScreenFlow::EndIfNoWindowLeft);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "budget/engine_output_entries.h"
+#include "budget/engine_output_layout.h"
 
 #include <array>
 #include <string>
@@ -8,15 +9,13 @@
 
 namespace quilvan {
 
-// Where the budget lives in the engine output. The slots form 13 blocks of 20
-// behind slot 1: blocks 1 to 12 are the simulated months in order, block 13
-// the summary. In a block the second slot is the label and the fourth to
-// twentieth the 17 quantities. Every window, the graphs and table.dat take
-// their slot numbers from here.
+// Where the budget lives in the engine output (the layout itself is in
+// engine_output_layout.h). Every window, the graphs and table.dat take their
+// slot numbers from here.
 
 inline constexpr int kMonthCount = 12;
 inline constexpr int kBudgetQuantityCount = 17;
-inline constexpr int kSummaryLabelSlot = 243;
+inline constexpr int kSummaryLabelSlot = BlockLabelSlot(kAnnualOutputBlock);
 
 // The budget quantities, numbered as the rows of the budget table.
 enum class BudgetQuantity {
@@ -58,15 +57,15 @@ std::string_view RowTitle(BudgetQuantity quantity);
 // Slot numbers; month is 1..12 in simulated order.
 constexpr int MonthValueSlot(BudgetQuantity quantity, int month)
 {
-    return 20 * (month - 1) + 4 + RowNumber(quantity);
+    return BlockValueSlot(month, RowNumber(quantity));
 }
 constexpr int SummaryValueSlot(BudgetQuantity quantity)
 {
-    return 244 + RowNumber(quantity);
+    return BlockValueSlot(kAnnualOutputBlock, RowNumber(quantity));
 }
 constexpr int MonthLabelSlot(int month)
 {
-    return 3 + 20 * (month - 1);
+    return BlockLabelSlot(month);
 }
 
 // The slot texts, whole (15 characters).
@@ -87,9 +86,13 @@ inline std::string_view SummaryLabel(const EngineOutputEntries& entries)
     return entries.Slot(kSummaryLabelSlot);
 }
 
-// The third slot of a block names the unit of its values ("cm"). The
-// windows show the summary block's as "(cm)"; empty when it names none.
-inline constexpr int kSummaryUnitsSlot = kSummaryLabelSlot + 1;
+// The summary block's units slot names the unit of its values ("cm"). The
+// windows show it as "(cm)"; empty when it names none.
+inline constexpr int kSummaryUnitsSlot = BlockUnitsSlot(kAnnualOutputBlock);
+constexpr int MonthUnitsSlot(int month)
+{
+    return BlockUnitsSlot(month);
+}
 std::string UnitCaption(const EngineOutputEntries& entries);
 
 // The quantities a graph can plot: all but BALANCE.

@@ -33,29 +33,4 @@ std::string MeanSummaryText(std::span<const EngineOutputEntries> years, BudgetQu
     return count == 0 ? std::string(NotAvailableText) : FormatFixed(sum / count, 4);
 }
 
-GraphPoints MonthPoints(const EngineOutputEntries& entries)
-{
-    GraphPoints points;
-    for (int month = 1; month <= kMonthCount; ++month) {
-        points.labels.emplace_back(MonthName(entries, month));
-        auto& values = points.values.emplace_back();
-        for (const auto quantity : kBudgetQuantities)
-            values[static_cast<std::size_t>(RowNumber(quantity) - 1)] = MonthValue(entries, quantity, month);
-    }
-    return points;
-}
-
-GraphPoints YearPoints(std::span<const EngineOutputEntries> years)
-{
-    GraphPoints points;
-    for (const auto& year : years) {
-        points.labels.push_back(YearLabel(year));
-        auto& values = points.values.emplace_back();
-        for (const auto quantity : kBudgetQuantities)
-            values[static_cast<std::size_t>(RowNumber(quantity) - 1)] =
-                LeadingNumber(SummaryValueText(year, quantity));
-    }
-    return points;
-}
-
 } // namespace quilvan

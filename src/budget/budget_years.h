@@ -2,12 +2,9 @@
 
 #include "budget/budget_quantity.h"
 #include "budget/engine_output_entries.h"
-#include "budget/graph_scale.h"
 
-#include <array>
 #include <span>
 #include <string>
-#include <vector>
 
 namespace quilvan {
 
@@ -23,26 +20,5 @@ inline constexpr const char* kMeanLabel = "MEAN";
 // engine writes values (four decimals); a year whose value is no number is
 // left out, and "N/A" stands when none is a number.
 std::string MeanSummaryText(std::span<const EngineOutputEntries> years, BudgetQuantity quantity);
-
-// What a graph plots: one point per month of a year, or one per year of the
-// annual values; each point's label under the x axis and every quantity's
-// value there (a text that is no number counts as 0).
-struct GraphPoints {
-    std::vector<std::string> labels;
-    std::vector<std::array<double, kBudgetQuantityCount>> values;
-
-    double Value(BudgetQuantity quantity, std::size_t point) const
-    {
-        return values[point][static_cast<std::size_t>(RowNumber(quantity) - 1)];
-    }
-};
-
-// The twelve months of one year, labelled by their month names.
-GraphPoints MonthPoints(const EngineOutputEntries& entries);
-// The summary values of every year, labelled by YearLabel.
-GraphPoints YearPoints(std::span<const EngineOutputEntries> years);
-
-// The scale of the points' values, by the rules of ComputeGraphScale.
-GraphScale ComputePointsScale(const GraphPoints& points);
 
 } // namespace quilvan

@@ -93,6 +93,8 @@ std::expected<EngineOutput, Error> ReadEngineOutput(const std::string& path)
             entries.Store(number, EntryText(items[start + static_cast<std::size_t>(number - 1)]));
         output.scales.push_back(ComputeGraphScale(entries));
     }
+    output.entries = output.years.front();
+    output.scale = output.scales.front();
     return output;
 }
 

@@ -20,6 +20,10 @@ inline constexpr int kMaxEngineYears = 200;
 struct EngineOutput {
     std::vector<EngineOutputEntries> years;
     std::vector<GraphScale> scales;
+    // Year 1 again, for the callers that take one year: what the reader of
+    // a one-year output gives.
+    EngineOutputEntries entries;
+    GraphScale scale;
 };
 
 // Reads the engine output file at path: one year of 261 items after another,

@@ -1,10 +1,10 @@
 #include "budget/graph_scale.h"
 
-#include "budget/budget_years.h"
-
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
+#include <vector>
 
 namespace quilvan {
 
@@ -18,20 +18,11 @@ double RoundAxisBound(double x)
     return x < 0 ? std::floor(x) : std::floor(x) + 1;
 }
 
-GraphScale ComputeGraphScale(const EngineOutputEntries& entries)
-{
-    return ComputePointsScale(MonthPoints(entries));
-}
-
-GraphScale ComputePointsScale(const GraphPoints& points)
+GraphScale ComputeGraphScale(std::span<const double> leftValues, std::span<const double> rightValues)
 {
     GraphScale scale;
-    const std::size_t count = points.values.size();
 
-    double leftMaximum = count > 0 ? points.Value(kLeftScaleQuantities.front(), 0) : 0;
-    for (const auto quantity : kLeftScaleQuantities)
-        for (std::size_t point = 0; point < count; ++point)
-            leftMaximum = std::max(leftMaximum, points.Value(quantity, point));
+    const double leftMaximum = leftValues.empty() ? 0 : std::ranges::max(leftValues);
     scale.LeftTop = std::floor(leftMaximum) + 1;
     // A largest left value from -1 up to but not including 0 gives a LeftTop
     // of 0 and no axis height; one unit keeps those curves inside the frame.
@@ -39,14 +30,9 @@ GraphScale ComputePointsScale(const GraphPoints& points)
         scale.LeftTop = 1;
     scale.LeftStep = kPlotHeight / scale.LeftTop;
 
-    double rightMaximum = count > 0 ? points.Value(kRightAxisQuantities.front(), 0) : 0;
-    double rightMinimum = rightMaximum;
-    for (const auto quantity : kRightAxisQuantities)
-        for (std::size_t point = 0; point < count; ++point) {
-            const double value = points.Value(quantity, point);
-            rightMaximum = std::max(rightMaximum, value);
-            rightMinimum = std::min(rightMinimum, value);
-        }
+    const auto [rightMinimum, rightMaximum] =
+        rightValues.empty() ? std::pair{0.0, 0.0}
+                            : std::pair{std::ranges::min(rightValues), std::ranges::max(rightValues)};
     scale.RightTop = RoundAxisBound(rightMaximum);
     scale.RightBottom = RoundAxisBound(rightMinimum);
     // Both bounds round to the same whole number when every right value lies
@@ -76,6 +62,18 @@ GraphScale ComputePointsScale(const GraphPoints& points)
     scale.LeftZeroY = kPlotAxisY - scale.LeftStep;
     scale.RightZeroY = scale.RightTop * scale.RightStep + kPlotTopY;
     return scale;
+}
+
+GraphScale ComputeGraphScale(const EngineOutputEntries& entries)
+{
+    std::vector<double> left, right;
+    for (const auto quantity : kLeftScaleQuantities)
+        for (int month = 1; month <= kMonthCount; ++month)
+            left.push_back(MonthValue(entries, quantity, month));
+    for (const auto quantity : kRightAxisQuantities)
+        for (int month = 1; month <= kMonthCount; ++month)
+            right.push_back(MonthValue(entries, quantity, month));
+    return ComputeGraphScale(left, right);
 }
 
 } // namespace quilvan

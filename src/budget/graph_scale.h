@@ -4,6 +4,7 @@
 #include "budget/plot_frame.h"
 
 #include <array>
+#include <span>
 
 namespace quilvan {
 
@@ -49,5 +50,11 @@ double RoundAxisBound(double x);
 // double below where one less is the same double). Every value is finite,
 // whatever the entries hold.
 GraphScale ComputeGraphScale(const EngineOutputEntries& entries);
+
+// The same rules for any values: leftValues are those that set the left axis
+// (the scale quantities'), rightValues those drawn against the right axis;
+// the order does not matter. A graph of other points than the months (one
+// per year) takes its scale from here.
+GraphScale ComputeGraphScale(std::span<const double> leftValues, std::span<const double> rightValues);
 
 } // namespace quilvan

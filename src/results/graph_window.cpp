@@ -1,15 +1,21 @@
 #include "results/graph_window.h"
 
+#include "budget/budget_years.h"
+#include "kit/dialogs.h"
 #include "kit/look.h"
+#include "kit/qt_text.h"
 #include "kit/screen_helpers.h"
 #include "kit/session.h"
+#include "results/graph_drawing.h"
 
+#include <QClipboard>
 #include <QCloseEvent>
+#include <QDir>
 #include <QFontMetrics>
+#include <QGuiApplication>
+#include <QMenu>
 #include <QPainter>
 #include <QPushButton>
-
-#include <cmath>
 
 namespace quilvan {
 
@@ -17,104 +23,12 @@ namespace {
 
 // Places and sizes in twips, as designed.
 constexpr int kLeft = 930, kTop = 1665, kWidth = 9240, kHeight = 6660;
-constexpr double kLeftAxisX = 800, kRightAxisX = 8540, kAxisEndX = 8520;
-constexpr double kMonthX[] = {805, 1504, 2208, 2912, 3616, 4320, 5024, 5728, 6432, 7136, 7840, 8535};
-// Loops over ticks and labels stop here, so that an absurd engine output (a
-// right range of a billion units) cannot freeze the window.
-constexpr int kMaxAxisMarks = 200;
-// The unit captions stand at the top of each axis, inside the frame, under
-// the year caption's line.
-constexpr double kUnitCaptionTop = 240, kLeftUnitX = 870, kRightUnitRightX = 8470;
-// The labels under the x axis; with every year plotted, the years are spread
-// evenly from the first month's x to the last's, and two labels keep at
-// least this gap between them.
-constexpr double kAxisLabelTop = 4960, kYearLabelGap = 120;
 
-struct QuantityLook {
-    const char* button; // null: the quantity has no button
-    const char* caption;
-    QRect place;
-    double legendX1, legendX2, legendY;
-    QColor legend;
-    QColor curve;
-};
-// Indexed by row number - 1; BALANCE has no entry.
-const QuantityLook kQuantities[kBudgetQuantityCount - 1] = {
-    {"cmdPrecip", "Precipitation", QRect(360, 5280, 1215, 375), 375, 1545, 5680, {255, 0, 0}, {255, 0, 0}},
-    {"cmdInf", "Infiltration", QRect(360, 5760, 1215, 375), 375, 1545, 6160, {0, 0, 255}, {0, 0, 255}},
-    {"cmdInt", "Intercept-Et", QRect(1800, 5280, 1215, 375), 1815, 2985, 5680, {80, 80, 80}, {80, 80, 80}},
-    {"Command11",
-     "Intercep-store",
-     QRect(7560, 6240, 1335, 375),
-     7575,
-     8865,
-     6640,
-     {0, 120, 120},
-     {0, 120, 120}},
-    {"Command5",
-     "Transpiration/Plant Et",
-     QRect(2400, 6240, 2055, 375),
-     2415,
-     4440,
-     6640,
-     {0, 120, 120},
-     {0, 120, 120}},
-    {"Command8",
-     "Net Rz Drain",
-     QRect(6120, 5760, 1215, 375),
-     6135,
-     7295,
-     6160,
-     {0, 120, 120},
-     {0, 120, 120}},
-    {"Command1", "Rootuptake1", QRect(1800, 5760, 1215, 375), 1815, 2985, 6160, {0, 225, 255}, {0, 255, 255}},
-    {"Command3", "Rootuptake2", QRect(3240, 5760, 1215, 375), 3255, 4425, 6160, {225, 255, 0}, {255, 255, 0}},
-    {"Command9", "Flux Between", QRect(7560, 5760, 1335, 375), 7575, 8865, 6160, {0, 0, 0}, {0, 0, 0}},
-    {"Command7", "Soil Evap", QRect(7560, 5280, 1335, 375), 7575, 8865, 5680, {0, 0, 255}, {0, 0, 255}},
-    {nullptr, nullptr, QRect(), 2415, 4440, 6640, {0, 120, 120}, {0, 120, 120}},
-    {"Command2",
-     "Total Et",
-     QRect(3240, 5280, 1215, 375),
-     3255,
-     4425,
-     5680,
-     {120, 255, 120},
-     {120, 255, 120}},
-    {"Command10", "Runoff", QRect(6120, 6240, 1215, 375), 6135, 7295, 6640, {0, 225, 255}, {0, 255, 255}},
-    {"Command4", "Drainage/Outflow", QRect(360, 6240, 1935, 375), 375, 2265, 6640, {0, 5, 0}, {0, 5, 0}},
-    {nullptr, nullptr, QRect(), 375, 2265, 6640, {0, 5, 0}, {0, 5, 0}},
-    {"Command6", "Soil Storage", QRect(6120, 5280, 1215, 375), 6135, 7295, 5680, {255, 0, 0}, {255, 0, 0}},
-};
-
-QPointF At(double x, double y)
-{
-    return {x / kTwipsPerPixel, y / kTwipsPerPixel};
-}
-
-// Whole numbers as they are printed: a blank in place of a plus sign, and a
-// blank behind.
-QString PrintedNumber(double value)
-{
-    const auto whole = static_cast<long long>(std::llround(value));
-    return (whole < 0 ? QString::number(whole) : QStringLiteral(" ") + QString::number(whole)) +
-           QLatin1Char(' ');
-}
-
-int MarkCount(double count)
-{
-    if (!std::isfinite(count) || count < 0)
-        return 0;
-    return static_cast<int>(std::min<double>(std::ceil(count), kMaxAxisMarks));
-}
-
-const QuantityLook& LookOf(BudgetQuantity quantity)
-{
-    return kQuantities[RowNumber(quantity) - 1];
-}
+const QString kPictureFilter = QStringLiteral("PNG picture (*.png)|*.png|SVG picture (*.svg)|*.svg");
 
 } // namespace
 
-GraphWindow::GraphWindow(const Session& session) : m_session(session)
+GraphWindow::GraphWindow(const Session& session, Dialogs& dialogs) : m_session(session), m_dialogs(dialogs)
 {
     setObjectName(QStringLiteral("frmGraph"));
     setWindowTitle(QStringLiteral("Quilvan [graph]"));
@@ -122,12 +36,13 @@ GraphWindow::GraphWindow(const Session& session) : m_session(session)
     setFont(SerifFont());
 
     for (const BudgetQuantity quantity : kBudgetQuantities) {
-        if (!IsPlottable(quantity) || !LookOf(quantity).button)
+        if (!IsPlottable(quantity) || !LookOf(quantity).control)
             continue;
         const QuantityLook& look = LookOf(quantity);
         auto* button = new QPushButton(QString::fromLatin1(look.caption), this);
-        button->setObjectName(QString::fromLatin1(look.button));
-        PlaceTwips(button, look.place.x(), look.place.y(), look.place.width(), look.place.height());
+        button->setObjectName(QString::fromLatin1(look.control));
+        PlaceTwips(button, static_cast<int>(look.x), static_cast<int>(look.y), static_cast<int>(look.width),
+                   static_cast<int>(look.height));
         QPalette palette = button->palette();
         palette.setColor(QPalette::Button,
                          quantity == BudgetQuantity::Infiltration ? kWindowGrey : QColor(Qt::white));
@@ -142,6 +57,12 @@ GraphWindow::GraphWindow(const Session& session) : m_session(session)
     close->setObjectName(QStringLiteral("cmdExit"));
     PlaceTwips(close, 4680, 6000, 1215, 615);
     connect(close, &QPushButton::clicked, this, &GraphWindow::CloseGraph);
+
+    m_menu = new QMenu(this);
+    m_menu->setObjectName(QStringLiteral("GraphMenu"));
+    m_menu->addAction(QStringLiteral("Copy"), this, &GraphWindow::CopyPicture);
+    m_menu->addAction(QStringLiteral("Save As..."), this, [this] { SavePictureAs(1); });
+    m_menu->addAction(QStringLiteral("Save As (2x)..."), this, [this] { SavePictureAs(2); });
 
     SetDesignedSize(this, kWidth, kHeight);
     MoveToTwips(this, kLeft, kTop);
@@ -182,179 +103,53 @@ void GraphWindow::closeEvent(QCloseEvent* event)
     emit ClosedByUser();
 }
 
+void GraphWindow::contextMenuEvent(QContextMenuEvent* event)
+{
+    // Not exec(): the menu must not hold up the event loop it was asked from.
+    m_menu->popup(event->globalPos());
+}
+
 void GraphWindow::paintEvent(QPaintEvent* event)
 {
     FlowWindow::paintEvent(event);
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing, false);
-    DrawFrame(painter);
-    for (const BudgetQuantity quantity : m_curves)
-        DrawQuantity(painter, quantity);
+    DrawGraph(painter, Picture(), LookOfWindow(*this), false);
 }
 
-void GraphWindow::DrawFrame(QPainter& painter) const
-{
-    const EngineOutputEntries& entries = m_session.Entries;
-    painter.setPen(QPen(Qt::black, 2, Qt::SolidLine, Qt::FlatCap));
-    painter.drawLine(At(kLeftAxisX, kPlotTopY), At(kLeftAxisX, kPlotAxisY));
-    painter.drawLine(At(kLeftAxisX, kPlotAxisY), At(kAxisEndX, kPlotAxisY));
-    painter.drawLine(At(kRightAxisX, kPlotTopY), At(kRightAxisX, kPlotAxisY));
-    if (m_session.AllYearsShown()) {
-        for (const double x : PointXs(m_session.Years.size()))
-            painter.drawLine(At(x, 4850), At(x, kPlotAxisY));
-    } else {
-        for (int k = 1; k <= 10; ++k)
-            painter.drawLine(At(800 + 704.0 * k, 4850), At(800 + 704.0 * k, kPlotAxisY));
-    }
-    for (const double y : LeftTicks())
-        painter.drawLine(At(800, y), At(850, y));
-    for (const double y : RightTicks())
-        painter.drawLine(At(8470, y), At(8520, y));
-
-    const QFontMetrics metrics(painter.font());
-    auto print = [&](double x, double top, const QString& text) {
-        painter.drawText(At(x, top) + QPointF(0, metrics.ascent()), text);
-    };
-    // A label's digits are centred on its tick: half their height below it
-    // is the baseline.
-    auto printCentred = [&](const PlacedText& label) {
-        const QPointF at = At(label.x, label.centreY);
-        painter.drawText(at + QPointF(0, metrics.capHeight() / 2.0), label.text);
-    };
-    painter.setPen(palette().color(QPalette::WindowText));
-    for (const PlacedText& label : LeftLabels())
-        printCentred(label);
-    for (const PlacedText& label : RightLabels())
-        printCentred(label);
-    if (const QString unit = UnitCaption(); !unit.isEmpty()) {
-        print(kLeftUnitX, kUnitCaptionTop, unit);
-        print(kRightUnitRightX - metrics.horizontalAdvance(unit) * kTwipsPerPixel, kUnitCaptionTop, unit);
-    }
-    for (const PlacedText& label : AxisLabels())
-        print(label.x, label.centreY, label.text);
-    std::string caption = YearCaption(entries);
-    if (m_session.AllYearsShown())
-        caption = "Years: " + YearLabel(m_session.Years.front()) + "-" + YearLabel(m_session.Years.back());
-    print(500, 70, QString::fromLatin1(caption.data(), static_cast<qsizetype>(caption.size())));
-}
-
-GraphPoints GraphWindow::ShownPoints() const
-{
-    return m_session.AllYearsShown() ? YearPoints(m_session.Years) : MonthPoints(m_session.Entries);
-}
-
-std::vector<double> GraphWindow::PointXs(std::size_t count) const
+GraphPicture GraphWindow::Picture() const
 {
     if (!m_session.AllYearsShown())
-        return {std::begin(kMonthX), std::end(kMonthX)};
-    std::vector<double> xs;
-    const double first = kMonthX[0], last = kMonthX[kMonthCount - 1];
-    for (std::size_t k = 0; k < count; ++k)
-        xs.push_back(count < 2 ? first : first + (last - first) * static_cast<double>(k) / (count - 1));
-    return xs;
-}
-
-GraphScale GraphWindow::ShownScale() const
-{
-    return m_session.AllYearsShown() ? ComputePointsScale(ShownPoints()) : m_session.Scale;
-}
-
-std::vector<GraphWindow::PlacedText> GraphWindow::AxisLabels() const
-{
-    std::vector<PlacedText> labels;
-    if (!m_session.AllYearsShown()) {
-        for (int m = 1; m <= kMonthCount; ++m) {
-            const std::string_view name = MonthName(m_session.Entries, m);
-            labels.push_back({QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size())),
-                              620 + 704.0 * (m - 1), kAxisLabelTop});
-        }
-        return labels;
-    }
-    // Every n-th year, the smallest n whose labels keep their gap.
-    const GraphPoints points = ShownPoints();
-    const auto xs = PointXs(points.labels.size());
+        return GraphGeometry(MonthlyGraphData(m_session.Entries, m_session.Scale), m_curves);
     const QFontMetrics metrics(font());
-    double widest = 0;
-    for (const auto& label : points.labels)
-        widest = std::max<double>(widest,
-                                  metrics.horizontalAdvance(QString::fromStdString(label)) * kTwipsPerPixel);
-    const double spacing = xs.size() > 1 ? xs[1] - xs[0] : widest + kYearLabelGap;
-    const auto every = static_cast<std::size_t>(std::max(1.0, std::ceil((widest + kYearLabelGap) / spacing)));
-    for (std::size_t k = 0; k < xs.size(); k += every) {
-        const QString text = QString::fromStdString(points.labels[k]);
-        labels.push_back({text, xs[k] - metrics.horizontalAdvance(text) * kTwipsPerPixel / 2, kAxisLabelTop});
-    }
-    return labels;
-}
-
-std::vector<GraphWindow::PlacedText> GraphWindow::LeftLabels() const
-{
-    // LeftTop - 1 down to -1: the x axis stands for -1.
-    const GraphScale scale = ShownScale();
-    std::vector<PlacedText> labels;
-    for (int k = 0; k < MarkCount(scale.LeftTop + 1); ++k) {
-        const double value = scale.LeftTop - 1 - k;
-        labels.push_back({PrintedNumber(value), 510, scale.LeftY(value)});
-    }
-    return labels;
-}
-
-std::vector<GraphWindow::PlacedText> GraphWindow::RightLabels() const
-{
-    const GraphScale scale = ShownScale();
-    std::vector<PlacedText> labels;
-    for (int k = 0; k < MarkCount(scale.RightRange + 1); ++k) {
-        const double value = scale.RightTop - k;
-        labels.push_back({PrintedNumber(value), 8620, scale.RightY(value)});
-    }
-    return labels;
-}
-
-std::vector<double> GraphWindow::LeftTicks() const
-{
-    std::vector<double> ticks;
-    const GraphScale scale = ShownScale();
-    for (int k = 0; k < MarkCount(scale.LeftTop); ++k)
-        ticks.push_back(kPlotTopY + k * scale.LeftStep);
-    return ticks;
-}
-
-std::vector<double> GraphWindow::RightTicks() const
-{
-    std::vector<double> ticks;
-    const GraphScale scale = ShownScale();
-    for (int k = 0; k < MarkCount(scale.RightRange); ++k)
-        ticks.push_back(kPlotTopY + k * scale.RightStep);
-    return ticks;
+    int widest = 0;
+    for (const auto& year : m_session.Years)
+        widest = std::max(widest, metrics.horizontalAdvance(ToQt(YearLabel(year))));
+    return GraphGeometry(YearlyGraphData(m_session.Years, widest * kTwipsPerPixel), m_curves);
 }
 
 QString GraphWindow::UnitCaption() const
 {
-    const std::string caption = quilvan::UnitCaption(m_session.Entries);
-    return QString::fromLatin1(caption.data(), static_cast<qsizetype>(caption.size()));
+    return ToQt(quilvan::UnitCaption(m_session.Entries));
 }
 
-void GraphWindow::DrawQuantity(QPainter& painter, BudgetQuantity quantity) const
+void GraphWindow::CopyPicture()
 {
-    const QuantityLook& look = LookOf(quantity);
-    const bool right = IsRightAxisQuantity(quantity);
-    // Right-axis strokes and curves are one pixel wide and dashed.
-    const Qt::PenStyle style = right ? Qt::DashLine : Qt::SolidLine;
-    const int width = right ? 1 : 2;
-    painter.setPen(QPen(look.legend, width, style, Qt::FlatCap));
-    painter.drawLine(At(look.legendX1, look.legendY), At(look.legendX2, look.legendY));
-    painter.setPen(QPen(look.curve, width, style, Qt::FlatCap));
-    const GraphScale scale = ShownScale();
-    const GraphPoints points = ShownPoints();
-    const auto xs = PointXs(points.values.size());
-    QPointF previous;
-    for (std::size_t k = 0; k < points.values.size(); ++k) {
-        const double value = points.Value(quantity, k);
-        const QPointF point = At(xs[k], right ? scale.RightY(value) : scale.LeftY(value));
-        if (k > 0)
-            painter.drawLine(previous, point);
-        previous = point;
-    }
+    QGuiApplication::clipboard()->setImage(GraphImage(Picture(), LookOfWindow(*this), 1));
+}
+
+void GraphWindow::SavePictureAs(int factor)
+{
+    const QString path = m_dialogs.SaveFileName(
+        this,
+        {factor == 1 ? QStringLiteral("Save Graph As") : QStringLiteral("Save Graph As (2x)"), kPictureFilter,
+         QStringLiteral("png"), QDir::currentPath(), QStringLiteral("graph.png"), false});
+    if (path.isEmpty())
+        return;
+    if (const auto saved = SaveGraph(PathFromQt(path), Picture(), LookOfWindow(*this), factor); !saved)
+        m_dialogs.Tell(this, kQuilvanTitle,
+                       QStringLiteral("The graph cannot be saved:\n\n") + PathToQt(saved.error().file) +
+                           QStringLiteral(": ") + ToQt(saved.error().problem),
+                       Dialogs::Icon::Exclamation);
 }
 
 } // namespace quilvan

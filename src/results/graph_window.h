@@ -1,32 +1,34 @@
 #pragma once
 
 #include "budget/budget_quantity.h"
-#include "budget/budget_years.h"
+#include "budget/graph_geometry.h"
 #include "kit/flow_window.h"
 
 #include <QString>
 
 #include <vector>
 
-class QPainter;
+class QMenu;
 
 namespace quilvan {
 
 struct Session;
+class Dialogs;
 
 // frmGraph: the budget quantities over the twelve simulated months on one
 // frame with two axes, the left one for the water flows scaled to the largest
 // monthly precipitation or total ET, the right one (dashed) for the stores
 // and the smaller flows. Each press of a quantity button adds a curve; Clear
-// wipes them. The window is made once and then only hidden and shown.
+// wipes them. The window is made once and then only hidden and shown. Its
+// context menu copies the picture or saves it as PNG or SVG, at the window's
+// size or twice it.
 //
 // It plots the year the budget window shows; with "All years" there, the
-// annual values against the years, the axis labelling every year where the
-// labels fit and every n-th otherwise.
+// annual values against the years.
 class GraphWindow : public FlowWindow {
     Q_OBJECT
 public:
-    explicit GraphWindow(const Session& session);
+    GraphWindow(const Session& session, Dialogs& dialogs);
 
     // Draws the legend stroke and the curve of a quantity; BALANCE draws nothing.
     void PlotQuantity(BudgetQuantity quantity);
@@ -38,26 +40,19 @@ public:
     // The quantities plotted since the frame was last erased, in order.
     const std::vector<BudgetQuantity>& Curves() const { return m_curves; }
 
-    // A text of the frame as it is drawn: x of its left edge and the y the
-    // middle of its digits stands on, in twips.
-    struct PlacedText {
-        QString text;
-        double x = 0;
-        double centreY = 0;
-    };
-    // The axis labels, each level with the tick of its value: the left ones
-    // from the top down, then the right ones.
-    std::vector<PlacedText> LeftLabels() const;
-    std::vector<PlacedText> RightLabels() const;
-    // The labels under the x axis, left to right: x of the left edge and,
-    // here, the top of the text.
-    std::vector<PlacedText> AxisLabels() const;
-    // The y of every left and right tick, from the top down.
-    std::vector<double> LeftTicks() const;
-    std::vector<double> RightTicks() const;
+    // What the window shows now, frame and curves; the exports draw the same.
+    GraphPicture Picture() const;
     // "(cm)": the unit of the values, as the engine output names it; empty
     // when it names none.
     QString UnitCaption() const;
+
+    // The menu a right click brings up.
+    QMenu* ContextMenu() const { return m_menu; }
+    // Puts the picture on the clipboard.
+    void CopyPicture();
+    // Asks for a file and saves the picture there at factor times the
+    // window's size (1 or 2).
+    void SavePictureAs(int factor);
 
 signals:
     // "Close" hid the window.
@@ -67,18 +62,13 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
-    void DrawFrame(QPainter& painter) const;
-    void DrawQuantity(QPainter& painter, BudgetQuantity quantity) const;
-    // The points plotted (the months of the year shown, or every year), their
-    // x and the scale of their values.
-    GraphPoints ShownPoints() const;
-    std::vector<double> PointXs(std::size_t count) const;
-    GraphScale ShownScale() const;
-
     const Session& m_session;
+    Dialogs& m_dialogs;
     std::vector<BudgetQuantity> m_curves;
+    QMenu* m_menu = nullptr;
 };
 
 } // namespace quilvan

@@ -1,16 +1,24 @@
 #include "results/water_budget_window.h"
 
+#include "budget/budget_csv.h"
 #include "budget/budget_quantity.h"
 #include "budget/budget_years.h"
+#include "common/text.h"
 #include "kit/dialogs.h"
 #include "kit/look.h"
+#include "kit/qt_text.h"
 #include "kit/screen_helpers.h"
 #include "kit/session.h"
 
+#include <QClipboard>
 #include <QComboBox>
+#include <QContextMenuEvent>
+#include <QDir>
 #include <QFrame>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTableWidget>
@@ -124,6 +132,11 @@ WaterBudgetWindow::WaterBudgetWindow(const Session& session, Dialogs& dialogs)
     PlaceTwips(restart, 5160, 6000, 3735, 555);
     connect(graph, &QPushButton::clicked, this, &WaterBudgetWindow::GraphChosen);
     connect(restart, &QPushButton::clicked, this, &WaterBudgetWindow::AskRestart);
+
+    m_menu = new QMenu(this);
+    m_menu->setObjectName(QStringLiteral("BudgetMenu"));
+    m_menu->addAction(QStringLiteral("Copy"), this, &WaterBudgetWindow::CopyTable);
+    m_menu->addAction(QStringLiteral("Export CSV..."), this, &WaterBudgetWindow::ExportCsv);
 
     if (m_session.YearCount() > 1)
         AddYearBox();
@@ -248,6 +261,47 @@ QString WaterBudgetWindow::CellText(int row, int column) const
     const QTableWidgetItem* item =
         column == 1 ? m_fixed->item(row - 1, 0) : m_months->item(row - 1, column - 2);
     return item ? item->text() : QString();
+}
+
+void WaterBudgetWindow::contextMenuEvent(QContextMenuEvent* event)
+{
+    // Not exec(): the menu must not hold up the event loop it was asked from.
+    m_menu->popup(event->globalPos());
+}
+
+void WaterBudgetWindow::CopyTable()
+{
+    // What the grid shows, without the blanks that pad each slot, so that a
+    // spreadsheet takes the numbers as numbers.
+    TextRows rows;
+    const int columns = 2 + m_months->columnCount();
+    for (int row = 0; row <= m_fixed->rowCount(); ++row) {
+        auto& cells = rows.emplace_back();
+        for (int column = 0; column < columns; ++column)
+            cells.emplace_back(TrimBlanks(FromQt(CellText(row, column))));
+    }
+    QGuiApplication::clipboard()->setText(ToQt(FormatDelimited(rows, '\t', "\n")));
+}
+
+std::span<const EngineOutputEntries> WaterBudgetWindow::ExportedYears() const
+{
+    if (m_session.Years.empty())
+        return {&m_session.Entries, 1};
+    return m_session.Years;
+}
+
+void WaterBudgetWindow::ExportCsv()
+{
+    const QString path = m_dialogs.SaveFileName(
+        this, {QStringLiteral("Export CSV"), QStringLiteral("CSV file (*.csv)|*.csv|All files(*.*)|*.*"),
+               QStringLiteral("csv"), QDir::currentPath(), QStringLiteral("budget.csv"), false});
+    if (path.isEmpty())
+        return;
+    if (const auto written = WriteBudgetCsv(ExportedYears(), PathFromQt(path)); !written)
+        m_dialogs.Tell(this, kQuilvanTitle,
+                       QStringLiteral("The table cannot be exported:\n\n") + PathToQt(written.error().file) +
+                           QStringLiteral(": ") + ToQt(written.error().problem),
+                       Dialogs::Icon::Exclamation);
 }
 
 void WaterBudgetWindow::AskRestart()

@@ -3,12 +3,16 @@
 #include "budget/engine_output_entries.h"
 #include "kit/flow_window.h"
 
+#include <span>
+
 class QComboBox;
 class QLabel;
+class QMenu;
 class QTableWidget;
 
 namespace quilvan {
 
+class EngineOutputEntries;
 struct Session;
 class Dialogs;
 
@@ -20,7 +24,8 @@ class Dialogs;
 // The grid grdMonth is numbered as the user sees it: row 0 the titles, rows
 // 1 to 17 the quantities; column 0 the row titles, column 1 the summary, 2 to
 // 13 the months. The row titles and the summary stay put while the months
-// scroll sideways.
+// scroll sideways. Its context menu copies the table for a spreadsheet or
+// exports the budget as CSV.
 //
 // An engine output of several years gets a "Year" box beside the grid: one
 // entry a year, by its label, and "All years", which shows one column a year
@@ -39,6 +44,14 @@ public:
     QTableWidget* MonthTable() const { return m_months; }
     QTableWidget* FixedTable() const { return m_fixed; }
 
+    // The menu a right click brings up.
+    QMenu* ContextMenu() const { return m_menu; }
+    // Puts the table as it is shown, titles included, on the clipboard as
+    // tab-separated text.
+    void CopyTable();
+    // Asks for a file and writes the budget of every year there as CSV.
+    void ExportCsv();
+
 signals:
     void GraphChosen();
     // A row (1..17, 0 the title row) was chosen; the flow plots its quantity.
@@ -47,11 +60,16 @@ signals:
     // The user chose another year (0-based) or Session::kAllYears.
     void YearChosen(int year);
 
+protected:
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
 private:
     void AskRestart();
     void AddYearBox();
     void ShowEntries(const EngineOutputEntries& entries);
     void ShowAllYears();
+    // The years an export writes.
+    std::span<const EngineOutputEntries> ExportedYears() const;
 
     const Session& m_session;
     Dialogs& m_dialogs;
@@ -60,6 +78,7 @@ private:
     QTableWidget* m_months = nullptr;
     QComboBox* m_year = nullptr;
     int m_shownYear = 0;
+    QMenu* m_menu = nullptr;
 };
 
 } // namespace quilvan

@@ -116,7 +116,6 @@ private slots:
     void everyYearIsReadAsItsOwnOutput();
     void meanOfTheYears_data();
     void meanOfTheYears();
-    void yearPointsAndTheirScale();
     void budgetTableReplacesOldFile();
     void unwritableBudgetTableIsReported();
 };
@@ -611,25 +610,6 @@ void ResultsTest::meanOfTheYears()
         years[static_cast<std::size_t>(k)].Store(SummaryValueSlot(BudgetQuantity::Runoff),
                                                  values[k].toStdString());
     QCOMPARE(QString::fromStdString(MeanSummaryText(years, BudgetQuantity::Runoff)), mean);
-}
-
-void ResultsTest::yearPointsAndTheirScale()
-{
-    const auto read = ReadEngineOutput(Fixture("three_years.n1c"));
-    QVERIFY(read.has_value());
-    const GraphPoints points = YearPoints(read->years);
-    QCOMPARE(points.labels, (std::vector<std::string>{"1983", "1984", "1985"}));
-    double largest = 0;
-    for (std::size_t year = 0; year < 3; ++year) {
-        const double precipitation = points.Value(BudgetQuantity::Precipitation, year);
-        QCOMPARE(precipitation,
-                 LeadingNumber(SummaryValueText(read->years[year], BudgetQuantity::Precipitation)));
-        largest = std::max({largest, precipitation, points.Value(BudgetQuantity::TotalEt, year)});
-    }
-    // The annual values set the axes: the left one reaches past the wettest year.
-    const GraphScale scale = ComputePointsScale(points);
-    QCOMPARE(scale.LeftTop, std::floor(largest) + 1);
-    QVERIFY(scale.LeftTop > read->scales.front().LeftTop);
 }
 
 QTEST_APPLESS_MAIN(ResultsTest)

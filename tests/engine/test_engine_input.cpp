@@ -7,6 +7,7 @@
 #include "budget_file.h"
 #include "model_input.h"
 
+#include "budget/engine_output.h"
 #include "common/file_io.h"
 
 #include <QtTest>
@@ -120,6 +121,20 @@ const std::vector<Refusal>& Refusals()
          "RxuCurveWinter \"0\": must be in (0, 1000] (s/cm)(m/s)"},
         {"litter", [](InputDataSet& d) { d.LitterResistance = "-1"; }, 330,
          "LitterResistance \"-1\": must be in [0, 1000] d"},
+        {"value of 60 characters quoted whole",
+         [](InputDataSet& d) { d.LayerThickness[2] = "-" + std::string(59, '5'); }, 301,
+         "layer 3 LayerThickness \"-55555555555555555555555555555555555555555555555555555555555\": must be "
+         "in "
+         "(0, 10000] cm"},
+        {"longer value quoted to 60 characters",
+         [](InputDataSet& d) { d.LayerThickness[2] = "-" + std::string(200000, '5'); }, 301,
+         "layer 3 LayerThickness \"-55555555555555555555555555555555555555555555555555555555555...\" is no "
+         "number: every layer needs its thickness in (0, 10000] cm"},
+        {"long text cut between characters",
+         [](InputDataSet& d) { d.SoilLayerCount = std::string(59, 'x') + "\xc3\xa9tage"; }, 201,
+         "SoilLayerCount \"xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx...\" is no number: "
+         "the "
+         "number of soil layers (1..5) is required"},
     };
     return refusals;
 }
@@ -531,25 +546,25 @@ void EngineInputTest::budgetFileLayout()
     QVERIFY(golden);
     QCOMPARE(text, *golden);
 
-    // Slot for slot as the front end reads it: the text behind the first colon, trimmed.
-    std::vector<std::string> entries;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        const std::size_t end = text.find("\r\n", start);
-        const std::string line = text.substr(start, end - start);
-        QVERIFY(line.find(',') == std::string::npos && line.find('"') == std::string::npos);
-        const std::string value = line.substr(line.find(':') + 1);
-        const auto first = value.find_first_not_of(' ');
-        entries.push_back(value.substr(first, value.find_last_not_of(' ') - first + 1));
-        QVERIFY(entries.back().size() <= 15);
-        start = end + 2;
+    // Slot for slot as the front end reads it, with the front end's reader.
+    QVERIFY(text.find(',') == std::string::npos && text.find('"') == std::string::npos);
+    const auto items = ReadListItems(text, EngineOutputEntries::kCount + 10);
+    QCOMPARE(items.size(), std::size_t(261));
+    EngineOutputEntries entries;
+    for (int slot = 1; slot <= EngineOutputEntries::kCount; ++slot) {
+        const auto entry = EntryText(items[static_cast<std::size_t>(slot - 1)]);
+        QVERIFY(entry.size() <= 15);
+        entries.Store(slot, entry);
+        QVERIFY(
+            items[static_cast<std::size_t>(slot - 1)].starts_with(std::string(OutputSlotLabel(slot)) + ": "));
     }
-    QCOMPARE(entries.size(), std::size_t(261));
-    QCOMPARE(entries[3 - 1], "OCT. 1998");
-    QCOMPARE(entries[223 - 1], "SEP. 1999");
-    QCOMPARE(entries[243 - 1], "ANNUAL");
-    QCOMPARE(entries[20 * 1 + 4 + 2 - 1], "20.0250"); // month 2, INFILTRATION
-    QCOMPARE(entries[244 + 17 - 1], "130.1750");      // summary BALANCE
+    QCOMPARE(MonthLabel(entries, 1).substr(0, 9), "OCT. 1998");
+    QCOMPARE(MonthLabel(entries, 12).substr(0, 9), "SEP. 1999");
+    QCOMPARE(SummaryLabel(entries).substr(0, 6), "ANNUAL");
+    QCOMPARE(MonthValueText(entries, R::Infiltration, 2).substr(0, 7), "20.0250");
+    QCOMPARE(SummaryValueText(entries, R::Balance).substr(0, 8), "130.1750");
+    QCOMPARE(MonthValue(entries, R::Precipitation, 1), 0.0);
+    QCOMPARE(MonthValue(entries, R::IntercepStore, 1), -123456789.1234);
 }
 
 void EngineInputTest::budgetValueText_data()

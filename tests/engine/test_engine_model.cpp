@@ -9,10 +9,14 @@
 #include "solar_day.h"
 #include "water_budget.h"
 
+#include "data/data_file.h"
+
 #include <QtTest>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <thread>
 
 using namespace quilvan;
 
@@ -72,7 +76,9 @@ private slots:
     void beamRatioReferences_data();
     void beamRatioReferences();
     void tiltFactorSymmetryAndLevelGround();
+    void subStepConvergence_data();
     void subStepConvergence();
+    void wholeChainFao56Example18();
     void runsAreDeterministic();
     void retentionCurve_data();
     void retentionCurve();
@@ -84,10 +90,29 @@ private slots:
 
 void EngineModelTest::balanceHoldsOnRandomParameterSets()
 {
+    // The sets run in batches on threads (the model keeps no shared state);
+    // every check is made here, on the test's thread.
     std::mt19937 rng(20240601u);
-    for (int set = 0; set < 1000; ++set) {
-        const EngineCase c = RandomCase(rng);
-        const EngineRun run = Simulate(c);
+    constexpr int kSets = 1000;
+    const int threadCount = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 16u));
+    std::vector<EngineRun> batch;
+    int batchStart = 0;
+    for (int set = 0; set < kSets; ++set) {
+        if (set == batchStart + static_cast<int>(batch.size())) {
+            batchStart = set;
+            std::vector<EngineCase> cases;
+            for (int k = set; k < std::min(kSets, set + 8 * threadCount); ++k)
+                cases.push_back(RandomCase(rng));
+            batch.assign(cases.size(), EngineRun{});
+            std::vector<std::jthread> threads;
+            for (int t = 0; t < threadCount; ++t)
+                threads.emplace_back([&, t] {
+                    for (std::size_t k = static_cast<std::size_t>(t); k < cases.size();
+                         k += static_cast<std::size_t>(threadCount))
+                        batch[k] = Simulate(cases[k]);
+                });
+        }
+        const EngineRun& run = batch[static_cast<std::size_t>(set - batchStart)];
         if (run.failure)
             QFAIL(
                 qPrintable(QString("set %1: %2").arg(set).arg(QString::fromStdString(run.failure->Line()))));
@@ -447,27 +472,112 @@ void EngineModelTest::tiltFactorSymmetryAndLevelGround()
     QCOMPARE(BeamRatio(ComputeSolarDay(355, 365, 80), 30 * kDegree, 0), 1.0);
 }
 
+void EngineModelTest::subStepConvergence_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("thickness"); // every layer's, empty: as in the file
+    QTest::addColumn<QString>("conductivity");
+    QTest::addColumn<double>("rainFactor");
+    QTest::newRow("default data set") << "resources/default.in"
+                                      << ""
+                                      << "" << 1.0;
+    QTest::newRow("five-layer loam") << "tests/data/engine/five_layers.in"
+                                     << ""
+                                     << "" << 1.0;
+    // The thin permeable profiles under a wet year: the five-layer loam's
+    // weather with half as much rain again (187 cm).
+    QTest::newRow("5 x 1 cm, Ks 5000, wet year") << "tests/data/engine/five_layers.in"
+                                                 << "1"
+                                                 << "5000" << 1.5;
+    QTest::newRow("5 x 2 cm, Ks 1000, wet year") << "tests/data/engine/five_layers.in"
+                                                 << "2"
+                                                 << "1000" << 1.5;
+}
+
 void EngineModelTest::subStepConvergence()
 {
-    std::vector<WaterBudget> budgets;
-    for (const char* steps : {"48", "96"}) {
-        EngineCase c = LoamCase();
+    QFETCH(QString, file);
+    QFETCH(QString, thickness);
+    QFETCH(QString, conductivity);
+    QFETCH(double, rainFactor);
+    EngineCase c;
+    const auto lines = ReadDataFile(QUILVAN_TEST_DATA "/../../" + file.toStdString(), c.dataSet);
+    QVERIFY(lines);
+    c.climateLines = *lines;
+    if (!thickness.isEmpty()) {
+        for (std::size_t i = 0; i < kMaxLayers; ++i) {
+            c.dataSet.LayerThickness[i] = thickness.toStdString();
+            c.dataSet.SatConductivity[i] = conductivity.toStdString();
+            c.dataSet.InitialWater[i] = Text(0.29 * thickness.toDouble());
+        }
+    }
+    for (int r = 0; r < c.climateLines - 2; ++r) {
+        std::string& rain = c.dataSet.ClimateTable[static_cast<std::size_t>(r)][1];
+        rain = Text(std::stod(rain) * rainFactor);
+    }
+    std::vector<EngineRun> runs;
+    for (const char* steps : {"24", "1440"}) {
         c.dataSet.ConductivityIncrements = steps;
-        const EngineRun run = RunOrFail(c);
-        QVERIFY(!run.failure);
-        budgets.push_back(run.budget);
+        runs.push_back(RunOrFail(c));
+        QVERIFY(!runs.back().failure);
     }
-    const BudgetBlock& a = budgets[0].blocks[kAnnualBlock];
-    const BudgetBlock& b = budgets[1].blocks[kAnnualBlock];
-    for (const BudgetQuantity row : kBudgetQuantities) {
-        if (row == R::Balance || std::fabs(b[row]) < 0.1)
-            continue;
-        QVERIFY2(std::fabs(a[row] - b[row]) < 0.01 * std::fabs(b[row]),
-                 qPrintable(QString("%1: %2 vs %3")
+    const BudgetBlock& coarse = Annual(runs[0]);
+    const BudgetBlock& fine = Annual(runs[1]);
+    for (const R row : {R::Transpiration, R::SoilEvap, R::Drainage, R::Runoff}) {
+        const double allowed = std::fabs(fine[row]) < 10 ? 0.1 : 0.01 * std::fabs(fine[row]);
+        QVERIFY2(std::fabs(coarse[row] - fine[row]) < allowed,
+                 qPrintable(QString("%1: %2 at 24 sub-steps, %3 at 1440")
                                 .arg(QString::fromLatin1(RowTitle(row).data(), RowTitle(row).size()))
-                                .arg(a[row])
-                                .arg(b[row])));
+                                .arg(coarse[row], 0, 'f', 4)
+                                .arg(fine[row], 0, 'f', 4)));
     }
+    // The default data set keeps its own sub-steps on nearly every day.
+    if (file == "resources/default.in") {
+        const auto own = std::count_if(runs[0].days.begin(), runs[0].days.end(),
+                                       [](const DayRecord& day) { return day.subSteps == 24; });
+        QVERIFY2(own >= 0.95 * static_cast<double>(runs[0].days.size()), qPrintable(QString::number(own)));
+    }
+}
+
+void EngineModelTest::wholeChainFao56Example18()
+{
+    // A grass-like cover under the weather of FAO-56 Example 18 (Uccle, 6
+    // July: Rs 22.07 MJ m-2 d-1, e_a 1.409 kPa, T 16.9 C, u2 2.078 m/s, P
+    // 100.1 kPa) on every day: a dense canopy sends no energy to the soil,
+    // r_c = 100 * 7 / (0.5 * 20) = 70 s/m, no interception store, a wet soil.
+    ClimateShape july;
+    july.startMonth = 7;
+    EngineCase c = LoamCase(2, july);
+    InputDataSet& d = c.dataSet;
+    d.Latitude = "50.8";
+    d.Slope = "0";
+    d.AirPressure = "1.001";
+    d.MinLeafAreaIndex = d.MaxLeafAreaIndex = "20";
+    d.MinStomatalResSummer = d.MaxStomatalResSummer = d.MinStomatalResWinter = d.MaxStomatalResWinter = "7";
+    d.ConvLatentRatioSummer = d.ConvLatentRatioWinter = "1";
+    d.RxuCurveSummer = d.RxuCurveWinter = "2.08";
+    d.AlbedoSummer = d.AlbedoWinter = "23";
+    d.InterceptionMin = d.InterceptionMax = d.HiddenVegetationValue1 = "0";
+    d.SoilNetEnergyFlux = d.SoilNetFluxVariation = "0";
+    d.LitterResistance = "0";
+    // Deep layers at field capacity, and no stress short of 1000 bar: the
+    // soil stays unstressed over the five days before 6 July.
+    d.PotentialAtMaxResSummer = d.PotentialAtMaxResWinter = "-1000";
+    for (std::size_t i = 0; i < 2; ++i) {
+        d.LayerThickness[i] = "100";
+        d.InitialWater[i] = "30";
+    }
+    for (int r = 0; r < c.climateLines - 2; ++r) {
+        ClimateRow& row = d.ClimateTable[static_cast<std::size_t>(r)];
+        row = {row[0], "0", Text(22.07 / kLangley), "14.09", "16.9", "2.078"};
+    }
+    const EngineRun run = RunOrFail(c);
+    QVERIFY(!run.failure);
+    const DayRecord& day = run.days[5];
+    QCOMPARE(day.dayOfYear, 187);
+    QVERIFY(day.leafArea == 20);
+    const double evaporation = day.uptake[0] + day.uptake[1] + day.soilEvap;
+    QVERIFY2(std::fabs(evaporation - 0.375) <= 0.004, qPrintable(QString::number(evaporation, 'f', 5)));
 }
 
 void EngineModelTest::runsAreDeterministic()

@@ -4,15 +4,19 @@
 #include "engine_fixture.h"
 
 #include "budget_file.h"
+#include "simulation.h"
 
+#include "budget/engine_output.h"
 #include "common/file_io.h"
 #include "common/program_folder.h"
 #include "data/data_file.h"
 
 #include <QtTest>
 
+#include <bit>
 #include <csignal>
 #include <filesystem>
+#include <thread>
 
 #ifdef Q_OS_UNIX
 #include <sys/resource.h>
@@ -90,6 +94,7 @@ private slots:
     void failedWriteLeavesNoTemporaryFile();
     void outputThatIsAFolderIsKept();
     void dailyFileAndStartYear();
+    void simulationsOnThreadsAgree();
 
 private:
     QString Path(const char* name) const { return m_folder->path() + "/" + name; }
@@ -349,12 +354,100 @@ void EngineProgramTest::dailyFileAndStartYear()
     QVERIFY(header.contains("water_4") && header.contains("flux_3_4") && !header.contains("water_5"));
     for (const QString& row : rows)
         QCOMPARE(row.split(',').size(), header.size());
-    QVERIFY(rows[1].startsWith("1,1,1,winter,"));
+    QVERIFY(rows[1].startsWith("1,1,1,winter,24,"));
+    // Every day takes 24 sub-steps or 24 doubled up to six times.
+    const auto subStepsColumn = header.indexOf("sub_steps");
+    QVERIFY(subStepsColumn > 0);
+    for (qsizetype r = 1; r < rows.size(); ++r) {
+        const int doubled = rows[r].split(',')[subStepsColumn].toInt() / 24;
+        QVERIFY2(doubled >= 1 && doubled <= 64 && (doubled & (doubled - 1)) == 0 &&
+                     rows[r].split(',')[subStepsColumn].toInt() % 24 == 0,
+                 qPrintable(rows[r]));
+    }
     // The last day's soil storage is the year's.
     const double lastStorage = rows.last().split(',').last().toDouble();
     const QString storageLine = QString::fromStdString(*output).split("\r\n")[259];
     QVERIFY(storageLine.startsWith("SOIL STORAGE: "));
     QCOMPARE(QString::number(lastStorage, 'f', 4), storageLine.mid(14));
+}
+
+void EngineProgramTest::simulationsOnThreadsAgree()
+{
+    // Several data sets, among them one the reader refuses, each run alone
+    // and then all of them on eight threads at once, in a different order on
+    // each thread: every result must be the same to the last bit.
+    std::mt19937 rng(2718);
+    std::vector<EngineCase> cases;
+    for (int k = 0; k < 5; ++k)
+        cases.push_back(RandomCase(rng));
+    cases.push_back(LoamCase(5));
+    cases.push_back(LoamCase(3));
+    cases.back().dataSet.Porosity[1] = "1.45";
+
+    struct Result {
+        std::vector<std::uint64_t> bits; // every value of every block, then the end state
+        std::string text;                // the output file, or the error line
+        std::vector<std::string> warnings;
+    };
+    const auto simulate = [](const EngineCase& c) {
+        Result result;
+        Diagnostics diagnostics;
+        const auto simulation = SimulateDataSet(c.dataSet, c.climateLines, diagnostics, {std::nullopt, true});
+        result.warnings = diagnostics.Warnings();
+        if (!simulation) {
+            result.text = simulation.error().Line();
+            return result;
+        }
+        result.text = FormatBudgetFile(*simulation);
+        for (const BudgetYear& year : simulation->years) {
+            for (const BudgetBlock& block : year.budget.blocks)
+                for (double v : block.values)
+                    result.bits.push_back(std::bit_cast<std::uint64_t>(v));
+            for (double w : year.endState.water)
+                result.bits.push_back(std::bit_cast<std::uint64_t>(w));
+            result.bits.push_back(std::bit_cast<std::uint64_t>(year.endState.canopy));
+            for (const DayRecord& day : year.days)
+                result.bits.push_back(std::bit_cast<std::uint64_t>(day.soilStorage));
+        }
+        return result;
+    };
+    std::vector<Result> alone;
+    for (const EngineCase& c : cases)
+        alone.push_back(simulate(c));
+    QVERIFY(alone.back().bits.empty());
+    QVERIFY(alone.back().text.starts_with("cquilvan: error E302: "));
+    QVERIFY(!alone.front().bits.empty());
+
+    constexpr int kThreads = 8;
+    std::vector<std::vector<Result>> together(kThreads, std::vector<Result>(cases.size()));
+    {
+        std::vector<std::jthread> threads;
+        for (int t = 0; t < kThreads; ++t)
+            threads.emplace_back([&, t] {
+                for (std::size_t k = 0; k < cases.size(); ++k) {
+                    const std::size_t which = (k + static_cast<std::size_t>(t)) % cases.size();
+                    together[static_cast<std::size_t>(t)][which] = simulate(cases[which]);
+                }
+            });
+    }
+    for (int t = 0; t < kThreads; ++t) {
+        for (std::size_t k = 0; k < cases.size(); ++k) {
+            const Result& r = together[static_cast<std::size_t>(t)][k];
+            QVERIFY2(r.bits == alone[k].bits, qPrintable(QString("thread %1, case %2").arg(t).arg(k)));
+            QCOMPARE(r.text, alone[k].text);
+            QCOMPARE(r.warnings, alone[k].warnings);
+        }
+    }
+    // The slots the library gives are the ones the front end reads from the file.
+    const auto& first = cases.front();
+    Diagnostics diagnostics;
+    const auto simulation = SimulateDataSet(first.dataSet, first.climateLines, diagnostics);
+    QVERIFY(simulation);
+    const QString file = Path("library.n1c");
+    WriteText(file, FormatBudgetFile(*simulation));
+    const auto read = ReadEngineOutput(file.toStdString());
+    QVERIFY(read);
+    QVERIFY(read->entries == OutputEntries(simulation->years.front()));
 }
 
 QTEST_GUILESS_MAIN(EngineProgramTest)

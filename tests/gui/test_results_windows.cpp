@@ -1,8 +1,10 @@
 #include "budget/budget_years.h"
 #include "budget/engine_output.h"
 #include "common/leading_number.h"
+#include "common/text.h"
 #include "gui_test_support.h"
 #include "kit/look.h"
+#include "kit/qt_text.h"
 #include "kit/screen_helpers.h"
 #include "kit/session.h"
 #include "results/graph_window.h"
@@ -129,28 +131,31 @@ void ResultsWindowsTest::axisLabelsStandOnTheirTicks()
     Session session;
     session.Entries = entries.value<EngineOutputEntries>();
     session.Scale = ComputeGraphScale(session.Entries);
-    GraphWindow graph(session);
+    ScriptedDialogs dialogs;
+    GraphWindow graph(session, dialogs);
     const GraphScale& scale = session.Scale;
+    const GraphFrame frame = graph.Picture().frame;
 
     // Each label names the value drawn at its height, and every tick has one.
-    const auto check = [](const std::vector<GraphWindow::PlacedText>& labels,
-                          const std::vector<double>& ticks, auto yOfValue) {
+    const auto check = [](const std::vector<GraphText>& labels, const std::vector<GraphLine>& ticks,
+                          auto yOfValue) {
         QVERIFY(!labels.empty());
         for (const auto& label : labels)
-            QVERIFY(std::abs(label.centreY - yOfValue(label.text.toDouble())) < 1e-9);
-        for (const double tick : ticks)
-            QVERIFY2(std::ranges::any_of(
-                         labels, [&](const auto& label) { return std::abs(label.centreY - tick) < 1e-9; }),
-                     qPrintable(QString("no label at the tick at %1").arg(tick)));
+            QVERIFY(std::abs(label.at.y - yOfValue(std::stod(label.text))) < 1e-9);
+        for (const GraphLine& tick : ticks)
+            QVERIFY2(
+                std::ranges::any_of(
+                    labels, [&](const auto& label) { return std::abs(label.at.y - tick.from.y) < 1e-9; }),
+                qPrintable(QString("no label at the tick at %1").arg(tick.from.y)));
     };
-    check(graph.LeftLabels(), graph.LeftTicks(), [&](double v) { return scale.LeftY(v); });
-    check(graph.RightLabels(), graph.RightTicks(), [&](double v) { return scale.RightY(v); });
+    check(frame.leftLabels, frame.leftTicks, [&](double v) { return scale.LeftY(v); });
+    check(frame.rightLabels, frame.rightTicks, [&](double v) { return scale.RightY(v); });
     // The lowest left label is -1, on the x axis; the top one stands at the
     // top tick (0 at the top when the largest left value is below 1).
-    QCOMPARE(graph.LeftLabels().back().text.trimmed(), QString("-1"));
-    QCOMPARE(graph.LeftLabels().back().centreY, 4900.0);
-    QCOMPARE(graph.LeftLabels().front().centreY, 400.0);
-    QCOMPARE(graph.RightLabels().front().centreY, 400.0);
+    QCOMPARE(QString::fromStdString(frame.leftLabels.back().text).trimmed(), QString("-1"));
+    QCOMPARE(frame.leftLabels.back().at.y, 4900.0);
+    QCOMPARE(frame.leftLabels.front().at.y, 400.0);
+    QCOMPARE(frame.rightLabels.front().at.y, 400.0);
 
     // And on the screen: where labels are far enough apart to tell, each one's
     // digits are centred on its tick, to the pixel. The strip looked at holds
@@ -158,17 +163,17 @@ void ResultsWindowsTest::axisLabelsStandOnTheirTicks()
     graph.show();
     const QImage picture = graph.grab().toImage();
     for (const auto& [labels, left] :
-         {std::pair{graph.LeftLabels(), 510}, std::pair{graph.RightLabels(), 8620}}) {
-        const double step = labels.size() > 1 ? labels[1].centreY - labels[0].centreY : 4500;
+         {std::pair{frame.leftLabels, 510}, std::pair{frame.rightLabels, 8620}}) {
+        const double step = labels.size() > 1 ? labels[1].at.y - labels[0].at.y : 4500;
         if (step < 300)
             continue;
         const auto ink = InkRunMiddles(picture, TwipsRect(left, 300, 105, 4650));
         QCOMPARE(ink.size(), labels.size());
         for (std::size_t k = 0; k < labels.size(); ++k) {
-            const double tick = labels[k].centreY / kTwipsPerPixel;
+            const double tick = labels[k].at.y / kTwipsPerPixel;
             QVERIFY2(std::abs(ink[k] - tick) <= 1.0,
                      qPrintable(QString("label %1 centred at %2 px, its tick at %3 px")
-                                    .arg(labels[k].text)
+                                    .arg(QString::fromStdString(labels[k].text))
                                     .arg(ink[k])
                                     .arg(tick)));
         }
@@ -208,7 +213,7 @@ void ResultsWindowsTest::unitsAreTheEngineOutputs()
     WaterBudgetWindow budget(session, dialogs);
     budget.Load();
     QCOMPARE(budget.CellText(0, 0), caption);
-    GraphWindow graph(session);
+    GraphWindow graph(session, dialogs);
     QCOMPARE(graph.UnitCaption(), caption);
 }
 
@@ -287,32 +292,43 @@ void ResultsWindowsTest::graphOfAllYears()
     QFETCH(int, every);
     Session session;
     ShowResultsOf(session, count == 3 ? ThreeYears() : ManyYears(1960, count));
-    GraphWindow graph(session);
-    const auto monthLabels = graph.AxisLabels();
-    QCOMPARE(monthLabels.size(), std::size_t(12));
+    ScriptedDialogs dialogs;
+    GraphWindow graph(session, dialogs);
+    QCOMPARE(graph.Picture().frame.xLabels.size(), std::size_t(12));
     session.ShowYear(Session::kAllYears);
-    const auto labels = graph.AxisLabels();
+    graph.PlotQuantity(BudgetQuantity::Precipitation);
+    const GraphPicture picture = graph.Picture();
+    const auto& labels = picture.frame.xLabels;
     QVERIFY(labels.size() >= 2);
-    QCOMPARE(labels.front().text, QString::fromStdString(YearLabel(session.Years.front())));
+    QCOMPARE(labels.front().text, YearLabel(session.Years.front()));
+    QCOMPARE(picture.frame.captions.front().text,
+             "Years: " + YearLabel(session.Years.front()) + "-" + YearLabel(session.Years.back()));
     // The labels step by the same number of years and never touch.
-    const int step = labels[1].text.toInt() - labels[0].text.toInt();
+    const int step = std::stoi(labels[1].text) - std::stoi(labels[0].text);
     if (every > 0)
         QCOMPARE(step, every);
     else
         QVERIFY(step > 1);
     const QFontMetrics metrics(graph.font());
     for (std::size_t k = 0; k + 1 < labels.size(); ++k) {
-        QCOMPARE(labels[k + 1].text.toInt() - labels[k].text.toInt(), step);
-        QVERIFY(labels[k].x + metrics.horizontalAdvance(labels[k].text) * kTwipsPerPixel < labels[k + 1].x);
+        QCOMPARE(std::stoi(labels[k + 1].text) - std::stoi(labels[k].text), step);
+        QVERIFY(labels[k].at.x + metrics.horizontalAdvance(ToQt(labels[k].text)) * kTwipsPerPixel <
+                labels[k + 1].at.x);
     }
     QCOMPARE(int(labels.size()), (count + step - 1) / step);
-    // The axes are those of the annual values: the wettest year fits.
+    // One point a year, the curve through the annual values on axes of their own.
+    QCOMPARE(picture.curves.size(), std::size_t(1));
+    QCOMPARE(picture.curves.front().points.size(), std::size_t(count));
     double largest = 0;
     for (const auto& year : session.Years)
         largest = std::max({largest, LeadingNumber(SummaryValueText(year, BudgetQuantity::Precipitation)),
                             LeadingNumber(SummaryValueText(year, BudgetQuantity::TotalEt))});
-    QCOMPARE(graph.LeftLabels().front().text.trimmed().toDouble(), std::floor(largest));
-    QCOMPARE(graph.LeftLabels().front().centreY, 400.0);
+    QCOMPARE(TrimBlanks(picture.frame.leftLabels.front().text), std::to_string(int(std::floor(largest))));
+    QCOMPARE(picture.frame.leftLabels.front().at.y, 400.0);
+    const double second = LeadingNumber(SummaryValueText(session.Years[1], BudgetQuantity::Precipitation));
+    QCOMPARE(picture.curves.front().points[1].y,
+             picture.frame.leftLabels.front().at.y +
+                 (std::floor(largest) - second) * (4500.0 / (std::floor(largest) + 1)));
 }
 
 QTEST_MAIN(ResultsWindowsTest)

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "field_reader.h"
+#include "model_input.h"
+
+#include "data/input_data_set.h"
+
+#include <optional>
+
+namespace quilvan {
+
+// The climate section as the model's year: month lengths, start month and
+// one complete day of weather per day of the year, with missing and
+// out-of-range values filled and one warning per column.
+std::optional<ClimateSeries> ReadClimate(FieldReader& reader, const InputDataSet& dataSet,
+                                         int climateLineCount);
+
+} // namespace quilvan

@@ -1,0 +1,148 @@
+#include "field_reader.h"
+
+#include "model_input.h"
+
+#include "common/text.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace quilvan {
+
+std::string Short(double value)
+{
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%.6g", value);
+    return buffer;
+}
+
+std::string Range::Text() const
+{
+    return std::string(lowOpen ? "(" : "[") + Short(low) + ", " + Short(high) + (highOpen ? ")" : "]") +
+           (unit.empty() ? "" : " " + unit);
+}
+
+Range Closed(double low, double high, std::string unit)
+{
+    return {low, high, false, false, std::move(unit)};
+}
+Range OpenLow(double low, double high, std::string unit)
+{
+    return {low, high, true, false, std::move(unit)};
+}
+
+Field LayerField(std::string name, const std::string& text, int layer)
+{
+    return {std::move(name), &text, layer};
+}
+Field SiteField(std::string name, const std::string& text)
+{
+    return {std::move(name), &text, 0};
+}
+
+void FieldReader::Fail(int code, std::string text)
+{
+    if (!m_failure)
+        m_failure = EngineFailure{code, std::move(text)};
+}
+
+void FieldReader::Warn(int code, std::string text)
+{
+    if (!m_failure)
+        m_diagnostics.Warn(code, std::move(text));
+}
+
+std::optional<double> FieldReader::Value(const Field& field) const
+{
+    return StrictNumber(field.Text());
+}
+
+std::string FieldReader::MissingText(const Field& field) const
+{
+    const std::string_view text = TrimBlanks(field.Text());
+    if (text.empty() || AsciiLower(text) == "n/a")
+        return field.Subject() + " missing";
+    return field.Subject() + " " + Quoted(field.Text()) + " is no number";
+}
+
+void FieldReader::WarnDefault(int code, const Field& field, double value, const std::string& unit,
+                              const std::string& why)
+{
+    Warn(code, MissingText(field) + ": using " + Short(value) + (unit.empty() ? "" : " " + unit) +
+                   (why.empty() ? "" : " (" + why + ")"));
+}
+
+void FieldReader::FailRange(int code, const Field& field, const Range& range)
+{
+    Fail(code, field.Subject() + " " + Quoted(field.Text()) + ": must be in " + range.Text());
+}
+
+double FieldReader::Real(int code, const Field& field, const Range& range, double fallback,
+                         const std::string& why)
+{
+    const auto value = Value(field);
+    if (!value) {
+        WarnDefault(code, field, fallback, range.unit, why);
+        return fallback;
+    }
+    if (!range.Contains(*value)) {
+        FailRange(code, field, range);
+        return fallback;
+    }
+    return *value;
+}
+
+std::optional<double> FieldReader::WholePart(int code, const Field& field)
+{
+    const auto value = Value(field);
+    if (!value)
+        return std::nullopt;
+    const double whole = std::trunc(*value);
+    if (whole != *value)
+        Warn(code,
+             field.Subject() + " " + Quoted(field.Text()) + " is not a whole number: using " + Short(whole));
+    return whole;
+}
+
+int FieldReader::Whole(int code, const Field& field, const Range& range, int fallback)
+{
+    const auto value = WholePart(code, field);
+    if (!value) {
+        WarnDefault(code, field, fallback, range.unit);
+        return fallback;
+    }
+    if (!range.Contains(*value)) {
+        FailRange(code, field, range);
+        return fallback;
+    }
+    return static_cast<int>(*value);
+}
+
+std::array<double, 2> SeasonPair(FieldReader& reader, int code, const Field& summer, const Field& winter,
+                                 const Range& range, double fallback)
+{
+    const auto summerValue = reader.Value(summer);
+    const auto winterValue = reader.Value(winter);
+    if (!summerValue && winterValue) {
+        reader.Warn(code, reader.MissingText(summer) + ": using " + winter.name + " " + Short(*winterValue));
+        const double v = reader.Real(code, winter, range, fallback);
+        return {v, v};
+    }
+    if (summerValue && !winterValue) {
+        reader.Warn(code, reader.MissingText(winter) + ": using " + summer.name + " " + Short(*summerValue));
+        const double v = reader.Real(code, summer, range, fallback);
+        return {v, v};
+    }
+    return {reader.Real(code, summer, range, fallback), reader.Real(code, winter, range, fallback)};
+}
+
+void OrderPair(FieldReader& reader, int code, const std::string& what, double& low, double& high)
+{
+    if (low <= high)
+        return;
+    reader.Warn(code, what + ": the minimum " + Short(low) + " is above the maximum " + Short(high) +
+                          ": the two are swapped");
+    std::swap(low, high);
+}
+
+} // namespace quilvan

@@ -1,0 +1,135 @@
+#pragma once
+
+#include "diagnostics.h"
+
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace quilvan {
+
+// Message codes of the input; the hundreds digit is the exit status.
+enum InputCode : int {
+    kLayerCount = 201,
+    kThickness = 301,
+    kPorosity,
+    kResidual,
+    kFieldCapacity,
+    kInitialWater,
+    kSatConductivity,
+    kExponent,
+    kRetentionTable,
+    kIncrements,
+    kAspect,
+    kSlope,
+    kLatitude,
+    kAirPressure,
+    kSpecificHeat,
+    kLeafLength,
+    kCanopyCover,
+    kRootPercent,
+    kRootArea,
+    kSoilHeat,
+    kBarkStorage,
+    kSeasonDays,
+    kInterception,
+    kLeafArea,
+    kLeafDates,
+    kStomatalRes,
+    kConvLatentRatio,
+    kAlbedo,
+    kPotentialAtMaxRes,
+    kRxuCurve,
+    kLitterResistance,
+    kMonthLengths = 401,
+    kRecordCount,
+    kTemperatureColumn,
+    kStartMonth,
+    kRainfall,
+    kRadiation,
+    kVapour,
+    kTemperature,
+    kWind,
+};
+
+// A number as the messages show it: "%.6g".
+std::string Short(double value);
+
+struct Range {
+    double low;
+    double high;
+    bool lowOpen;
+    bool highOpen;
+    std::string unit;
+
+    bool Contains(double v) const
+    {
+        return (lowOpen ? v > low : v >= low) && (highOpen ? v < high : v <= high);
+    }
+    std::string Text() const;
+};
+
+Range Closed(double low, double high, std::string unit = "");
+Range OpenLow(double low, double high, std::string unit = "");
+
+// A field as the messages name it: "layer 2 Porosity" or "AirPressure".
+struct Field {
+    std::string name;
+    const std::string* text;
+    int layer = 0;
+
+    std::string Subject() const { return (layer ? "layer " + std::to_string(layer) + " " : "") + name; }
+    std::string_view Text() const { return *text; }
+};
+
+Field LayerField(std::string name, const std::string& text, int layer);
+Field SiteField(std::string name, const std::string& text);
+
+// Reads fields with the policy of defaults and ranges. The first fatal
+// problem is kept and later ones are not looked at: the user fixes one thing
+// at a time, and every later value may depend on the one refused.
+class FieldReader {
+public:
+    explicit FieldReader(Diagnostics& diagnostics) : m_diagnostics(diagnostics) {}
+
+    bool Failed() const { return m_failure.has_value(); }
+    const EngineFailure& Failure() const { return *m_failure; }
+
+    void Fail(int code, std::string text);
+    void Warn(int code, std::string text);
+
+    std::optional<double> Value(const Field& field) const;
+
+    // Why a value counts as missing, for the warning.
+    std::string MissingText(const Field& field) const;
+
+    void WarnDefault(int code, const Field& field, double value, const std::string& unit,
+                     const std::string& why = "");
+    void FailRange(int code, const Field& field, const Range& range);
+
+    // A real value: missing gives the default with a warning, a value
+    // outside the range is fatal.
+    double Real(int code, const Field& field, const Range& range, double fallback,
+                const std::string& why = "");
+
+    // The integer part of a value, with a warning when there was more.
+    std::optional<double> WholePart(int code, const Field& field);
+
+    // A whole-number field with a fatal range.
+    int Whole(int code, const Field& field, const Range& range, int fallback);
+
+private:
+    Diagnostics& m_diagnostics;
+    std::optional<EngineFailure> m_failure;
+};
+
+// Summer and winter values of one quantity: a season without a value takes
+// the other season's before the default.
+std::array<double, 2> SeasonPair(FieldReader& reader, int code, const Field& summer, const Field& winter,
+                                 const Range& range, double fallback);
+
+// A pair that must not be inverted: a minimum above its maximum is swapped.
+void OrderPair(FieldReader& reader, int code, const std::string& what, double& low, double& high);
+
+} // namespace quilvan

@@ -1,0 +1,49 @@
+#include "soil_layer.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace quilvan {
+
+double Layer::Saturation(double water) const
+{
+    return std::clamp((water * perThickness - residual) * perPoreSpan, 0.0, 1.0);
+}
+
+double Layer::Conductivity(double water) const
+{
+    const double se = Saturation(water);
+    return satConductivity * (wholeExponent > 0 ? WholePower(se, wholeExponent) : std::pow(se, exponent));
+}
+
+std::vector<Layer> MakeLayers(const ModelParameters& p)
+{
+    std::vector<Layer> layers;
+    for (const SoilLayer& soil : p.layers) {
+        Layer layer{};
+        layer.thickness = soil.thickness;
+        layer.porosity = soil.porosity;
+        layer.residual = p.residualWater;
+        layer.satConductivity = soil.satConductivity;
+        layer.exponent = p.conductivityExponent;
+        const double eta = p.conductivityExponent;
+        layer.wholeExponent = eta == std::trunc(eta) && eta >= 1 && eta <= 64 ? static_cast<int>(eta) : 0;
+        layer.poreSpan = soil.porosity - p.residualWater;
+        layer.perThickness = 1.0 / soil.thickness;
+        layer.perPoreSpan = 1.0 / layer.poreSpan;
+        layer.fullWater = soil.porosity * soil.thickness;
+        layer.residualWater = p.residualWater * soil.thickness;
+        layer.retention = &soil.retention;
+        layer.fieldCapacity = soil.fieldCapacity;
+        layer.fieldCapacitySuction = soil.retention.Suction(soil.fieldCapacity);
+        const std::array<double, 2> suction{p.summer.suctionAtMaxRes, p.winter.suctionAtMaxRes};
+        for (std::size_t s = 0; s < 2; ++s)
+            layer.limitWater[s] =
+                std::max(p.residualWater, soil.retention.WaterContentAt(suction[s])) * soil.thickness;
+        layer.cachedWater = std::numeric_limits<double>::quiet_NaN();
+        layers.push_back(layer);
+    }
+    return layers;
+}
+
+} // namespace quilvan

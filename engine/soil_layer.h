@@ -1,0 +1,68 @@
+#pragma once
+
+#include "model_input.h"
+#include "retention_curve.h"
+
+#include <array>
+#include <limits>
+#include <vector>
+
+namespace quilvan {
+
+// One layer's constants as the daily steps use them, with the retention
+// curve it owns in the input.
+struct Layer {
+    double thickness;
+    double porosity;
+    double residual; // theta_r
+    double satConductivity;
+    double exponent;      // eta
+    int wholeExponent;    // eta when it is a whole number 1..64, else 0
+    double poreSpan;      // phi - theta_r
+    double perThickness;  // 1 / d, so the loop multiplies instead of dividing
+    double perPoreSpan;   // 1 / (phi - theta_r)
+    double fullWater;     // phi d
+    double residualWater; // theta_r d
+    const RetentionCurve* retention;
+    double fieldCapacity;
+    double fieldCapacitySuction;      // s_fc
+    std::array<double, 2> limitWater; // theta_lim d in summer and in winter
+
+    // The soil loop asks for the suction of a layer at the water it was just
+    // left with more often than at any other; the last answer is kept. The
+    // curve is a pure function, so this changes no result.
+    mutable double cachedWater = std::numeric_limits<double>::quiet_NaN();
+    mutable double cachedSuction = 0;
+
+    double Suction(double water) const
+    {
+        if (water != cachedWater) {
+            cachedWater = water;
+            cachedSuction = retention->Suction(water * perThickness);
+        }
+        return cachedSuction;
+    }
+    double Conductivity(double water) const;
+    // Se = (theta - theta_r) / (phi - theta_r), within [0, 1].
+    double Saturation(double water) const;
+};
+
+// x^n for a whole n >= 1 by repeated squaring: within a few units in the
+// last place of pow, at a fraction of its cost.
+inline double WholePower(double x, int n)
+{
+    double result = 1;
+    for (;;) {
+        if (n & 1)
+            result *= x;
+        n >>= 1;
+        if (!n)
+            return result;
+        x *= x;
+    }
+}
+
+// The layers of the input, which must outlive them (they point to its curves).
+std::vector<Layer> MakeLayers(const ModelParameters& p);
+
+} // namespace quilvan

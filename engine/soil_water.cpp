@@ -1,0 +1,237 @@
+#include "soil_water.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace quilvan {
+
+namespace {
+
+constexpr int kBisectionSteps = 60;
+constexpr int kFalsePositionSteps = 40;
+// Sub-steps a day: Nsub doubled at most six times, while one sub-step could
+// move more than a fiftieth of a layer's pore span. Between two layers the
+// flow is taken at the smaller of their conductivities (a wetting front
+// entering a dry layer is held back by it, and the equilibrium limit
+// settles it) and at a head gradient of at most 10 (so steep a pair settles
+// within the sub-step). The README's engine section gives the measurements
+// behind these numbers.
+constexpr int kMaxDoublings = 6;
+constexpr double kSubStepCriterion = 0.02;
+constexpr double kGradientCap = 10.0;
+
+// The largest transfer in [0, m] that does not carry the pair past
+// hydrostatic equilibrium: g is the driving head, decreasing in the
+// transfer, positive at 0 and negative at m. False position with the
+// Illinois rule converges superlinearly where g is smooth; should it not
+// have closed the bracket within a few dozen steps (a kink or a jump of the
+// curve), bisection finishes. The end kept is the one where g is still
+// positive, so the result never overshoots; the bracket is closed to a few
+// units in the last place of m, within what 60 bisection steps leave.
+template <class Drive> double EquilibriumTransfer(double m, double gLow, double gHigh, const Drive& g)
+{
+    double low = 0;
+    double high = m;
+    const double tolerance = 4 * std::numeric_limits<double>::epsilon() * m;
+    int side = 0; // which end moved last: +1 low, -1 high
+    for (int step = 0; step < kFalsePositionSteps && high - low > tolerance; ++step) {
+        double x = low + (high - low) * (gLow / (gLow - gHigh));
+        if (!(x > low && x < high))
+            x = 0.5 * (low + high);
+        const double gx = g(x);
+        if (gx >= 0) {
+            low = x;
+            gLow = gx;
+            if (side == 1)
+                gHigh *= 0.5;
+            side = 1;
+        } else {
+            high = x;
+            gHigh = gx;
+            if (side == -1)
+                gLow *= 0.5;
+            side = -1;
+        }
+    }
+    for (int step = 0; step < kBisectionSteps && high - low > tolerance; ++step) {
+        const double middle = 0.5 * (low + high);
+        if (g(middle) >= 0)
+            low = middle;
+        else
+            high = middle;
+    }
+    return low;
+}
+
+// Darcy-Buckingham flow from layer a down into layer b over dt (days),
+// limited by the water available, the room below and equilibrium; negative
+// when the water rises.
+double InterfaceTransfer(const Layer& a, const Layer& b, double wa, double wb, double dt)
+{
+    const double meanConductivity = 0.5 * (a.Conductivity(wa) + b.Conductivity(wb));
+    if (meanConductivity == 0)
+        return 0;
+    const double perDz = 2.0 / (a.thickness + b.thickness);
+    const double head = (b.Suction(wb) - a.Suction(wa)) * perDz;
+    const double q = meanConductivity * (1.0 + head);
+    if (q > 0) {
+        const double limit = std::max(0.0, std::min(wa - a.residualWater, b.fullWater - wb));
+        const double m = std::min(q * dt, limit);
+        const auto g = [&](double x) { return 1.0 + (b.Suction(wb + x) - a.Suction(wa - x)) * perDz; };
+        if (!(m > 0))
+            return m;
+        const double gm = g(m);
+        return gm < 0 ? EquilibriumTransfer(m, 1.0 + head, gm, g) : m;
+    }
+    if (q < 0) {
+        const double limit = std::max(0.0, std::min(wb - b.residualWater, a.fullWater - wa));
+        const double m = std::min(-q * dt, limit);
+        const auto g = [&](double x) { return -1.0 + (a.Suction(wa + x) - b.Suction(wb - x)) * perDz; };
+        if (!(m > 0))
+            return -m;
+        const double gm = g(m);
+        return -(gm < 0 ? EquilibriumTransfer(m, -1.0 - head, gm, g) : m);
+    }
+    return 0;
+}
+
+// The constants of the exact free drainage of a layer over one sub-step,
+// taken once a day.
+struct DrainageConstants {
+    double rate = 0;     // a = Ks dt / ((phi - theta_r) d)
+    double power = 0;    // 1 - eta
+    double increase = 0; // (eta - 1) a
+    double decrease = 0; // (1 - eta) a
+    double inverse = 0;  // 1 / (1 - eta)
+};
+
+DrainageConstants MakeDrainageConstants(const Layer& layer, double dt)
+{
+    DrainageConstants c;
+    const double eta = layer.exponent;
+    c.rate = layer.satConductivity * dt / (layer.poreSpan * layer.thickness);
+    c.power = 1.0 - eta;
+    c.increase = (eta - 1.0) * c.rate;
+    c.decrease = (1.0 - eta) * c.rate;
+    c.inverse = 1.0 / (1.0 - eta);
+    return c;
+}
+
+// Free drainage from the bottom layer: the exact solution of dW/dt = -K(W)
+// over dt, so it can never take more than the layer holds.
+double FreeDrainage(const Layer& layer, const DrainageConstants& c, double water)
+{
+    const double se0 = layer.Saturation(water);
+    if (!(se0 > 1e-12))
+        return 0;
+    const double eta = layer.exponent;
+    double se1;
+    if (eta == 1)
+        se1 = se0 * std::exp(-c.rate);
+    else if (eta > 1)
+        se1 = std::pow((layer.wholeExponent > 0 ? 1.0 / WholePower(se0, layer.wholeExponent - 1)
+                                                : std::pow(se0, c.power)) +
+                           c.increase,
+                       c.inverse);
+    else
+        se1 = std::pow(std::max(0.0, std::pow(se0, c.power) - c.decrease), c.inverse);
+    const double drained = (se0 - se1) * layer.poreSpan * layer.thickness;
+    return std::min(std::max(drained, 0.0), std::max(0.0, water - layer.residualWater));
+}
+
+} // namespace
+
+int DaySubSteps(const std::vector<Layer>& layers, const std::vector<double>& water, double throughfall,
+                int subSteps)
+{
+    // Each layer at the water it would hold if the day's throughfall filled
+    // the column from the top: a dry layer about to be wetted counts as wet.
+    std::array<double, 5> wetted{};
+    double arriving = throughfall;
+    for (std::size_t k = 0; k < layers.size(); ++k) {
+        const double taken = std::min(arriving, std::max(0.0, layers[k].fullWater - water[k]));
+        arriving -= taken;
+        wetted[k] = water[k] + taken;
+    }
+    // The largest fraction of a pore span that one sub-step of Darcy flow
+    // (at the pair's head gradient and smaller conductivity) or of drainage
+    // (at unit gradient) moves.
+    double fastest = 0;
+    for (std::size_t k = 0; k + 1 < layers.size(); ++k) {
+        const Layer& a = layers[k];
+        const Layer& b = layers[k + 1];
+        const double dz = 0.5 * (a.thickness + b.thickness);
+        const double q =
+            std::min(a.Conductivity(wetted[k]), b.Conductivity(wetted[k + 1])) *
+            std::min(kGradientCap, std::fabs(1.0 + (b.Suction(wetted[k + 1]) - a.Suction(wetted[k])) / dz));
+        fastest = std::max(fastest, q / std::min(a.poreSpan * a.thickness, b.poreSpan * b.thickness));
+    }
+    const Layer& bottom = layers.back();
+    fastest = std::max(fastest,
+                       bottom.Conductivity(wetted[layers.size() - 1]) / (bottom.poreSpan * bottom.thickness));
+    fastest /= subSteps;
+    int doublings = 0;
+    while (doublings < kMaxDoublings && fastest > kSubStepCriterion) {
+        fastest *= 0.5;
+        ++doublings;
+    }
+    return subSteps << doublings;
+}
+
+void SoilWaterDay(const std::vector<Layer>& layers, std::vector<double>& water, const SoilDemand& demand,
+                  std::size_t season, int rootLayers, int steps, DayRecord& day)
+{
+    const int n = static_cast<int>(layers.size());
+    const Layer& top = layers[0];
+    const double dt = 1.0 / steps;
+    const DrainageConstants drainage = MakeDrainageConstants(layers.back(), dt);
+    std::array<double, 2> uptake{0, 0};
+    std::array<double, 4> flux{0, 0, 0, 0};
+    double infiltration = 0;
+    double evaporated = 0;
+    double drained = 0;
+    double waiting = 0; // P_s: water on the surface, which lasts the day
+    for (int step = 0; step < steps; ++step) {
+        waiting += demand.throughfall * dt;
+        const double entering =
+            std::min({waiting, top.satConductivity * dt, std::max(0.0, top.fullWater - water[0])});
+        water[0] += entering;
+        infiltration += entering;
+        waiting -= entering;
+
+        const double e = std::min(demand.soilEvap * dt, std::max(0.0, water[0] - top.residualWater));
+        water[0] -= e;
+        evaporated += e;
+        for (int i = 0; i < rootLayers; ++i) {
+            const auto k = static_cast<std::size_t>(i);
+            const double u =
+                std::min(demand.uptake[k] * dt, std::max(0.0, water[k] - layers[k].limitWater[season]));
+            water[k] -= u;
+            uptake[k] += u;
+        }
+
+        for (int i = 0; i + 1 < n; ++i) {
+            const auto k = static_cast<std::size_t>(i);
+            const double m = InterfaceTransfer(layers[k], layers[k + 1], water[k], water[k + 1], dt);
+            water[k] -= m;
+            water[k + 1] += m;
+            flux[k] += m;
+        }
+
+        const auto last = static_cast<std::size_t>(n - 1);
+        const double out = FreeDrainage(layers[last], drainage, water[last]);
+        water[last] -= out;
+        drained += out;
+    }
+    day.subSteps = steps;
+    day.infiltration = infiltration;
+    // What could not enter the soil during the whole day runs off that day.
+    day.runoff = waiting;
+    day.soilEvap = evaporated;
+    day.uptake = uptake;
+    day.interfaceFlux = flux;
+    day.drainage = drained;
+}
+
+} // namespace quilvan

@@ -152,6 +152,16 @@ GraphData YearlyGraphData(std::span<const EngineOutputEntries> years, double lab
             right.insert(right.end(), values.begin(), values.end());
     }
     data.scale = ComputeGraphScale(left, right);
+    // At most about this many marks an axis, at 1, 2, 5, 10, 20, ... units.
+    constexpr double kMostMarks = 25;
+    const auto markStep = [&](double units) {
+        for (int step = 1;; step *= 10)
+            for (const int factor : {1, 2, 5})
+                if (units / (step * factor) <= kMostMarks || step * factor >= 1'000'000'000)
+                    return step * factor;
+    };
+    data.leftMarkEvery = markStep(data.scale.LeftTop + 1);
+    data.rightMarkEvery = markStep(data.scale.RightRange + 1);
     return data;
 }
 
@@ -165,20 +175,33 @@ GraphFrame FrameGeometry(const GraphData& data)
     for (const double x : data.xTickX)
         frame.xTicks.push_back(Black(x, kXTickTopY, x, kPlotAxisY));
     // No tick at the x axis itself.
+    // A unit k from the top is marked when it lies a whole number of steps
+    // above the axis's bottom.
+    const int leftEvery = std::max(1, data.leftMarkEvery), rightEvery = std::max(1, data.rightMarkEvery);
+    const auto leftMarked = [&](int k) { return std::llround(scale.LeftTop - k) % leftEvery == 0; };
+    const auto rightMarked = [&](int k) { return std::llround(scale.RightRange - k) % rightEvery == 0; };
     for (int k = 0; k < MarkCount(scale.LeftTop); ++k) {
+        if (!leftMarked(k))
+            continue;
         const double y = kPlotTopY + k * scale.LeftStep;
         frame.leftTicks.push_back(Black(kLeftAxisX, y, kLeftTickEndX, y));
     }
     for (int k = 0; k < MarkCount(scale.RightRange); ++k) {
+        if (!rightMarked(k))
+            continue;
         const double y = kPlotTopY + k * scale.RightStep;
         frame.rightTicks.push_back(Black(kRightTickX, y, kAxisEndX, y));
     }
     for (int k = 0; k < MarkCount(scale.LeftTop + 1); ++k) {
+        if (!leftMarked(k))
+            continue;
         const double value = scale.LeftTop - 1 - k;
         frame.leftLabels.push_back(
             {PrintedNumber(value), {kLeftLabelX, scale.LeftY(value)}, TextPlace::DigitsMiddleLeft});
     }
     for (int k = 0; k < MarkCount(scale.RightRange + 1); ++k) {
+        if (!rightMarked(k))
+            continue;
         const double value = scale.RightTop - k;
         frame.rightLabels.push_back(
             {PrintedNumber(value), {kRightLabelX, scale.RightY(value)}, TextPlace::DigitsMiddleLeft});

@@ -323,12 +323,23 @@ void ResultsWindowsTest::graphOfAllYears()
     for (const auto& year : session.Years)
         largest = std::max({largest, LeadingNumber(SummaryValueText(year, BudgetQuantity::Precipitation)),
                             LeadingNumber(SummaryValueText(year, BudgetQuantity::TotalEt))});
-    QCOMPARE(TrimBlanks(picture.frame.leftLabels.front().text), std::to_string(int(std::floor(largest))));
-    QCOMPARE(picture.frame.leftLabels.front().at.y, 400.0);
+    // The wettest year sets the top; the axis is marked every few units,
+    // counted from -1 on the x axis, each label at the height of its value.
+    const double unit = 4500.0 / (std::floor(largest) + 1);
+    const auto& left = picture.frame.leftLabels;
+    QVERIFY(left.size() >= 5 && left.size() <= 26);
+    QCOMPARE(TrimBlanks(left.back().text), std::string("-1"));
+    QCOMPARE(left.back().at.y, 4900.0);
+    const int markEvery = std::stoi(left[left.size() - 2].text) + 1;
+    for (const auto& label : left) {
+        const int value = std::stoi(label.text);
+        QCOMPARE((value + 1) % markEvery, 0);
+        QVERIFY(value <= largest);
+        QVERIFY(std::abs(label.at.y - (4900 - (value + 1) * unit)) < 1e-9);
+    }
+    QCOMPARE(picture.frame.leftTicks.size(), left.size() - 1); // none at the x axis
     const double second = LeadingNumber(SummaryValueText(session.Years[1], BudgetQuantity::Precipitation));
-    QCOMPARE(picture.curves.front().points[1].y,
-             picture.frame.leftLabels.front().at.y +
-                 (std::floor(largest) - second) * (4500.0 / (std::floor(largest) + 1)));
+    QVERIFY(std::abs(picture.curves.front().points[1].y - (4900 - (second + 1) * unit)) < 1e-9);
 }
 
 QTEST_MAIN(ResultsWindowsTest)

@@ -3,6 +3,7 @@
 #include "model_input.h"
 
 #include "common/text.h"
+#include "data/data_fields.h"
 
 #include <cmath>
 #include <cstdio>
@@ -31,13 +32,17 @@ Range OpenLow(double low, double high, std::string unit)
     return {low, high, true, false, std::move(unit)};
 }
 
-Field LayerField(std::string name, const std::string& text, int layer)
+Field SiteField(const InputDataSet& ds, std::string InputDataSet::*member)
 {
-    return {std::move(name), &text, layer};
+    return {std::string(FieldOf(member).name), &(ds.*member), 0};
 }
-Field SiteField(std::string name, const std::string& text)
+Field LayerField(const InputDataSet& ds, LayerTexts InputDataSet::*member, int layer)
 {
-    return {std::move(name), &text, 0};
+    return {std::string(FieldOf(member).name), &(ds.*member)[static_cast<std::size_t>(layer - 1)], layer};
+}
+Field LayerField(const InputDataSet& ds, RootTexts InputDataSet::*member, int layer)
+{
+    return {std::string(FieldOf(member).name), &(ds.*member)[static_cast<std::size_t>(layer - 1)], layer};
 }
 
 void FieldReader::Fail(int code, std::string text)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/input_data_set.h"
+
 #include "diagnostics.h"
 
 #include <array>
@@ -83,8 +85,10 @@ struct Field {
     std::string_view Text() const { return *text; }
 };
 
-Field LayerField(std::string name, const std::string& text, int layer);
-Field SiteField(std::string name, const std::string& text);
+// A field of the data set, named as the data set's field registry names it.
+Field SiteField(const InputDataSet& ds, std::string InputDataSet::*member);
+Field LayerField(const InputDataSet& ds, LayerTexts InputDataSet::*member, int layer);
+Field LayerField(const InputDataSet& ds, RootTexts InputDataSet::*member, int layer);
 
 // Reads fields with the policy of defaults and ranges. The first fatal
 // problem is kept and later ones are not looked at: the user fixes one thing

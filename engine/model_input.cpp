@@ -20,7 +20,7 @@ namespace {
 // The site and the air.
 bool ReadSite(FieldReader& reader, const InputDataSet& ds, ModelParameters& p)
 {
-    const Field aspect = SiteField("Aspect", ds.Aspect);
+    const Field aspect = SiteField(ds, &InputDataSet::Aspect);
     if (const auto value = reader.Value(aspect)) {
         p.aspect = std::fmod(*value, 360.0);
         if (p.aspect < 0)
@@ -29,16 +29,19 @@ bool ReadSite(FieldReader& reader, const InputDataSet& ds, ModelParameters& p)
         reader.WarnDefault(kAspect, aspect, 180, "degrees", "facing south");
         p.aspect = 180;
     }
-    p.slope = reader.Real(kSlope, SiteField("Slope", ds.Slope), Closed(0, 89, "degrees"), 0.0, "level");
-    p.latitude = reader.Real(kLatitude, SiteField("Latitude", ds.Latitude), Closed(-90, 90, "degrees"), 40.0);
-    p.airPressure = 100.0 * reader.Real(kAirPressure, SiteField("AirPressure", ds.AirPressure),
+    p.slope =
+        reader.Real(kSlope, SiteField(ds, &InputDataSet::Slope), Closed(0, 89, "degrees"), 0.0, "level");
+    p.latitude =
+        reader.Real(kLatitude, SiteField(ds, &InputDataSet::Latitude), Closed(-90, 90, "degrees"), 40.0);
+    p.airPressure = 100.0 * reader.Real(kAirPressure, SiteField(ds, &InputDataSet::AirPressure),
                                         Closed(0.3, 1.1, "bar"), 1.013);
-    p.specificHeat = reader.Real(kSpecificHeat, SiteField("AirSpecificHeat", ds.AirSpecificHeat),
+    p.specificHeat = reader.Real(kSpecificHeat, SiteField(ds, &InputDataSet::AirSpecificHeat),
                                  Closed(0.1, 0.5, "cal/(g K)"), 0.2421) *
                      4184.0 * 1e-6;
     p.leafLength =
-        reader.Real(kLeafLength, SiteField("LeafLength", ds.LeafLength), OpenLow(0, 100, "cm"), 5.0) / 100.0;
-    p.canopyCover = reader.Real(kCanopyCover, SiteField("HiddenCanopyValue", ds.HiddenCanopyValue),
+        reader.Real(kLeafLength, SiteField(ds, &InputDataSet::LeafLength), OpenLow(0, 100, "cm"), 5.0) /
+        100.0;
+    p.canopyCover = reader.Real(kCanopyCover, SiteField(ds, &InputDataSet::HiddenCanopyValue),
                                 Closed(0, 100, "%"), 100.0, "full cover") /
                     100.0;
     return !reader.Failed();
@@ -55,9 +58,9 @@ bool ReadRootsAndSoilHeat(FieldReader& reader, const InputDataSet& ds, ModelPara
     for (int r = 0; r < rootLayers; ++r) {
         const auto k = static_cast<std::size_t>(r);
         const double proportional = 100.0 * p.layers[k].thickness / rootDepth;
-        percent[k] = reader.Real(kRootPercent, LayerField("RootPercent", ds.RootPercent[k], r + 1),
+        percent[k] = reader.Real(kRootPercent, LayerField(ds, &InputDataSet::RootPercent, r + 1),
                                  Closed(0, 100, "%"), proportional, "in proportion to the layer thickness");
-        const Field area = LayerField("RootArea", ds.RootArea[k], r + 1);
+        const Field area = LayerField(ds, &InputDataSet::RootArea, r + 1);
         if (const auto value = reader.Value(area); value && *value < 0)
             reader.Warn(kRootArea,
                         area.Subject() + " " + Quoted(area.Text()) + " is negative (the value is not used)");
@@ -74,9 +77,9 @@ bool ReadRootsAndSoilHeat(FieldReader& reader, const InputDataSet& ds, ModelPara
     const double percentSum = percent[0] + percent[1];
     p.rootWeight = {percent[0] / percentSum, percent[1] / percentSum};
 
-    p.soilHeatMean = reader.Real(kSoilHeat, SiteField("SoilNetEnergyFlux", ds.SoilNetEnergyFlux),
+    p.soilHeatMean = reader.Real(kSoilHeat, SiteField(ds, &InputDataSet::SoilNetEnergyFlux),
                                  Closed(-1000, 1000, "ly/d"), 0.0);
-    p.soilHeatAmplitude = reader.Real(kSoilHeat, SiteField("SoilNetFluxVariation", ds.SoilNetFluxVariation),
+    p.soilHeatAmplitude = reader.Real(kSoilHeat, SiteField(ds, &InputDataSet::SoilNetFluxVariation),
                                       Closed(-1000, 1000, "ly/d"), 0.0);
     return !reader.Failed();
 }
@@ -84,28 +87,28 @@ bool ReadRootsAndSoilHeat(FieldReader& reader, const InputDataSet& ds, ModelPara
 // The canopy: bark storage, the summer season, interception and the leaf calendar.
 bool ReadCanopy(FieldReader& reader, const InputDataSet& ds, ModelParameters& p)
 {
-    p.barkStorage = reader.Real(kBarkStorage, SiteField("HiddenVegetationValue1", ds.HiddenVegetationValue1),
-                                Closed(0, 1), 0.2);
+    p.barkStorage =
+        reader.Real(kBarkStorage, SiteField(ds, &InputDataSet::HiddenVegetationValue1), Closed(0, 1), 0.2);
     const Range dayRange = Closed(1, 366);
-    p.summerStart = reader.Whole(kSeasonDays, SiteField("HiddenVegetationValue2", ds.HiddenVegetationValue2),
-                                 dayRange, 135);
-    p.summerEnd = reader.Whole(kSeasonDays, SiteField("HiddenVegetationValue3", ds.HiddenVegetationValue3),
-                               dayRange, 289);
-    p.interceptionMin = reader.Real(kInterception, SiteField("InterceptionMin", ds.InterceptionMin),
-                                    Closed(0, 1, "cm"), 0.01);
-    p.interceptionMax = reader.Real(kInterception, SiteField("InterceptionMax", ds.InterceptionMax),
-                                    Closed(0, 1, "cm"), 0.02);
+    p.summerStart =
+        reader.Whole(kSeasonDays, SiteField(ds, &InputDataSet::HiddenVegetationValue2), dayRange, 135);
+    p.summerEnd =
+        reader.Whole(kSeasonDays, SiteField(ds, &InputDataSet::HiddenVegetationValue3), dayRange, 289);
+    p.interceptionMin =
+        reader.Real(kInterception, SiteField(ds, &InputDataSet::InterceptionMin), Closed(0, 1, "cm"), 0.01);
+    p.interceptionMax =
+        reader.Real(kInterception, SiteField(ds, &InputDataSet::InterceptionMax), Closed(0, 1, "cm"), 0.02);
     OrderPair(reader, kInterception, "InterceptionMin and InterceptionMax", p.interceptionMin,
               p.interceptionMax);
     p.leafAreaMin =
-        reader.Real(kLeafArea, SiteField("MinLeafAreaIndex", ds.MinLeafAreaIndex), Closed(0, 20), 0.0);
+        reader.Real(kLeafArea, SiteField(ds, &InputDataSet::MinLeafAreaIndex), Closed(0, 20), 0.0);
     p.leafAreaMax =
-        reader.Real(kLeafArea, SiteField("MaxLeafAreaIndex", ds.MaxLeafAreaIndex), Closed(0, 20), 4.0);
+        reader.Real(kLeafArea, SiteField(ds, &InputDataSet::MaxLeafAreaIndex), Closed(0, 20), 4.0);
     OrderPair(reader, kLeafArea, "MinLeafAreaIndex and MaxLeafAreaIndex", p.leafAreaMin, p.leafAreaMax);
-    p.leafOutStart = reader.Whole(kLeafDates, SiteField("LeafOutStart", ds.LeafOutStart), dayRange, 120);
-    p.leafOutEnd = reader.Whole(kLeafDates, SiteField("LeafOutEnd", ds.LeafOutEnd), dayRange, 150);
-    p.leafFallStart = reader.Whole(kLeafDates, SiteField("LeafFallStart", ds.LeafFallStart), dayRange, 270);
-    p.leafFallEnd = reader.Whole(kLeafDates, SiteField("LeafFallEnd", ds.LeafFallEnd), dayRange, 300);
+    p.leafOutStart = reader.Whole(kLeafDates, SiteField(ds, &InputDataSet::LeafOutStart), dayRange, 120);
+    p.leafOutEnd = reader.Whole(kLeafDates, SiteField(ds, &InputDataSet::LeafOutEnd), dayRange, 150);
+    p.leafFallStart = reader.Whole(kLeafDates, SiteField(ds, &InputDataSet::LeafFallStart), dayRange, 270);
+    p.leafFallEnd = reader.Whole(kLeafDates, SiteField(ds, &InputDataSet::LeafFallEnd), dayRange, 300);
     return !reader.Failed();
 }
 
@@ -113,23 +116,23 @@ bool ReadCanopy(FieldReader& reader, const InputDataSet& ds, ModelParameters& p)
 bool ReadSeasons(FieldReader& reader, const InputDataSet& ds, ModelParameters& p)
 {
     const auto minRes =
-        SeasonPair(reader, kStomatalRes, SiteField("MinStomatalResSummer", ds.MinStomatalResSummer),
-                   SiteField("MinStomatalResWinter", ds.MinStomatalResWinter), OpenLow(0, 1e4, "s/cm"), 1.0);
+        SeasonPair(reader, kStomatalRes, SiteField(ds, &InputDataSet::MinStomatalResSummer),
+                   SiteField(ds, &InputDataSet::MinStomatalResWinter), OpenLow(0, 1e4, "s/cm"), 1.0);
     const auto maxRes =
-        SeasonPair(reader, kStomatalRes, SiteField("MaxStomatalResSummer", ds.MaxStomatalResSummer),
-                   SiteField("MaxStomatalResWinter", ds.MaxStomatalResWinter), OpenLow(0, 1e4, "s/cm"), 50.0);
+        SeasonPair(reader, kStomatalRes, SiteField(ds, &InputDataSet::MaxStomatalResSummer),
+                   SiteField(ds, &InputDataSet::MaxStomatalResWinter), OpenLow(0, 1e4, "s/cm"), 50.0);
     const auto ratio =
-        SeasonPair(reader, kConvLatentRatio, SiteField("ConvLatentRatioSummer", ds.ConvLatentRatioSummer),
-                   SiteField("ConvLatentRatioWinter", ds.ConvLatentRatioWinter), Closed(0.1, 10), 1.0);
-    const auto albedo = SeasonPair(reader, kAlbedo, SiteField("AlbedoSummer", ds.AlbedoSummer),
-                                   SiteField("AlbedoWinter", ds.AlbedoWinter), Closed(0, 100, "%"), 15.0);
+        SeasonPair(reader, kConvLatentRatio, SiteField(ds, &InputDataSet::ConvLatentRatioSummer),
+                   SiteField(ds, &InputDataSet::ConvLatentRatioWinter), Closed(0.1, 10), 1.0);
+    const auto albedo = SeasonPair(reader, kAlbedo, SiteField(ds, &InputDataSet::AlbedoSummer),
+                                   SiteField(ds, &InputDataSet::AlbedoWinter), Closed(0, 100, "%"), 15.0);
     if (reader.Failed())
         return false;
     // The potential may be given with either sign; its size must lie in (0, 1000] bar.
     std::array<double, 2> potential{15.0, 15.0};
     {
-        const Field summer = SiteField("PotentialAtMaxResSummer", ds.PotentialAtMaxResSummer);
-        const Field winter = SiteField("PotentialAtMaxResWinter", ds.PotentialAtMaxResWinter);
+        const Field summer = SiteField(ds, &InputDataSet::PotentialAtMaxResSummer);
+        const Field winter = SiteField(ds, &InputDataSet::PotentialAtMaxResWinter);
         const Range size = OpenLow(0, 1000, "bar (its size)");
         for (const Field* field : {&summer, &winter}) {
             const auto value = reader.Value(*field);
@@ -153,9 +156,9 @@ bool ReadSeasons(FieldReader& reader, const InputDataSet& ds, ModelParameters& p
         potential = {std::fabs(s.value_or(w.value_or(15.0))), std::fabs(w.value_or(s.value_or(15.0)))};
     }
     const auto rxu =
-        SeasonPair(reader, kRxuCurve, SiteField("RxuCurveSummer", ds.RxuCurveSummer),
-                   SiteField("RxuCurveWinter", ds.RxuCurveWinter), OpenLow(0, 1000, "(s/cm)(m/s)"), 2.08);
-    p.litterResistance = reader.Real(kLitterResistance, SiteField("LitterResistance", ds.LitterResistance),
+        SeasonPair(reader, kRxuCurve, SiteField(ds, &InputDataSet::RxuCurveSummer),
+                   SiteField(ds, &InputDataSet::RxuCurveWinter), OpenLow(0, 1000, "(s/cm)(m/s)"), 2.08);
+    p.litterResistance = reader.Real(kLitterResistance, SiteField(ds, &InputDataSet::LitterResistance),
                                      Closed(0, 1000, "d"), 0.0);
     if (reader.Failed())
         return false;

@@ -56,7 +56,7 @@ LayerTable ReadRetentionTable(FieldReader& reader, const InputDataSet& dataSet, 
 
 bool ReadSoilLayers(FieldReader& reader, const InputDataSet& ds, ModelParameters& p)
 {
-    const Field countField = SiteField("SoilLayerCount", ds.SoilLayerCount);
+    const Field countField = SiteField(ds, &InputDataSet::SoilLayerCount);
     const auto count = reader.WholePart(kLayerCount, countField);
     if (!count) {
         reader.Fail(kLayerCount,
@@ -69,7 +69,7 @@ bool ReadSoilLayers(FieldReader& reader, const InputDataSet& ds, ModelParameters
     }
     const int n = static_cast<int>(*count);
 
-    const Field pairCountField = SiteField("SwpValueCount", ds.SwpValueCount);
+    const Field pairCountField = SiteField(ds, &InputDataSet::SwpValueCount);
     const auto pairCount = reader.WholePart(kRetentionTable, pairCountField);
     const bool pairCountGiven = pairCount && *pairCount >= 3 && *pairCount <= kSoilWaterSlots;
     if (!pairCountGiven)
@@ -84,7 +84,7 @@ bool ReadSoilLayers(FieldReader& reader, const InputDataSet& ds, ModelParameters
     for (int layer = 1; layer <= n; ++layer) {
         const auto i = static_cast<std::size_t>(layer - 1);
         SoilLayer& soil = p.layers[i];
-        const Field thickness = LayerField("LayerThickness", ds.LayerThickness[i], layer);
+        const Field thickness = LayerField(ds, &InputDataSet::LayerThickness, layer);
         const Range thicknessRange = OpenLow(0, 1e4, "cm");
         const auto thicknessValue = reader.Value(thickness);
         if (!thicknessValue) {
@@ -100,7 +100,7 @@ bool ReadSoilLayers(FieldReader& reader, const InputDataSet& ds, ModelParameters
 
         tables.push_back(ReadRetentionTable(reader, ds, layer, pairs, pairCountGiven));
         const double defaultPorosity = std::max(0.45, tables.back().largestTheta);
-        const Field porosity = LayerField("Porosity", ds.Porosity[i], layer);
+        const Field porosity = LayerField(ds, &InputDataSet::Porosity, layer);
         soil.porosity = reader.Real(kPorosity, porosity, {0, 1, true, true, ""}, defaultPorosity,
                                     "the larger of 0.45 and the table's largest water content");
         if (reader.Failed())
@@ -108,7 +108,7 @@ bool ReadSoilLayers(FieldReader& reader, const InputDataSet& ds, ModelParameters
         smallestPorosity = std::min(smallestPorosity, soil.porosity);
     }
 
-    const Field residual = SiteField("ResidualWater", ds.ResidualWater);
+    const Field residual = SiteField(ds, &InputDataSet::ResidualWater);
     p.residualWater = reader.Real(kResidual, residual, {0, smallestPorosity, false, true, ""}, 0.0);
     if (reader.Failed())
         return false;
@@ -118,7 +118,7 @@ bool ReadSoilLayers(FieldReader& reader, const InputDataSet& ds, ModelParameters
         SoilLayer& soil = p.layers[i];
         soil.retention = RetentionCurve(tables[i].table.points, soil.porosity, p.residualWater);
         const double defaultCapacity = soil.retention.WaterContentAt(kFieldCapacitySuction);
-        const Field capacity = LayerField("FieldCapacity", ds.FieldCapacity[i], layer);
+        const Field capacity = LayerField(ds, &InputDataSet::FieldCapacity, layer);
         const auto capacityValue = reader.Value(capacity);
         const Range capacityRange{p.residualWater, soil.porosity, true, true, ""};
         const std::string capacityWhy = "the water content at 340 cm suction";
@@ -136,7 +136,7 @@ bool ReadSoilLayers(FieldReader& reader, const InputDataSet& ds, ModelParameters
 
         const double capacityWater = soil.fieldCapacity * soil.thickness;
         const double fullWater = soil.porosity * soil.thickness;
-        const Field initial = LayerField("InitialWater", ds.InitialWater[i], layer);
+        const Field initial = LayerField(ds, &InputDataSet::InitialWater, layer);
         const auto initialValue = reader.Value(initial);
         if (!initialValue) {
             reader.WarnDefault(kInitialWater, initial, capacityWater, "cm", "field capacity times thickness");
@@ -155,17 +155,16 @@ bool ReadSoilLayers(FieldReader& reader, const InputDataSet& ds, ModelParameters
         }
 
         soil.satConductivity =
-            reader.Real(kSatConductivity, LayerField("SatConductivity", ds.SatConductivity[i], layer),
+            reader.Real(kSatConductivity, LayerField(ds, &InputDataSet::SatConductivity, layer),
                         Closed(0, 1e5, "cm/d"), 10.0);
         if (reader.Failed())
             return false;
     }
 
-    p.conductivityExponent =
-        reader.Real(kExponent, SiteField("UnsatConductivityExponent", ds.UnsatConductivityExponent),
-                    OpenLow(0, 50), 11.0, "Brooks-Corey 3 + 2/lambda with lambda 0.25");
+    p.conductivityExponent = reader.Real(kExponent, SiteField(ds, &InputDataSet::UnsatConductivityExponent),
+                                         OpenLow(0, 50), 11.0, "Brooks-Corey 3 + 2/lambda with lambda 0.25");
 
-    const Field increments = SiteField("ConductivityIncrements", ds.ConductivityIncrements);
+    const Field increments = SiteField(ds, &InputDataSet::ConductivityIncrements);
     const auto incrementValue = reader.WholePart(kIncrements, increments);
     if (!incrementValue) {
         reader.WarnDefault(kIncrements, increments, 24, "sub-steps a day");

@@ -46,11 +46,6 @@ const QString kHelpText = QStringLiteral(
     "3. If you like to start with the default input data file, click on Default-File button;  \n"
     "4. If you like to enter all the input data by yourself, click on Enter-Data button.  ");
 
-void Place(QWidget* widget, const QRect& twips)
-{
-    PlaceTwips(widget, twips.x(), twips.y(), twips.width(), twips.height());
-}
-
 QPixmap TitlePixmap(const Session& session)
 {
     // The picture lies beside the program; drawn afresh if it went missing.
@@ -71,17 +66,17 @@ MainWindow::MainWindow(Session& session, Dialogs& dialogs) : m_session(session),
 
     auto* pictureBox = new QFrame(this);
     pictureBox->setObjectName(QStringLiteral("Panel3D1"));
-    Place(pictureBox, kPictureBox);
+    PlaceTwips(pictureBox, kPictureBox);
     auto* picture = new QLabel(pictureBox);
     picture->setObjectName(QStringLiteral("Image1"));
     picture->setPixmap(TitlePixmap(session));
-    Place(picture, kPicture);
+    PlaceTwips(picture, kPicture);
 
     for (const ButtonPlace& place : kButtons) {
         auto* button = new QPushButton(QString::fromLatin1(place.caption), this);
         button->setObjectName(QString::fromLatin1(place.name));
         button->setFont(place.serif ? SerifFont() : SansSerifFont());
-        Place(button, place.place);
+        PlaceTwips(button, place.place);
     }
     auto button = [this](const char* name) { return findChild<QPushButton*>(QString::fromLatin1(name)); };
     connect(button("cmdHelp"), &QPushButton::clicked, this, &MainWindow::ShowHelp);

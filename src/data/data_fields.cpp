@@ -134,6 +134,16 @@ const DataField& FieldNamed(std::string_view name)
     return *found;
 }
 
+const DataField& FieldOf(const FieldMember& member)
+{
+    const auto found = std::ranges::find(kFields, member, &DataField::member);
+    if (found == kFields.end()) {
+        std::fprintf(stderr, "a data set member that is no field was asked for by name\n");
+        std::abort();
+    }
+    return *found;
+}
+
 std::string& SlotText(InputDataSet& dataSet, const FieldSlot& slot)
 {
     return Text(dataSet, slot);

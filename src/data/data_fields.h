@@ -67,6 +67,11 @@ std::span<const DataField> DataFields();
 // not there is a fault of the caller and stops the program.
 const DataField& FieldNamed(std::string_view name);
 
+// The field a member of the data set belongs to, for naming it; every
+// member that is a field is in the registry, so one that is not stops the
+// program.
+const DataField& FieldOf(const FieldMember& member);
+
 // One text of the data set: a field and, 1-based, its value and its layer.
 struct FieldSlot {
     const DataField* field = nullptr;

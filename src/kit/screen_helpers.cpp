@@ -83,6 +83,11 @@ void PlaceTwips(QWidget* control, int x, int y, int width, int height)
     control->setGeometry(TwipsRect(x, y, width, height));
 }
 
+void PlaceTwips(QWidget* control, const QRect& twips)
+{
+    PlaceTwips(control, twips.x(), twips.y(), twips.width(), twips.height());
+}
+
 void SetDesignedSize(QWidget* window, int outerWidthTwips, int outerHeightTwips)
 {
     int width = TwipsToPixels(outerWidthTwips) - 2 * kFrameSidePixels;

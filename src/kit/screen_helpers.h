@@ -18,6 +18,8 @@ QRect TwipsRect(int x, int y, int width, int height);
 // Places a control at its designed place and size in twips, measured from
 // the top-left of its parent.
 void PlaceTwips(QWidget* control, int x, int y, int width, int height);
+// The same for a place held as a rectangle in twips.
+void PlaceTwips(QWidget* control, const QRect& twips);
 
 // Gives a top-level window its designed outer size in twips: the frame of a
 // classic fixed-border window (4 pixels at the sides and bottom, a 23-pixel

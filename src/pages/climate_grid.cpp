@@ -69,11 +69,6 @@ const QString kHelpText = QStringLiteral("To change the values of any whole colu
                                          "click on SET BACK button.\n\n"
                                          "To start the quilvan simulation, click on SIMULATION button.");
 
-void Place(QWidget* widget, const QRect& twips)
-{
-    PlaceTwips(widget, twips.x(), twips.y(), twips.width(), twips.height());
-}
-
 // The grid's title rows and day-label column stay put while the days scroll:
 // the two title rows are the column header, the labels the row header.
 constexpr int kFirstDayRow = 2;
@@ -155,7 +150,7 @@ ClimateGrid::ClimateGrid(Session& session, Dialogs& dialogs) : m_session(session
 
     m_grid = new QTableWidget(kRows - kFirstDayRow, kColumns - 1, m_panel);
     m_grid->setObjectName(QStringLiteral("grdClim"));
-    Place(m_grid, kGridPlace);
+    PlaceTwips(m_grid, kGridPlace);
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_grid->setSelectionMode(QAbstractItemView::ContiguousSelection);
     m_grid->setSelectionBehavior(QAbstractItemView::SelectItems);
@@ -202,7 +197,7 @@ ClimateGrid::ClimateGrid(Session& session, Dialogs& dialogs) : m_session(session
     m_editor->setObjectName(QStringLiteral("Text1"));
     m_editor->setAlignment(Qt::AlignCenter);
     m_editor->setFont(SansSerifFont());
-    Place(m_editor, kEditorPlace);
+    PlaceTwips(m_editor, kEditorPlace);
     m_editor->hide();
     connect(m_editor, &QLineEdit::textChanged, this, &ClimateGrid::EditorChanged);
 
@@ -212,14 +207,14 @@ ClimateGrid::ClimateGrid(Session& session, Dialogs& dialogs) : m_session(session
         auto* button = new WrappingButton(QString::fromLatin1(layout.caption), this);
         button->setObjectName(QString::fromLatin1(layout.name));
         button->setFont(SerifFont());
-        Place(button, layout.place);
+        PlaceTwips(button, layout.place);
     }
     m_factor = new QLineEdit(QStringLiteral("1.00"), this);
     m_factor->setObjectName(QStringLiteral("scalefactor"));
     m_factor->setAlignment(Qt::AlignCenter);
     m_factor->setFont(SansSerifFont());
     ShowTextStart(m_factor);
-    Place(m_factor, kFactorPlace);
+    PlaceTwips(m_factor, kFactorPlace);
 
     auto button = [this](const char* name) { return findChild<QPushButton*>(QString::fromLatin1(name)); };
     connect(button("cmdcheck"), &QPushButton::clicked, this, &ClimateGrid::MultiplySelectedCells);
@@ -237,10 +232,10 @@ void ClimateGrid::AddYearBox()
 {
     auto* label = new QLabel(QStringLiteral("Year"), this);
     label->setObjectName(QStringLiteral("lblYear"));
-    Place(label, kYearLabelPlace);
+    PlaceTwips(label, kYearLabelPlace);
     m_year = new QComboBox(this);
     m_year->setObjectName(QStringLiteral("cboYear"));
-    Place(m_year, kYearPlace);
+    PlaceTwips(m_year, kYearPlace);
     label->setBuddy(m_year);
     connect(m_year, &QComboBox::activated, this, &ClimateGrid::ShowBlock);
 }

@@ -148,11 +148,10 @@ void WaterBudgetWindow::AddYearBox()
 {
     auto* label = new QLabel(QStringLiteral("Year"), this);
     label->setObjectName(QStringLiteral("lblYear"));
-    PlaceTwips(label, kYearLabelPlace.x(), kYearLabelPlace.y(), kYearLabelPlace.width(),
-               kYearLabelPlace.height());
+    PlaceTwips(label, kYearLabelPlace);
     m_year = new QComboBox(this);
     m_year->setObjectName(QStringLiteral("cboYear"));
-    PlaceTwips(m_year, kYearPlace.x(), kYearPlace.y(), kYearPlace.width(), kYearPlace.height());
+    PlaceTwips(m_year, kYearPlace);
     label->setBuddy(m_year);
     connect(m_year, &QComboBox::activated, this, [this](int index) {
         const int year = index == m_year->count() - 1 ? Session::kAllYears : index;

@@ -5,7 +5,8 @@
 // conversion dialog's refusal of an unknown typed unit is taken with its
 // message box (a picture of the whole screen). With an engine output, the
 // results windows are taken with their context menus, and the graph's and
-// the budget's exports are written beside the pictures.
+// the budget's exports are written beside the pictures; an output of several
+// years adds the budget window and the graph of all of them.
 #include "app/main_window.h"
 #include "budget/budget_csv.h"
 #include "budget/engine_output.h"
@@ -127,11 +128,26 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "%s\n", output.error().Message().c_str());
             return 2;
         }
-        session.Entries = output->entries;
-        session.Scale = output->scale;
+        session.Years = output->years;
+        session.YearScales = output->scales;
+        session.ShowYear(0);
         WaterBudgetWindow budget(session, dialogs);
         budget.Load();
         save(budget, "frmWater");
+        if (session.YearCount() > 1) {
+            // Several years: the table and the graph of them all.
+            budget.ShowYear(Session::kAllYears);
+            save(budget, "frmWater-all-years");
+            session.ShowYear(Session::kAllYears);
+            GraphWindow years(session, dialogs);
+            using Q = BudgetQuantity;
+            for (const Q quantity : {Q::Precipitation, Q::TotalEt, Q::Drainage, Q::SoilStorage})
+                years.PlotQuantity(quantity);
+            save(years, "frmGraph-all-years");
+            years.hide();
+            budget.ShowYear(0);
+            session.ShowYear(0);
+        }
         GraphWindow graph(session, dialogs);
         using Q = BudgetQuantity;
         for (const Q quantity :

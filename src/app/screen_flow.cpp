@@ -160,7 +160,7 @@ void ScreenFlow::ShowClimateGrid()
 void ScreenFlow::StartSimulation(ClimateGrid* grid)
 {
     // Every write happens while the grid is open: its rows are the day lines.
-    if (!PrepareEngineInput(m_session, m_dialogs, grid, grid->DayRows()))
+    if (!PrepareEngineInput(m_session, m_dialogs, grid, grid->DayRows(), grid->FurtherBlocks()))
         return;
     auto* window = new SimulationWindow(m_session, m_dialogs);
     window->Load();
@@ -180,13 +180,20 @@ void ScreenFlow::ShowResults(SimulationWindow* window)
         window->OfferCancel();
         return;
     }
-    m_session.Entries = std::move(output->entries);
-    m_session.Scale = output->scale;
+    m_session.Years = std::move(output->years);
+    m_session.YearScales = std::move(output->scales);
+    m_session.ShowYear(0);
     auto* budget = new WaterBudgetWindow(m_session, m_dialogs);
     budget->Load();
     connect(budget, &WaterBudgetWindow::GraphChosen, this, &ScreenFlow::ShowGraph);
     connect(budget, &WaterBudgetWindow::RowChosen, this, &ScreenFlow::PlotRow);
     connect(budget, &WaterBudgetWindow::RestartConfirmed, this, &ScreenFlow::Restart);
+    // The graph plots the year the table shows.
+    connect(budget, &WaterBudgetWindow::YearChosen, this, [this](int year) {
+        m_session.ShowYear(year);
+        if (m_graph)
+            m_graph->update();
+    });
     Replace(budget);
 }
 
@@ -212,7 +219,7 @@ void ScreenFlow::PlotRow(int row)
 
 void ScreenFlow::Restart()
 {
-    if (const auto written = WriteBudgetTable(m_session.Entries, kBudgetTableFileName); !written) {
+    if (const auto written = WriteBudgetTable(m_session.AllYears(), kBudgetTableFileName); !written) {
         const auto answer = m_dialogs.Ask(
             m_current,
             {kQuilvanTitle,

@@ -3,10 +3,12 @@
 #include "common/error.h"
 
 #include <expected>
+#include <optional>
 #include <ostream>
 #include <span>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace quilvan::batch {
 
@@ -46,6 +48,27 @@ inline std::unexpected<Failure> UsageError(const std::string& problem)
 // An output that is one of the command's inputs would be lost or read half
 // written: refused before anything is read, as the conversion dialog does.
 std::expected<void, Error> RefuseSameFile(const std::string& input, const std::string& output);
+
+// The arguments of a command on an engine output: its files, and the year
+// chosen by --year K (1-based), when given.
+struct YearArguments {
+    std::vector<std::string> files;
+    std::optional<int> year;
+};
+std::expected<YearArguments, Failure> ReadYearArguments(std::span<const std::string> args);
+
+// Year (1-based) of the years read from file, or an Error naming the file
+// and how many years it holds.
+template <class Years>
+std::expected<std::size_t, Error> YearIndex(const Years& years, int year, const std::string& file)
+{
+    if (year < 1 || static_cast<std::size_t>(year) > years.size())
+        return std::unexpected(Error{file, 0,
+                                     "holds " + std::to_string(years.size()) +
+                                         (years.size() == 1 ? " year" : " years") + "; there is no year " +
+                                         std::to_string(year)});
+    return static_cast<std::size_t>(year - 1);
+}
 
 CommandResult RunRewrite(const CommandContext& context);
 CommandResult RunTable(const CommandContext& context);

@@ -11,9 +11,12 @@ using namespace quilvan::batch;
 
 const std::array kCommands = {
     Command{"rewrite", "IN OUT", "read a data file and write it back as the program writes it", &RunRewrite},
-    Command{"table", "DATAOUT [OUT]",
-            "write the budget table of an engine output to OUT (default: table.dat here)", &RunTable},
-    Command{"scale", "DATAOUT", "print the graph scale of an engine output, one \"Name value\" a line",
+    Command{
+        "table", "DATAOUT [OUT] [--year K]",
+        "write the budget table of an engine output, every year or year K, to OUT (default: table.dat here)",
+        &RunTable},
+    Command{"scale", "DATAOUT [--year K]",
+            "print the graph scale of year K (default 1) of an engine output, one \"Name value\" a line",
             &RunScale},
     Command{"weather", "--climate STATS --year YYYY --seed N BASE OUT",
             "write BASE's parameters with one generated year of weather as OUT", &RunWeather},

@@ -19,15 +19,22 @@ std::string_view ShortestText(double value, char (&buffer)[64])
 
 } // namespace
 
-// Prints the graph scale of an engine output, one "Name value" a line.
+// Prints the graph scale of one year of an engine output (--year, 1 unless
+// given), one "Name value" a line.
 CommandResult RunScale(const CommandContext& context)
 {
-    if (context.args.size() != 1)
+    const auto args = ReadYearArguments(context.args);
+    if (!args)
+        return std::unexpected(args.error());
+    if (args->files.size() != 1)
         return UsageError("scale needs DATAOUT");
-    const auto output = ReadEngineOutput(context.args[0]);
+    const auto output = ReadEngineOutput(args->files[0]);
     if (!output)
         return std::unexpected(output.error());
-    const GraphScale& scale = output->scale;
+    const auto year = YearIndex(output->scales, args->year.value_or(1), args->files[0]);
+    if (!year)
+        return std::unexpected(year.error());
+    const GraphScale& scale = output->scales[*year];
     const std::pair<const char*, double> fields[] = {
         {"LeftTop", scale.LeftTop},     {"LeftStep", scale.LeftStep},       {"LeftZeroY", scale.LeftZeroY},
         {"RightTop", scale.RightTop},   {"RightBottom", scale.RightBottom}, {"RightRange", scale.RightRange},

@@ -1,5 +1,7 @@
 #include "budget/budget_quantity.h"
 
+#include "budget/budget_years.h"
+
 #include "common/leading_number.h"
 #include "common/text.h"
 
@@ -33,15 +35,7 @@ std::string UnitCaption(const EngineOutputEntries& entries)
 
 std::string YearCaption(const EngineOutputEntries& entries)
 {
-    const auto first = MonthYear(entries, 1);
-    const auto last = MonthYear(entries, kMonthCount);
-    std::string caption = "Year: ";
-    caption += first;
-    if (last != first) {
-        caption += '-';
-        caption += last;
-    }
-    return caption;
+    return "Year: " + YearLabel(entries);
 }
 
 } // namespace quilvan

@@ -41,9 +41,18 @@ std::string FormatBudgetTable(const EngineOutputEntries& entries)
     return table;
 }
 
-std::expected<void, Error> WriteBudgetTable(const EngineOutputEntries& entries, const std::string& path)
+std::string FormatBudgetTables(std::span<const EngineOutputEntries> years)
 {
-    return WriteFileAtomically(path, FormatBudgetTable(entries));
+    std::string tables;
+    for (const auto& year : years)
+        tables += FormatBudgetTable(year);
+    return tables;
+}
+
+std::expected<void, Error> WriteBudgetTable(std::span<const EngineOutputEntries> years,
+                                            const std::string& path)
+{
+    return WriteFileAtomically(path, FormatBudgetTables(years));
 }
 
 } // namespace quilvan

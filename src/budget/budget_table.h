@@ -4,6 +4,7 @@
 #include "common/error.h"
 
 #include <expected>
+#include <span>
 #include <string>
 
 namespace quilvan {
@@ -19,9 +20,14 @@ inline constexpr const char* kBudgetTableFileName = "table.dat";
 // month values each behind one blank). Every slot is written whole.
 std::string FormatBudgetTable(const EngineOutputEntries& entries);
 
-// Creates or replaces the file at path with FormatBudgetTable, through a
+// The budget table of every year, one FormatBudgetTable after another: year
+// 1's 18 lines first, exactly as the table of a one-year output.
+std::string FormatBudgetTables(std::span<const EngineOutputEntries> years);
+
+// Creates or replaces the file at path with FormatBudgetTables, through a
 // temporary file: a failure is returned naming the file, and an existing file
 // is left as it was.
-std::expected<void, Error> WriteBudgetTable(const EngineOutputEntries& entries, const std::string& path);
+std::expected<void, Error> WriteBudgetTable(std::span<const EngineOutputEntries> years,
+                                            const std::string& path);
 
 } // namespace quilvan

@@ -65,18 +65,36 @@ std::expected<EngineOutput, Error> ReadEngineOutput(const std::string& path)
     const auto bytes = ReadWholeFile(path);
     if (!bytes)
         return std::unexpected(bytes.error());
-    const auto items = ReadListItems(SkipByteOrderMark(*bytes), EngineOutputEntries::kCount);
-    if (items.size() < static_cast<std::size_t>(EngineOutputEntries::kCount)) {
-        const auto count = std::to_string(items.size());
+    constexpr auto kYear = static_cast<std::size_t>(EngineOutputEntries::kCount);
+    // One item past the largest output tells a file that holds too many.
+    const auto items = ReadListItems(SkipByteOrderMark(*bytes), kYear * kMaxEngineYears + 1);
+    const auto count = std::to_string(items.size());
+    const std::string held =
+        "holds " + count + (items.size() == 1 ? " item" : " items") + " of engine output";
+    if (items.size() < kYear)
+        return std::unexpected(Error{path, 0, held + "; " + std::to_string(kYear) + " are needed"});
+    if (items.size() > kYear * kMaxEngineYears)
         return std::unexpected(Error{path, 0,
-                                     "holds " + count + (items.size() == 1 ? " item" : " items") +
-                                         " of engine output; " + std::to_string(EngineOutputEntries::kCount) +
-                                         " are needed"});
+                                     "holds more than " + std::to_string(kMaxEngineYears) + " years of " +
+                                         std::to_string(kYear) + " items of engine output"});
+    if (items.size() % kYear != 0) {
+        // A year cut short: the engine was stopped or its disk ran full.
+        const std::size_t whole = items.size() / kYear;
+        return std::unexpected(Error{path, 0,
+                                     held + ": " + std::to_string(whole) + (whole == 1 ? " year" : " years") +
+                                         " of " + std::to_string(kYear) + " items and " +
+                                         std::to_string(items.size() % kYear) + " more; every year needs " +
+                                         std::to_string(kYear)});
     }
     EngineOutput output;
-    for (int number = 1; number <= EngineOutputEntries::kCount; ++number)
-        output.entries.Store(number, EntryText(items[static_cast<std::size_t>(number - 1)]));
-    output.scale = ComputeGraphScale(output.entries);
+    for (std::size_t start = 0; start < items.size(); start += kYear) {
+        EngineOutputEntries& entries = output.years.emplace_back();
+        for (int number = 1; number <= EngineOutputEntries::kCount; ++number)
+            entries.Store(number, EntryText(items[start + static_cast<std::size_t>(number - 1)]));
+        output.scales.push_back(ComputeGraphScale(entries));
+    }
+    output.entries = output.years.front();
+    output.scale = output.scales.front();
     return output;
 }
 

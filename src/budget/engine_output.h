@@ -12,18 +12,27 @@
 
 namespace quilvan {
 
-// What one engine output gives: the entries and the scale computed from them.
+// The most years one engine output may hold: one a climate block.
+inline constexpr int kMaxEngineYears = 200;
+
+// What one engine output gives: every year's entries, in file order (at
+// least one), and the scale computed from each year's.
 struct EngineOutput {
+    std::vector<EngineOutputEntries> years;
+    std::vector<GraphScale> scales;
+    // Year 1 again, for the callers that take one year: what the reader of
+    // a one-year output gives.
     EngineOutputEntries entries;
     GraphScale scale;
 };
 
-// Reads the first 261 items of the engine output file at path into fresh
-// entries and computes their scale; whatever follows the 261st item is not
-// read. The caller replaces its EngineOutputEntries and GraphScale with the
-// result only on success, so a refused file leaves both as they were. A file
-// that is missing or cannot be read, or that holds fewer than 261 items, is
-// refused with an Error naming the file (and the count of items it held).
+// Reads the engine output file at path: one year of 261 items after another,
+// each into fresh entries with its scale. The caller replaces its
+// EngineOutputEntries and GraphScale with the result only on success, so a
+// refused file leaves both as they were. A file that is missing or cannot be
+// read, that holds fewer than 261 items, a count of items that is no whole
+// number of years, or more than kMaxEngineYears years, is refused with an
+// Error naming the file and the count of items it held.
 std::expected<EngineOutput, Error> ReadEngineOutput(const std::string& path);
 
 // The first maxItems items of text under list-input rules: an item ends at a

@@ -1,6 +1,9 @@
 #include "budget/graph_geometry.h"
 
+#include "budget/budget_years.h"
 #include "budget/plot_frame.h"
+
+#include "common/leading_number.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,6 +19,8 @@ constexpr double kLeftLabelX = 510, kRightLabelX = 8620;
 constexpr double kMonthX[kMonthCount] = {805,  1504, 2208, 2912, 3616, 4320,
                                          5024, 5728, 6432, 7136, 7840, 8535};
 constexpr double kMonthLabelY = 4960;
+// Two year labels keep at least this gap between them.
+constexpr double kYearLabelGap = 120;
 constexpr GraphPoint kYearCaptionAt{500, 70};
 // The unit captions stand at the top of each axis, inside the frame, under
 // the year caption's line.
@@ -117,6 +122,49 @@ GraphData MonthlyGraphData(const EngineOutputEntries& entries, const GraphScale&
     return data;
 }
 
+GraphData YearlyGraphData(std::span<const EngineOutputEntries> years, double labelWidth)
+{
+    GraphData data;
+    const std::size_t count = years.size();
+    const double first = kMonthX[0], last = kMonthX[kMonthCount - 1];
+    for (std::size_t k = 0; k < count; ++k)
+        data.pointX.push_back(count < 2 ? first
+                                        : first + (last - first) * static_cast<double>(k) /
+                                                      static_cast<double>(count - 1));
+    data.xTickX = data.pointX;
+    const double spacing = count < 2 ? last - first : data.pointX[1] - data.pointX[0];
+    const auto every = static_cast<std::size_t>(
+        std::max(1.0, std::ceil((std::max(0.0, labelWidth) + kYearLabelGap) / spacing)));
+    for (std::size_t k = 0; k < count; k += every)
+        data.xLabels.push_back({YearLabel(years[k]), {data.pointX[k] - labelWidth / 2, kMonthLabelY}});
+    if (count > 0) {
+        data.caption = "Years: " + YearLabel(years.front()) + "-" + YearLabel(years.back());
+        data.unitCaption = UnitCaption(years.front());
+    }
+    std::vector<double> left, right;
+    for (const BudgetQuantity quantity : kBudgetQuantities) {
+        auto& values = data.values[static_cast<std::size_t>(RowNumber(quantity) - 1)];
+        for (const auto& year : years)
+            values.push_back(LeadingNumber(SummaryValueText(year, quantity)));
+        if (std::ranges::find(kLeftScaleQuantities, quantity) != kLeftScaleQuantities.end())
+            left.insert(left.end(), values.begin(), values.end());
+        if (IsRightAxisQuantity(quantity))
+            right.insert(right.end(), values.begin(), values.end());
+    }
+    data.scale = ComputeGraphScale(left, right);
+    // At most about this many marks an axis, at 1, 2, 5, 10, 20, ... units.
+    constexpr double kMostMarks = 25;
+    const auto markStep = [&](double units) {
+        for (int step = 1;; step *= 10)
+            for (const int factor : {1, 2, 5})
+                if (units / (step * factor) <= kMostMarks || step * factor >= 1'000'000'000)
+                    return step * factor;
+    };
+    data.leftMarkEvery = markStep(data.scale.LeftTop + 1);
+    data.rightMarkEvery = markStep(data.scale.RightRange + 1);
+    return data;
+}
+
 GraphFrame FrameGeometry(const GraphData& data)
 {
     const GraphScale& scale = data.scale;
@@ -127,20 +175,33 @@ GraphFrame FrameGeometry(const GraphData& data)
     for (const double x : data.xTickX)
         frame.xTicks.push_back(Black(x, kXTickTopY, x, kPlotAxisY));
     // No tick at the x axis itself.
+    // A unit k from the top is marked when it lies a whole number of steps
+    // above the axis's bottom.
+    const int leftEvery = std::max(1, data.leftMarkEvery), rightEvery = std::max(1, data.rightMarkEvery);
+    const auto leftMarked = [&](int k) { return std::llround(scale.LeftTop - k) % leftEvery == 0; };
+    const auto rightMarked = [&](int k) { return std::llround(scale.RightRange - k) % rightEvery == 0; };
     for (int k = 0; k < MarkCount(scale.LeftTop); ++k) {
+        if (!leftMarked(k))
+            continue;
         const double y = kPlotTopY + k * scale.LeftStep;
         frame.leftTicks.push_back(Black(kLeftAxisX, y, kLeftTickEndX, y));
     }
     for (int k = 0; k < MarkCount(scale.RightRange); ++k) {
+        if (!rightMarked(k))
+            continue;
         const double y = kPlotTopY + k * scale.RightStep;
         frame.rightTicks.push_back(Black(kRightTickX, y, kAxisEndX, y));
     }
     for (int k = 0; k < MarkCount(scale.LeftTop + 1); ++k) {
+        if (!leftMarked(k))
+            continue;
         const double value = scale.LeftTop - 1 - k;
         frame.leftLabels.push_back(
             {PrintedNumber(value), {kLeftLabelX, scale.LeftY(value)}, TextPlace::DigitsMiddleLeft});
     }
     for (int k = 0; k < MarkCount(scale.RightRange + 1); ++k) {
+        if (!rightMarked(k))
+            continue;
         const double value = scale.RightTop - k;
         frame.rightLabels.push_back(
             {PrintedNumber(value), {kRightLabelX, scale.RightY(value)}, TextPlace::DigitsMiddleLeft});

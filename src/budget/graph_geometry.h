@@ -59,6 +59,10 @@ struct GraphData {
     std::vector<GraphText> xLabels; // under the x axis
     std::string caption;            // above the plot ("Year: 2001-2002")
     std::string unitCaption;        // "(cm)", empty when the output names none
+    // Every how many units an axis has a tick and a label, counted from its
+    // bottom (-1 on the left, RightBottom on the right); 1 for the months.
+    int leftMarkEvery = 1;
+    int rightMarkEvery = 1;
     // values[r - 1][i]: BudgetQuantity r at point i.
     std::array<std::vector<double>, kBudgetQuantityCount> values;
 };
@@ -67,6 +71,16 @@ struct GraphData {
 // labels, the year caption, the unit and the LeadingNumber of every month
 // slot.
 GraphData MonthlyGraphData(const EngineOutputEntries& entries, const GraphScale& scale);
+
+// The annual values of every year (each year's summary block), one point a
+// year spread evenly from the first month's x to the last's, with a tick at
+// each; scaled by ComputeGraphScale's rules on those values. Labels
+// (YearLabel) stand centred under every year when labels labelWidth twips
+// wide fit, else under every n-th, the smallest n at which they do; the
+// caption spans the first year to the last. Annual sums reach far more units
+// than a month's, so each axis marks every n-th unit where a mark a unit
+// would crowd.
+GraphData YearlyGraphData(std::span<const EngineOutputEntries> years, double labelWidth);
 
 // The frame: axes, ticks and labels, black, drawn before any curve.
 struct GraphFrame {

@@ -6,6 +6,7 @@
 #include "data/input_data_set.h"
 
 #include <string>
+#include <vector>
 
 namespace quilvan {
 
@@ -18,12 +19,39 @@ struct Session {
     // start mode, the data file, the active layer and climate line counts,
     // the climate unit captions.
     SessionValues Cycle;
-    // The last engine output read, and the graph scale computed from it.
+    // The year of the last engine output shown, and the graph scale computed
+    // from it.
     EngineOutputEntries Entries;
     GraphScale Scale;
+    // Every year of the last engine output in order, with its scale, and the
+    // year shown (0-based, or kAllYears). Without them Entries is the only year.
+    static constexpr int kAllYears = -1;
+    std::vector<EngineOutputEntries> Years;
+    std::vector<GraphScale> YearScales;
+    int ShownYear = 0;
     // Where default.in, the engine and its work files are found: the folder
     // of the running program (tests point it at a folder of their own).
     std::string ProgramFolderPath = ProgramFolder();
+
+    int YearCount() const { return Years.empty() ? 1 : static_cast<int>(Years.size()); }
+    bool AllYearsShown() const { return ShownYear == kAllYears && YearCount() > 1; }
+    // Makes year (0-based) or kAllYears the one shown; Entries and Scale stay
+    // at the last single year while all are shown.
+    void ShowYear(int year)
+    {
+        if (year == kAllYears || (year >= 0 && year < static_cast<int>(Years.size()))) {
+            ShownYear = year;
+            if (year != kAllYears) {
+                Entries = Years[static_cast<std::size_t>(year)];
+                Scale = YearScales[static_cast<std::size_t>(year)];
+            }
+        }
+    }
+    // Every year, for table.dat.
+    std::vector<EngineOutputEntries> AllYears() const
+    {
+        return Years.empty() ? std::vector<EngineOutputEntries>{Entries} : Years;
+    }
 
     std::string ProgramFile(const std::string& fileName) const
     {

@@ -3,6 +3,7 @@
 #include "common/leading_number.h"
 #include "common/number_format.h"
 #include "data/climate_rows.h"
+#include "data/data_file.h"
 #include "kit/dialogs.h"
 #include "kit/look.h"
 #include "kit/qt_text.h"
@@ -10,8 +11,10 @@
 #include "kit/session.h"
 #include "kit/wrapping_button.h"
 
+#include <QComboBox>
 #include <QFrame>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
@@ -33,6 +36,11 @@ constexpr QRect kFactorPanel(240, 5520, 3735, 975); // SSPanel1
 constexpr QRect kFactorPlace(2640, 5880, 975, 285);
 constexpr int kColumnWidths[] = {800, 1300, 1500, 1500, 1500, 1500};
 constexpr int kTitleRowHeight = 300, kDayRowHeight = 270;
+// The "Year" box of several climate blocks, right of the grid's panel; the
+// window grows by its width.
+constexpr QRect kYearLabelPlace(9495, 240, 2655, 285);
+constexpr QRect kYearPlace(9495, 525, 2655, 315);
+constexpr int kYearWidthGrowth = 2655 + 240;
 // Mouse actions this close to the grid's right or bottom edge are on its
 // scroll bars.
 constexpr int kRightStrip = 500, kBottomStrip = 450;
@@ -214,8 +222,22 @@ ClimateGrid::ClimateGrid(Session& session, Dialogs& dialogs) : m_session(session
     connect(button("cmdHelp"), &QPushButton::clicked, this, &ClimateGrid::ShowHelp);
     connect(button("cmdCont"), &QPushButton::clicked, this, &ClimateGrid::SimulationChosen);
 
-    SetDesignedSize(this, kWidth, kHeight);
+    if (!m_session.DataSet.FurtherClimateBlocks.empty())
+        AddYearBox();
+    SetDesignedSize(this, m_year ? kWidth + kYearWidthGrowth : kWidth, kHeight);
     MoveToTwips(this, kLeft, kTop);
+}
+
+void ClimateGrid::AddYearBox()
+{
+    auto* label = new QLabel(QStringLiteral("Year"), this);
+    label->setObjectName(QStringLiteral("lblYear"));
+    PlaceTwips(label, kYearLabelPlace);
+    m_year = new QComboBox(this);
+    m_year->setObjectName(QStringLiteral("cboYear"));
+    PlaceTwips(m_year, kYearPlace);
+    label->setBuddy(m_year);
+    connect(m_year, &QComboBox::activated, this, &ClimateGrid::ShowBlock);
 }
 
 void ClimateGrid::Load()
@@ -225,8 +247,57 @@ void ClimateGrid::Load()
         titles << QString::fromLatin1(kTitles[c - 1]) + QLatin1Char('\n') +
                       ToQt(m_session.Cycle.ClimateUnitCaptions[static_cast<std::size_t>(c - 1)]);
     m_grid->setHorizontalHeaderLabels(titles);
+    m_shownBlock = 0;
+    m_keptRows.assign(1 + m_session.DataSet.FurtherClimateBlocks.size(), std::nullopt);
+    if (m_year) {
+        const QSignalBlocker quiet(m_year);
+        m_year->clear();
+        m_year->addItem(ToQt(m_session.DataSet.ClimateLines[0]));
+        for (const auto& block : m_session.DataSet.FurtherClimateBlocks)
+            m_year->addItem(ToQt(block.Title));
+        for (int i = 0; i < m_year->count(); ++i)
+            m_year->setItemData(i, m_year->itemText(i), Qt::ToolTipRole);
+        // Titles are often longer than the box: the list shows them whole.
+        m_year->view()->setMinimumWidth(m_year->view()->sizeHintForColumn(0) + 24);
+        m_year->setCurrentIndex(0);
+    }
     FillClimateGrid();
     SetCurrentCell(kFirstDayRow, 1);
+}
+
+void ClimateGrid::ShowBlock(int block)
+{
+    if (block < 0 || block >= static_cast<int>(m_keptRows.size()) || block == m_shownBlock) {
+        if (m_year)
+            m_year->setCurrentIndex(m_shownBlock);
+        return;
+    }
+    m_editor->hide();
+    BeginBusy();
+    m_keptRows[static_cast<std::size_t>(m_shownBlock)] = ShownRows();
+    m_shownBlock = block;
+    const auto& kept = m_keptRows[static_cast<std::size_t>(block)];
+    if (kept)
+        SetRows(*kept, kClimateGridDayRows);
+    else if (block == 0)
+        SetRows(FreshClimateGridRows(m_session.DataSet), kClimateGridDayRows);
+    else
+        SetRows(
+            FreshClimateGridRows(m_session.DataSet.FurtherClimateBlocks[static_cast<std::size_t>(block - 1)]),
+            kClimateGridDayRows);
+    EndBusy();
+    if (m_year)
+        m_year->setCurrentIndex(block);
+    m_grid->clearSelection();
+    SetCurrentCell(kFirstDayRow, 1);
+    m_grid->scrollToTop();
+}
+
+void ClimateGrid::SetRows(const std::vector<ClimateRow>& rows, int count)
+{
+    for (int k = 1; k <= count && k <= static_cast<int>(rows.size()); ++k)
+        for (int c = 0; c < kColumns; ++c)
+            SetCellText(k + 1, c, ToQt(rows[static_cast<std::size_t>(k - 1)][static_cast<std::size_t>(c)]));
 }
 
 void ClimateGrid::FillClimateGrid()
@@ -235,12 +306,13 @@ void ClimateGrid::FillClimateGrid()
     m_editor->hide();
     BeginBusy();
     // Rows below the filled ones keep what they hold, edits included.
-    const int filled = FilledClimateRowCount(m_session.DataSet);
-    for (int k = 1; k <= filled; ++k)
-        for (int c = 0; c < kColumns; ++c)
-            SetCellText(k + 1, c,
-                        ToQt(m_session.DataSet.ClimateTable[static_cast<std::size_t>(k - 1)]
-                                                           [static_cast<std::size_t>(c)]));
+    if (m_shownBlock == 0) {
+        SetRows(FreshClimateGridRows(m_session.DataSet), FilledClimateRowCount(m_session.DataSet));
+    } else {
+        const auto& block =
+            m_session.DataSet.FurtherClimateBlocks[static_cast<std::size_t>(m_shownBlock - 1)];
+        SetRows(FreshClimateGridRows(block), FilledClimateRowCount(block.MonthLengths));
+    }
     EndBusy();
 }
 
@@ -288,6 +360,26 @@ int ClimateGrid::CurrentColumn() const
 }
 
 std::vector<ClimateRow> ClimateGrid::DayRows() const
+{
+    if (m_shownBlock != 0 && !m_keptRows.empty() && m_keptRows.front())
+        return *m_keptRows.front();
+    return ShownRows();
+}
+
+std::vector<ClimateBlockTexts> ClimateGrid::FurtherBlocks() const
+{
+    std::vector<ClimateBlockTexts> blocks = m_session.DataSet.FurtherClimateBlocks;
+    for (std::size_t b = 0; b < blocks.size(); ++b) {
+        const int block = static_cast<int>(b) + 1;
+        if (block == m_shownBlock)
+            blocks[b].DayLines = DayLinesOfRows(ShownRows());
+        else if (block < static_cast<int>(m_keptRows.size()) && m_keptRows[static_cast<std::size_t>(block)])
+            blocks[b].DayLines = DayLinesOfRows(*m_keptRows[static_cast<std::size_t>(block)]);
+    }
+    return blocks;
+}
+
+std::vector<ClimateRow> ClimateGrid::ShownRows() const
 {
     std::vector<ClimateRow> rows(kRows - kFirstDayRow);
     for (int r = kFirstDayRow; r < kRows; ++r)

@@ -3,8 +3,10 @@
 #include "data/climate_rows.h"
 #include "kit/flow_window.h"
 
+#include <optional>
 #include <vector>
 
+class QComboBox;
 class QFrame;
 class QLineEdit;
 class QTableWidget;
@@ -22,6 +24,10 @@ struct Session;
 //
 // Rows and columns are numbered as the user sees them: rows 0 and 1 are the
 // titles, 2 to 367 the days; column 0 the day labels, 1 to 5 the quantities.
+//
+// A data set of several climate blocks gets a "Year" box beside the grid
+// that chooses the block shown; edits, Multiply and Reset act on the block
+// shown, and a block's rows are kept when another is chosen.
 class ClimateGrid : public FlowWindow {
     Q_OBJECT
 public:
@@ -40,8 +46,15 @@ public:
     void SetCurrentCell(int row, int column);
     int CurrentRow() const;
     int CurrentColumn() const;
-    // The texts of rows 2 to 367, columns 0 to 5.
+    // Block 1's day rows: the texts of rows 2 to 367, columns 0 to 5, as the
+    // grid holds them for block 1 (shown now or kept from its last showing).
     std::vector<ClimateRow> DayRows() const;
+    // Blocks 2..: the day lines of the grid's rows for every block the user
+    // has shown, the lines as read for the others.
+    std::vector<ClimateBlockTexts> FurtherBlocks() const;
+    // The block shown, 0 for block 1; what the "Year" box chooses.
+    int ShownBlock() const { return m_shownBlock; }
+    void ShowBlock(int block);
 
     QTableWidget* Grid() const { return m_grid; }
 
@@ -54,6 +67,9 @@ protected:
 
 private:
     void SetCellText(int row, int column, const QString& text);
+    std::vector<ClimateRow> ShownRows() const;
+    void SetRows(const std::vector<ClimateRow>& rows, int count);
+    void AddYearBox();
     void EditorChanged(const QString& text);
     void GridMouse(const QPoint& atInGrid);
     void ShowHelp();
@@ -64,6 +80,10 @@ private:
     QTableWidget* m_grid = nullptr;
     QLineEdit* m_editor = nullptr;
     QLineEdit* m_factor = nullptr;
+    QComboBox* m_year = nullptr;
+    int m_shownBlock = 0;
+    // The grid's rows of each block the user has shown and left, by block.
+    std::vector<std::optional<std::vector<ClimateRow>>> m_keptRows;
     // Set while the program itself moves the current cell (fill, multiply),
     // which must not count as the user's doing.
     bool m_programMoving = false;

@@ -1,5 +1,6 @@
 #include "results/graph_window.h"
 
+#include "budget/budget_years.h"
 #include "kit/dialogs.h"
 #include "kit/look.h"
 #include "kit/qt_text.h"
@@ -10,6 +11,7 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QDir>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QPainter>
@@ -116,7 +118,13 @@ void GraphWindow::paintEvent(QPaintEvent* event)
 
 GraphPicture GraphWindow::Picture() const
 {
-    return GraphGeometry(MonthlyGraphData(m_session.Entries, m_session.Scale), m_curves);
+    if (!m_session.AllYearsShown())
+        return GraphGeometry(MonthlyGraphData(m_session.Entries, m_session.Scale), m_curves);
+    const QFontMetrics metrics(font());
+    int widest = 0;
+    for (const auto& year : m_session.Years)
+        widest = std::max(widest, metrics.horizontalAdvance(ToQt(YearLabel(year))));
+    return GraphGeometry(YearlyGraphData(m_session.Years, widest * kTwipsPerPixel), m_curves);
 }
 
 QString GraphWindow::UnitCaption() const

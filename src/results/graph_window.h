@@ -22,6 +22,9 @@ class Dialogs;
 // wipes them. The window is made once and then only hidden and shown. Its
 // context menu copies the picture or saves it as PNG or SVG, at the window's
 // size or twice it.
+//
+// It plots the year the budget window shows; with "All years" there, the
+// annual values against the years.
 class GraphWindow : public FlowWindow {
     Q_OBJECT
 public:

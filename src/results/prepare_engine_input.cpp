@@ -20,7 +20,8 @@ void Report(Dialogs& dialogs, QWidget* parent, const QString& what, const Error&
 }
 
 // The save window's choice: write the data set under the chosen name.
-void SaveIfChosen(Session& session, Dialogs& dialogs, QWidget* parent, const std::vector<ClimateRow>& dayRows)
+void SaveIfChosen(Session& session, Dialogs& dialogs, QWidget* parent, const InputDataSet& written,
+                  const std::vector<ClimateRow>& dayRows)
 {
     const Dialogs::SaveChoice choice = dialogs.AskToSave(parent, PathToQt(session.Cycle.DataFilePath));
     if (!choice.save)
@@ -32,7 +33,7 @@ void SaveIfChosen(Session& session, Dialogs& dialogs, QWidget* parent, const std
         return;
     }
     BeginBusy();
-    const auto saved = WriteDataFile(fileName, session.DataSet, dayRows);
+    const auto saved = WriteDataFile(fileName, written, dayRows);
     EndBusy();
     if (!saved)
         Report(dialogs, parent, QStringLiteral("The data set was not saved."), saved.error());
@@ -41,8 +42,15 @@ void SaveIfChosen(Session& session, Dialogs& dialogs, QWidget* parent, const std
 } // namespace
 
 bool PrepareEngineInput(Session& session, Dialogs& dialogs, QWidget* grid,
-                        const std::vector<ClimateRow>& dayRows)
+                        const std::vector<ClimateRow>& dayRows,
+                        const std::vector<ClimateBlockTexts>& furtherBlocks)
 {
+    // What the grid holds is written; the data set keeps the blocks as read.
+    const auto written = [&] {
+        InputDataSet dataSet = session.DataSet;
+        dataSet.FurtherClimateBlocks = furtherBlocks;
+        return dataSet;
+    };
     const std::string input = session.EngineInputPath();
     const StartMode mode = session.Cycle.Mode;
     if (mode == StartMode::DataFile || mode == StartMode::DefaultFile) {
@@ -62,7 +70,7 @@ bool PrepareEngineInput(Session& session, Dialogs& dialogs, QWidget* grid,
             }
             return true;
         }
-        SaveIfChosen(session, dialogs, grid, dayRows);
+        SaveIfChosen(session, dialogs, grid, written(), dayRows);
     } else {
         InputDataSet& data = session.DataSet;
         data.HiddenCanopyValue = "100.00000";
@@ -71,8 +79,8 @@ bool PrepareEngineInput(Session& session, Dialogs& dialogs, QWidget* grid,
         data.HiddenVegetationValue3 = "289.0000";
         data.ClimateLines[0] = "DATA AND SIMULATION OF WATERSHED. DATA FILE 1";
     }
-    if (const auto written = WriteDataFile(input, session.DataSet, dayRows); !written) {
-        Report(dialogs, grid, QStringLiteral("The engine input cannot be written."), written.error());
+    if (const auto engineInput = WriteDataFile(input, written(), dayRows); !engineInput) {
+        Report(dialogs, grid, QStringLiteral("The engine input cannot be written."), engineInput.error());
         return false;
     }
     return true;

@@ -2,6 +2,7 @@
 
 #include "budget/budget_csv.h"
 #include "budget/budget_quantity.h"
+#include "budget/budget_years.h"
 #include "common/text.h"
 #include "kit/dialogs.h"
 #include "kit/look.h"
@@ -10,6 +11,7 @@
 #include "kit/session.h"
 
 #include <QClipboard>
+#include <QComboBox>
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QFrame>
@@ -30,6 +32,11 @@ constexpr int kLeft = 660, kTop = 1485, kWidth = 9525, kHeight = 6720;
 constexpr QRect kPanel(120, 120, 9255, 5655);
 constexpr QRect kGrid(240, 240, 8655, 5175); // in the panel
 constexpr int kTitleColumnWidth = 1360, kValueColumnWidth = 1040, kRowHeight = 270;
+// The "Year" box of several years, right of the panel; the window grows by it.
+constexpr QRect kYearLabelPlace(9495, 240, 1800, 285);
+constexpr QRect kYearPlace(9495, 525, 1800, 315);
+constexpr int kYearWidthGrowth = 1800 + 240;
+const QString kAllYearsEntry = QStringLiteral("All years");
 
 const QString kRestartText = QStringLiteral(
     "This table will be saved as 'table.dat'. You can save it under a different name. Otherwise, the file "
@@ -131,17 +138,96 @@ WaterBudgetWindow::WaterBudgetWindow(const Session& session, Dialogs& dialogs)
     m_menu->addAction(QStringLiteral("Copy"), this, &WaterBudgetWindow::CopyTable);
     m_menu->addAction(QStringLiteral("Export CSV..."), this, &WaterBudgetWindow::ExportCsv);
 
-    SetDesignedSize(this, kWidth, kHeight);
+    if (m_session.YearCount() > 1)
+        AddYearBox();
+    SetDesignedSize(this, m_year ? kWidth + kYearWidthGrowth : kWidth, kHeight);
     MoveToTwips(this, kLeft, kTop);
+}
+
+void WaterBudgetWindow::AddYearBox()
+{
+    auto* label = new QLabel(QStringLiteral("Year"), this);
+    label->setObjectName(QStringLiteral("lblYear"));
+    PlaceTwips(label, kYearLabelPlace);
+    m_year = new QComboBox(this);
+    m_year->setObjectName(QStringLiteral("cboYear"));
+    PlaceTwips(m_year, kYearPlace);
+    label->setBuddy(m_year);
+    connect(m_year, &QComboBox::activated, this, [this](int index) {
+        const int year = index == m_year->count() - 1 ? Session::kAllYears : index;
+        if (year == m_shownYear)
+            return;
+        ShowYear(year);
+        emit YearChosen(year);
+    });
 }
 
 void WaterBudgetWindow::Load()
 {
-    const EngineOutputEntries& entries = m_session.Entries;
     QStringList titles;
     for (const BudgetQuantity quantity : kBudgetQuantities)
         titles << SlotText(RowTitle(quantity));
     m_fixed->setVerticalHeaderLabels(titles);
+    if (m_year) {
+        const QSignalBlocker quiet(m_year);
+        m_year->clear();
+        for (const auto& year : m_session.Years)
+            m_year->addItem(QString::fromStdString(YearLabel(year)));
+        m_year->addItem(kAllYearsEntry);
+    }
+    ShowYear(m_session.AllYearsShown() ? Session::kAllYears : std::max(0, m_session.ShownYear));
+}
+
+void WaterBudgetWindow::ShowYear(int year)
+{
+    if (m_session.Years.size() < 2) {
+        m_shownYear = 0;
+        ShowEntries(m_session.Entries);
+        return;
+    }
+    if (year != Session::kAllYears && (year < 0 || year >= static_cast<int>(m_session.Years.size())))
+        return;
+    m_shownYear = year;
+    if (m_year)
+        m_year->setCurrentIndex(year == Session::kAllYears ? m_year->count() - 1 : year);
+    if (year == Session::kAllYears)
+        ShowAllYears();
+    else
+        ShowEntries(m_session.Years[static_cast<std::size_t>(year)]);
+}
+
+void WaterBudgetWindow::ShowAllYears()
+{
+    const auto& years = m_session.Years;
+    m_fixed->setHorizontalHeaderLabels({QString::fromLatin1(kMeanLabel)});
+    m_months->clearContents();
+    m_months->setColumnCount(static_cast<int>(years.size()));
+    QStringList labels;
+    for (std::size_t y = 0; y < years.size(); ++y) {
+        labels << QString::fromStdString(YearLabel(years[y]));
+        m_months->setColumnWidth(static_cast<int>(y), TwipsToPixels(kValueColumnWidth));
+    }
+    m_months->setHorizontalHeaderLabels(labels);
+    m_unit->setText(SlotText(UnitCaption(years.front())));
+    for (const BudgetQuantity quantity : kBudgetQuantities) {
+        const int row = RowNumber(quantity) - 1;
+        auto* mean = new QTableWidgetItem(QString::fromStdString(MeanSummaryText(years, quantity)));
+        mean->setTextAlignment(Qt::AlignCenter);
+        m_fixed->setItem(row, 0, mean);
+        for (std::size_t y = 0; y < years.size(); ++y)
+            m_months->setItem(row, static_cast<int>(y),
+                              new QTableWidgetItem(SlotText(SummaryValueText(years[y], quantity))));
+    }
+}
+
+void WaterBudgetWindow::ShowEntries(const EngineOutputEntries& entries)
+{
+    if (m_months->columnCount() != kMonthCount) {
+        m_months->clearContents();
+        m_months->setColumnCount(kMonthCount);
+        for (int m = 0; m < kMonthCount; ++m)
+            m_months->setColumnWidth(m, TwipsToPixels(kValueColumnWidth));
+    }
     m_fixed->setHorizontalHeaderLabels({SlotText(SummaryLabel(entries))});
     QStringList months;
     for (int m = 1; m <= kMonthCount; ++m)
@@ -161,7 +247,7 @@ void WaterBudgetWindow::Load()
 
 QString WaterBudgetWindow::CellText(int row, int column) const
 {
-    if (row < 0 || row > kBudgetQuantityCount || column < 0 || column > kMonthCount + 1)
+    if (row < 0 || row > kBudgetQuantityCount || column < 0 || column > m_months->columnCount() + 1)
         return {};
     if (row == 0) {
         if (column == 0)
@@ -198,7 +284,9 @@ void WaterBudgetWindow::CopyTable()
 
 std::span<const EngineOutputEntries> WaterBudgetWindow::ExportedYears() const
 {
-    return {&m_session.Entries, 1};
+    if (m_session.Years.empty())
+        return {&m_session.Entries, 1};
+    return m_session.Years;
 }
 
 void WaterBudgetWindow::ExportCsv()

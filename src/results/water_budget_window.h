@@ -1,9 +1,11 @@
 #pragma once
 
+#include "budget/engine_output_entries.h"
 #include "kit/flow_window.h"
 
 #include <span>
 
+class QComboBox;
 class QLabel;
 class QMenu;
 class QTableWidget;
@@ -24,6 +26,10 @@ class Dialogs;
 // 13 the months. The row titles and the summary stay put while the months
 // scroll sideways. Its context menu copies the table for a spreadsheet or
 // exports the budget as CSV.
+//
+// An engine output of several years gets a "Year" box beside the grid: one
+// entry a year, by its label, and "All years", which shows one column a year
+// of the annual values with their mean in the summary column.
 class WaterBudgetWindow : public FlowWindow {
     Q_OBJECT
 public:
@@ -31,6 +37,9 @@ public:
 
     void Load();
     QString CellText(int row, int column) const;
+    // Shows year (0-based) or Session::kAllYears, as the "Year" box does.
+    void ShowYear(int year);
+    int ShownYear() const { return m_shownYear; }
     // The month columns' table, which scrolls sideways.
     QTableWidget* MonthTable() const { return m_months; }
     QTableWidget* FixedTable() const { return m_fixed; }
@@ -48,12 +57,17 @@ signals:
     // A row (1..17, 0 the title row) was chosen; the flow plots its quantity.
     void RowChosen(int row);
     void RestartConfirmed();
+    // The user chose another year (0-based) or Session::kAllYears.
+    void YearChosen(int year);
 
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     void AskRestart();
+    void AddYearBox();
+    void ShowEntries(const EngineOutputEntries& entries);
+    void ShowAllYears();
     // The years an export writes.
     std::span<const EngineOutputEntries> ExportedYears() const;
 
@@ -62,6 +76,8 @@ private:
     QTableWidget* m_fixed = nullptr;
     QLabel* m_unit = nullptr; // in the corner cell
     QTableWidget* m_months = nullptr;
+    QComboBox* m_year = nullptr;
+    int m_shownYear = 0;
     QMenu* m_menu = nullptr;
 };
 

@@ -22,6 +22,8 @@ private slots:
     void scale();
     void tableToNamedFile();
     void tableDefaultsToCurrentFolder();
+    void tableOfSeveralYears_data();
+    void tableOfSeveralYears();
     void failures_data();
     void failures();
 };
@@ -29,24 +31,37 @@ private slots:
 void BatchResultsTest::scale_data()
 {
     QTest::addColumn<QString>("fixture");
+    QTest::addColumn<QStringList>("options");
     QTest::addColumn<QByteArray>("expected");
-    QTest::newRow("worked example") << Fixture("worked_example.n1c")
+    QTest::newRow("worked example") << Fixture("worked_example.n1c") << QStringList()
                                     << QByteArray(
                                            "LeftTop 8\nLeftStep 562.5\nLeftZeroY 4337.5\nRightTop 3\n"
                                            "RightBottom -2\nRightRange 5\nRightStep 900\nRightZeroY 3100\n");
     // 4500 / 13 has no short decimal form: all the digits that tell it apart.
     QTest::newRow("water year")
-        << Fixture("water_year.n1c")
+        << Fixture("water_year.n1c") << QStringList()
         << QByteArray("LeftTop 13\nLeftStep 346.15384615384613\nLeftZeroY 4553.846153846154\n"
                       "RightTop 17\nRightBottom 5\nRightRange 12\nRightStep 375\n"
                       "RightZeroY 6775\n");
+    // Each year has its own scale; year 1 without --year.
+    const QByteArray year1983 = "LeftTop 9\nLeftStep 500\nLeftZeroY 4400\nRightTop 30\nRightBottom -2\n"
+                                "RightRange 32\nRightStep 140.625\nRightZeroY 4618.75\n";
+    QTest::newRow("three years, year 1") << Fixture("three_years.n1c") << QStringList() << year1983;
+    QTest::newRow("three years, --year 1")
+        << Fixture("three_years.n1c") << QStringList{"--year", "1"} << year1983;
+    QTest::newRow("three years, --year 3")
+        << Fixture("three_years.n1c") << QStringList{"--year", "3"}
+        << QByteArray("LeftTop 13\nLeftStep 346.15384615384613\nLeftZeroY 4553.846153846154\n"
+                      "RightTop 33\nRightBottom -1\nRightRange 34\nRightStep 132.35294117647058\n"
+                      "RightZeroY 4767.647058823529\n");
 }
 
 void BatchResultsTest::scale()
 {
     QFETCH(QString, fixture);
+    QFETCH(QStringList, options);
     QFETCH(QByteArray, expected);
-    const auto run = RunBatch({"scale", fixture});
+    const auto run = RunBatch(QStringList{"scale", fixture} + options);
     QCOMPARE(run.err, QByteArray());
     QCOMPARE(run.exitCode, 0);
     QCOMPARE(run.out, expected);
@@ -73,6 +88,44 @@ void BatchResultsTest::tableDefaultsToCurrentFolder()
     QCOMPARE(run.err, QByteArray());
     QCOMPARE(run.exitCode, 0);
     QCOMPARE(FileBytes(dir.filePath("table.dat")), FileBytes(Fixture("water_year.table")));
+}
+
+void BatchResultsTest::tableOfSeveralYears_data()
+{
+    // three_years.table: the tables of three one-year outputs of the engine,
+    // one after another; three_years.n1c those outputs in the same order.
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<int>("firstLine");
+    QTest::addColumn<int>("lineCount");
+    QTest::newRow("every year") << QStringList() << 0 << 54;
+    QTest::newRow("--year 2") << QStringList{"--year", "2"} << 18 << 18;
+    QTest::newRow("--year before DATAOUT") << QStringList{"--year", "3"} << 36 << 18;
+}
+
+void BatchResultsTest::tableOfSeveralYears()
+{
+    QFETCH(QStringList, options);
+    QFETCH(int, firstLine);
+    QFETCH(int, lineCount);
+    QTemporaryDir dir;
+    const QString out = dir.filePath("budget.txt");
+    QStringList args{"table", Fixture("three_years.n1c"), out};
+    if (QTest::currentDataTag() == QByteArray("--year before DATAOUT"))
+        args = QStringList{"table"} + options + QStringList{Fixture("three_years.n1c"), out};
+    else
+        args += options;
+    const auto run = RunBatch(args);
+    QCOMPARE(run.err, QByteArray());
+    QCOMPARE(run.exitCode, 0);
+    const QList<QByteArray> all = FileBytes(Fixture("three_years.table")).split('\n');
+    QCOMPARE(all.size(), 55); // 54 lines, each ended
+    QByteArray expected;
+    for (int line = firstLine; line < firstLine + lineCount; ++line)
+        expected += all[line] + '\n';
+    QCOMPARE(FileBytes(out), expected);
+    // Year 1 is the table of a one-year output, line for line.
+    if (firstLine == 0)
+        QVERIFY(FileBytes(out).startsWith(all.mid(0, 18).join('\n') + '\n'));
 }
 
 void BatchResultsTest::failures_data()
@@ -114,13 +167,31 @@ void BatchResultsTest::failures_data()
         << QStringList{"table", "{data}/water_year.n1c", "{dir}/out.dat"}
         << "quilvan-batch: {dir}/out.dat: cannot be written: it is read-only"
         << "read-only";
-    QTest::newRow("table: no arguments") << QStringList{"table"}
-                                         << "quilvan-batch: usage: quilvan-batch table DATAOUT [OUT] (table "
-                                            "needs DATAOUT and at most one OUT)"
-                                         << "old";
+    QTest::newRow("table: no arguments")
+        << QStringList{"table"}
+        << "quilvan-batch: usage: quilvan-batch table DATAOUT [OUT] [--year K] (table "
+           "needs DATAOUT and at most one OUT)"
+        << "old";
+    QTest::newRow("table: a year the output does not hold")
+        << QStringList{"table", "{data}/three_years.n1c", "{dir}/out.dat", "--year", "4"}
+        << "quilvan-batch: {data}/three_years.n1c: holds 3 years; there is no year 4"
+        << "old";
+    QTest::newRow("scale: year 2 of one year")
+        << QStringList{"scale", "{data}/water_year.n1c", "--year", "2"}
+        << "quilvan-batch: {data}/water_year.n1c: holds 1 year; there is no year 2"
+        << "old";
+    QTest::newRow("scale: year 0")
+        << QStringList{"scale", "{data}/three_years.n1c", "--year", "0"}
+        << "quilvan-batch: usage: quilvan-batch scale DATAOUT [--year K] (the year \"0\" is no whole number "
+           "from 1 on)"
+        << "old";
+    QTest::newRow("table: --year without a value")
+        << QStringList{"table", "{data}/three_years.n1c", "{dir}/out.dat", "--year"}
+        << "quilvan-batch: usage: quilvan-batch table DATAOUT [OUT] [--year K] (--year needs a value)"
+        << "old";
     QTest::newRow("scale: two arguments")
         << QStringList{"scale", "{dir}/short.n1c", "{dir}/out.dat"}
-        << "quilvan-batch: usage: quilvan-batch scale DATAOUT (scale needs DATAOUT)"
+        << "quilvan-batch: usage: quilvan-batch scale DATAOUT [--year K] (scale needs DATAOUT)"
         << "old";
 }
 

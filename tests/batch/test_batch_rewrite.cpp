@@ -15,6 +15,7 @@ class BatchRewriteTest : public QObject {
     Q_OBJECT
 private slots:
     void rewritesAsTheProgramDoes();
+    void rewritesEveryClimateBlock();
     void failuresGiveStatus2AndOneLine_data();
     void failuresGiveStatus2AndOneLine();
     void helpListsTheCommands();
@@ -28,6 +29,29 @@ void BatchRewriteTest::rewritesAsTheProgramDoes()
     QCOMPARE(run.exitCode, 0);
     QCOMPARE(run.err, QByteArray());
     QCOMPARE(FileBytes(out), FileBytes(kData + "two_layers.rewritten"));
+}
+
+void BatchRewriteTest::rewritesEveryClimateBlock()
+{
+    // two_layers.in with two further blocks, spaced unevenly and with blank
+    // lines inside: block 1 rewrites as it does alone, each further block
+    // in the converter's shape with its lines trimmed.
+    const QByteArray month = "31 28 31 30 31 30 31 31 30 31 30 31  1";
+    QTemporaryDir dir;
+    const QString in = dir.filePath("blocks.in");
+    WriteFileBytes(in, FileBytes(kData + "two_layers.in") + "Year 2\r\n\r\n\r\n  " + month +
+                           "\r\nJan:1   1 2 3 4 5  \r\n\r\nJan:2 6 7 8 9 10\r\nYear 3\r\n" + month + "\r\n");
+    const QString out = dir.filePath("out.in");
+    const BatchRun run = RunBatch({"rewrite", in, out});
+    QCOMPARE(run.err, QByteArray());
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(FileBytes(out), FileBytes(kData + "two_layers.rewritten") + "\r\nYear 2\r\n\r\n" + month +
+                                 "\r\n\r\nJan:1   1 2 3 4 5\r\nJan:2 6 7 8 9 10\r\n\r\n\r\nYear 3\r\n\r\n" +
+                                 month + "\r\n\r\n\r\n");
+    // And the rewritten file rewrites to itself.
+    const QString again = dir.filePath("again.in");
+    QCOMPARE(RunBatch({"rewrite", out, again}).exitCode, 0);
+    QCOMPARE(FileBytes(again), FileBytes(out));
 }
 
 void BatchRewriteTest::failuresGiveStatus2AndOneLine_data()

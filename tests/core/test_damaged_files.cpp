@@ -146,7 +146,7 @@ void DamagedFilesTest::damagedFiles()
                     break;
                 }
                 for (int slot = 1; slot <= EngineOutputEntries::kCount; ++slot)
-                    QCOMPARE(output->entries.Slot(slot).size(), std::size_t(15));
+                    QCOMPARE(output->years.front().Slot(slot).size(), std::size_t(15));
                 break;
             }
             }

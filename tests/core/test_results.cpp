@@ -1,8 +1,10 @@
 #include "budget/budget_quantity.h"
 #include "budget/budget_table.h"
+#include "budget/budget_years.h"
 #include "budget/engine_output.h"
 #include "budget/graph_scale.h"
 #include "common/file_io.h"
+#include "common/leading_number.h"
 
 #include <QtTest>
 
@@ -111,6 +113,9 @@ private slots:
     void graphScale();
     void readComputesTheScale();
     void budgetTableMatchesHandWrittenFile();
+    void everyYearIsReadAsItsOwnOutput();
+    void meanOfTheYears_data();
+    void meanOfTheYears();
     void budgetTableReplacesOldFile();
     void unwritableBudgetTableIsReported();
 };
@@ -288,17 +293,19 @@ void ResultsTest::readingCases()
     QFETCH(QByteArray, slot6);
     QFETCH(QByteArray, slot7);
     QFETCH(QByteArray, slot261);
-    auto lines = NumberedLines(261);
+    // Where line 5 gives two items, the file ends a line earlier so that it
+    // still holds the one year of 261 items.
+    auto lines = NumberedLines(slot261 == "v260" ? 260 : 261);
     lines[4] = line;
     QTemporaryDir dir;
     const auto path = WriteTemporary(dir, "dataout.n1c", lines.join("\r\n") + "\r\n");
     const auto read = ReadEngineOutput(path);
     QVERIFY2(read.has_value(), read ? "" : read.error().Message().c_str());
-    QCOMPARE(SlotBytes(read->entries, 4), Padded("v4"));
-    QCOMPARE(SlotBytes(read->entries, 5), Padded(slot5));
-    QCOMPARE(SlotBytes(read->entries, 6), Padded(slot6));
-    QCOMPARE(SlotBytes(read->entries, 7), Padded(slot7));
-    QCOMPARE(SlotBytes(read->entries, 261), Padded(slot261));
+    QCOMPARE(SlotBytes(read->years.front(), 4), Padded("v4"));
+    QCOMPARE(SlotBytes(read->years.front(), 5), Padded(slot5));
+    QCOMPARE(SlotBytes(read->years.front(), 6), Padded(slot6));
+    QCOMPARE(SlotBytes(read->years.front(), 7), Padded(slot7));
+    QCOMPARE(SlotBytes(read->years.front(), 261), Padded(slot261));
 }
 
 void ResultsTest::lineEndStyles_data()
@@ -310,8 +317,6 @@ void ResultsTest::lineEndStyles_data()
     QTest::newRow("LF") << QByteArray() << QByteArray("\n") << QByteArray("\n");
     QTest::newRow("lone CR") << QByteArray() << QByteArray("\r") << QByteArray("\r");
     QTest::newRow("no line end after the last line") << QByteArray() << QByteArray("\r\n") << QByteArray();
-    QTest::newRow("items beyond the 261st, one unclosed")
-        << QByteArray() << QByteArray("\r\n") << QByteArray("\r\nMORE: 1\r\n\"OPEN");
     // An item without a colon shows whether the mark stuck to the first text.
     QTest::newRow("byte order mark") << QByteArray("\xEF\xBB\xBF") << QByteArray("\r\n")
                                      << QByteArray("\r\n");
@@ -329,7 +334,7 @@ void ResultsTest::lineEndStyles()
         ReadEngineOutput(WriteTemporary(dir, "dataout.n1c", start + lines.join(separator) + ending));
     QVERIFY2(read.has_value(), read ? "" : read.error().Message().c_str());
     for (int n = 1; n <= EngineOutputEntries::kCount; ++n)
-        QCOMPARE(SlotBytes(read->entries, n), Padded("v" + QByteArray::number(n)));
+        QCOMPARE(SlotBytes(read->years.front(), n), Padded("v" + QByteArray::number(n)));
 }
 
 void ResultsTest::refusedOutputs_data()
@@ -344,6 +349,18 @@ void ResultsTest::refusedOutputs_data()
     // A quoted comma does not make another item.
     QTest::newRow("259 lines and a quoted comma") << NumberedLines(259).join("\r\n") + "\r\n\"A, B\"\r\n"
                                                   << "holds 260 items of engine output; 261 are needed";
+    // A year cut short, or anything behind the last year, is no output the
+    // engine writes: showing the whole years alone would hide that.
+    QTest::newRow("items beyond the 261st, one unclosed")
+        << NumberedLines(261).join("\r\n") + "\r\nMORE: 1\r\n\"OPEN"
+        << "holds 263 items of engine output: 1 year of 261 items and 2 more; every year needs 261";
+    QTest::newRow("two years and part of a third")
+        << (NumberedLines(261) + NumberedLines(261) + NumberedLines(100)).join("\r\n")
+        << "holds 622 items of engine output: 2 years of 261 items and 100 more; every year needs 261";
+    QByteArray tooMany;
+    for (int year = 0; year <= kMaxEngineYears; ++year)
+        tooMany += NumberedLines(261).join("\r\n") + "\r\n";
+    QTest::newRow("201 years") << tooMany << "holds more than 200 years of 261 items of engine output";
 }
 
 void ResultsTest::refusedOutputs()
@@ -489,16 +506,16 @@ void ResultsTest::readComputesTheScale()
 {
     const auto read = ReadEngineOutput(Fixture("worked_example.n1c"));
     QVERIFY2(read.has_value(), read ? "" : read.error().Message().c_str());
-    QVERIFY(read->scale == ComputeGraphScale(read->entries));
-    QCOMPARE(Values(read->scale), (ScaleValues{8, 562.5, 4337.5, 3, -2, 5, 900, 3100}));
-    QCOMPARE(SlotBytes(read->entries, 1), Padded("WATER BUDGET"));
-    QCOMPARE(SlotBytes(read->entries, 223), Padded("SEP. 2002"));
-    QCOMPARE(SlotBytes(read->entries, 243), Padded("ANNUAL"));
+    QVERIFY(read->scales.front() == ComputeGraphScale(read->years.front()));
+    QCOMPARE(Values(read->scales.front()), (ScaleValues{8, 562.5, 4337.5, 3, -2, 5, 900, 3100}));
+    QCOMPARE(SlotBytes(read->years.front(), 1), Padded("WATER BUDGET"));
+    QCOMPARE(SlotBytes(read->years.front(), 223), Padded("SEP. 2002"));
+    QCOMPARE(SlotBytes(read->years.front(), 243), Padded("ANNUAL"));
     // The graph's y of the worked example: RightTop at the top, RightBottom on the x axis.
-    QCOMPARE(read->scale.RightY(3), kPlotTopY);
-    QCOMPARE(read->scale.RightY(-2), kPlotAxisY);
-    QCOMPARE(read->scale.LeftY(-1), kPlotAxisY);
-    QCOMPARE(read->scale.LeftY(7), kPlotTopY);
+    QCOMPARE(read->scales.front().RightY(3), kPlotTopY);
+    QCOMPARE(read->scales.front().RightY(-2), kPlotAxisY);
+    QCOMPARE(read->scales.front().LeftY(-1), kPlotAxisY);
+    QCOMPARE(read->scales.front().LeftY(7), kPlotTopY);
 }
 
 void ResultsTest::budgetTableMatchesHandWrittenFile()
@@ -507,13 +524,13 @@ void ResultsTest::budgetTableMatchesHandWrittenFile()
     QVERIFY2(read.has_value(), read ? "" : read.error().Message().c_str());
     QTemporaryDir dir;
     const std::string path = dir.filePath("table.dat").toStdString();
-    const auto written = WriteBudgetTable(read->entries, path);
+    const auto written = WriteBudgetTable(read->years, path);
     QVERIFY2(written.has_value(), written ? "" : written.error().Message().c_str());
     const auto actual = ReadWholeFile(path);
     const auto expected = ReadWholeFile(Fixture("water_year.table"));
     QVERIFY(actual && expected);
     QCOMPARE(*actual, *expected);
-    QCOMPARE(FormatBudgetTable(read->entries), *expected);
+    QCOMPARE(FormatBudgetTable(read->years.front()), *expected);
 }
 
 void ResultsTest::budgetTableReplacesOldFile()
@@ -521,7 +538,7 @@ void ResultsTest::budgetTableReplacesOldFile()
     QTemporaryDir dir;
     const std::string path = WriteTemporary(dir, "table.dat", QByteArray(10000, 'x'));
     EngineOutputEntries entries;
-    QVERIFY(WriteBudgetTable(entries, path).has_value());
+    QVERIFY(WriteBudgetTable(std::span(&entries, 1), path).has_value());
     const auto actual = ReadWholeFile(path);
     QVERIFY(actual.has_value());
     // Blank slots still give full-length lines.
@@ -537,10 +554,62 @@ void ResultsTest::unwritableBudgetTableIsReported()
 {
     // A folder that is a regular file: nothing can be created in it.
     const std::string path = Fixture("water_year.n1c") + "/table.dat";
-    const auto written = WriteBudgetTable(EngineOutputEntries{}, path);
+    const auto written = WriteBudgetTable(std::vector<EngineOutputEntries>(1), path);
     QVERIFY(!written.has_value());
     QCOMPARE(written.error().file, path);
     QVERIFY(written.error().problem.starts_with("cannot be created"));
+}
+
+void ResultsTest::everyYearIsReadAsItsOwnOutput()
+{
+    // Three one-year outputs of the engine, one after another.
+    const auto bytes = ReadWholeFile(Fixture("three_years.n1c"));
+    QVERIFY(bytes.has_value());
+    const auto read = ReadEngineOutput(Fixture("three_years.n1c"));
+    QVERIFY2(read.has_value(), read ? "" : read.error().Message().c_str());
+    QCOMPARE(read->years.size(), std::size_t(3));
+    QCOMPARE(read->scales.size(), std::size_t(3));
+    const QList<QByteArray> lines = QByteArray::fromStdString(*bytes).split('\n');
+    QTemporaryDir dir;
+    QStringList labels;
+    std::string tables;
+    for (int year = 0; year < 3; ++year) {
+        const auto path = WriteTemporary(dir, "year.n1c", lines.mid(261 * year, 261).join('\n') + '\n');
+        const auto alone = ReadEngineOutput(path);
+        QVERIFY(alone.has_value());
+        QVERIFY(alone->years.front() == read->years[static_cast<std::size_t>(year)]);
+        QVERIFY(alone->scales.front() == read->scales[static_cast<std::size_t>(year)]);
+        labels << QString::fromStdString(YearLabel(read->years[static_cast<std::size_t>(year)]));
+        tables += FormatBudgetTable(alone->years.front());
+    }
+    QCOMPARE(labels, QStringList({"1983", "1984", "1985"}));
+    // table.dat: every year's 18 lines, year 1 first as a one-year table.
+    const auto expected = ReadWholeFile(Fixture("three_years.table"));
+    QVERIFY(expected.has_value());
+    QCOMPARE(FormatBudgetTables(read->years), *expected);
+    QCOMPARE(tables, *expected);
+}
+
+void ResultsTest::meanOfTheYears_data()
+{
+    QTest::addColumn<QStringList>("values");
+    QTest::addColumn<QString>("mean");
+    QTest::newRow("three numbers") << QStringList{"1.0000", "2.5000", "-0.5000"} << "1.0000";
+    QTest::newRow("a year without a number is left out")
+        << QStringList{"1.0000", "N/A", "2.0000"} << "1.5000";
+    QTest::newRow("no number at all") << QStringList{"N/A", ""} << "N/A";
+    QTest::newRow("rounded as the engine writes") << QStringList{"0.0001", "0.0002"} << "0.0002";
+}
+
+void ResultsTest::meanOfTheYears()
+{
+    QFETCH(QStringList, values);
+    QFETCH(QString, mean);
+    std::vector<EngineOutputEntries> years(static_cast<std::size_t>(values.size()));
+    for (qsizetype k = 0; k < values.size(); ++k)
+        years[static_cast<std::size_t>(k)].Store(SummaryValueSlot(BudgetQuantity::Runoff),
+                                                 values[k].toStdString());
+    QCOMPARE(QString::fromStdString(MeanSummaryText(years, BudgetQuantity::Runoff)), mean);
 }
 
 QTEST_APPLESS_MAIN(ResultsTest)

@@ -1,3 +1,4 @@
+#include "data/data_file.h"
 #include "gui_test_support.h"
 #include "kit/look.h"
 #include "kit/screen_helpers.h"
@@ -5,7 +6,9 @@
 #include "pages/climate_grid.h"
 #include "scripted_dialogs.h"
 
+#include <QComboBox>
 #include <QHeaderView>
+#include <QLabel>
 #include <QScrollBar>
 #include <QTableWidget>
 
@@ -35,9 +38,13 @@ private slots:
     void help();
     void titleRowsAsLaidOut();
     void resetHidesTheEditor();
+    void yearBoxOnlyWithSeveralBlocks();
+    void yearBoxChoosesTheBlockShown();
 
 private:
     void Open();
+    void AddFurtherBlocks();
+    void ChooseYear(int key);
     QPoint CellCentre(int row, int column) const;
 
     std::unique_ptr<Session> m_session;
@@ -312,6 +319,122 @@ void ClimateGridTest::resetHidesTheEditor()
     Click(m_grid.get(), "cmdSet");
     QCOMPARE(m_grid->CellText(3, 2), QString("4.4"));
     QVERIFY(!editor->isVisible());
+}
+
+void ClimateGridTest::AddFurtherBlocks()
+{
+    auto& data = m_session->DataSet;
+    data.ClimateLines[0] = "Year 1";
+    const std::string common = "31 28 31 30 31 30 31 31 30 31 30 31  1";
+    data.FurtherClimateBlocks = {
+        {"Year 2", common, {"E1 20 40 N/A 5 6", "E2 21 41 8 5 6", "E3 22 42 8 5 6"}},
+        {"Year 3", "31 29 31 30 31 30 31 31 30 31 30 31  1", {"F1 1 2 3 4 5", "F2 1 2 3 4 5"}},
+        {"Year 4", common, {"G1 0 0 0 0 0"}}};
+}
+
+// Chooses another year with the keys, as a user does with the box closed.
+void ClimateGridTest::ChooseYear(int key)
+{
+    auto* box = m_grid->findChild<QComboBox*>("cboYear");
+    box->setFocus();
+    QTest::keyClick(box, static_cast<Qt::Key>(key));
+}
+
+void ClimateGridTest::yearBoxOnlyWithSeveralBlocks()
+{
+    Open();
+    QCOMPARE(m_grid->findChild<QComboBox*>(), nullptr);
+    const QSize oneBlockSize = m_grid->size();
+    QList<QRect> places;
+    for (const char* name :
+         {"grdClim", "SSPanel1", "SSPanel2", "cmdcheck", "scalefactor", "cmdSet", "cmdHelp", "cmdCont"})
+        places << m_grid->findChild<QWidget*>(name)->geometry();
+    m_grid.reset();
+
+    AddFurtherBlocks();
+    Open();
+    auto* box = m_grid->findChild<QComboBox*>("cboYear");
+    QVERIFY(box && box->isVisible());
+    QStringList titles;
+    for (int i = 0; i < box->count(); ++i)
+        titles << box->itemText(i);
+    QCOMPARE(titles, QStringList({"Year 1", "Year 2", "Year 3", "Year 4"}));
+    QCOMPARE(box->currentIndex(), 0);
+    QCOMPARE(m_grid->findChild<QLabel*>("lblYear")->text(), QString("Year"));
+    // The box stands right of the grid; nothing of the grid's window moves.
+    QList<QRect> placesNow;
+    for (const char* name :
+         {"grdClim", "SSPanel1", "SSPanel2", "cmdcheck", "scalefactor", "cmdSet", "cmdHelp", "cmdCont"})
+        placesNow << m_grid->findChild<QWidget*>(name)->geometry();
+    QCOMPARE(placesNow, places);
+    QCOMPARE(m_grid->height(), oneBlockSize.height());
+    QVERIFY(m_grid->width() > oneBlockSize.width());
+    QVERIFY(box->geometry().left() > m_grid->findChild<QWidget*>("SSPanel2")->geometry().right());
+    QVERIFY(m_grid->rect().contains(box->geometry()));
+    QCOMPARE(m_grid->CellText(2, 0), QString("D1"));
+}
+
+void ClimateGridTest::yearBoxChoosesTheBlockShown()
+{
+    AddFurtherBlocks();
+    const auto asRead = m_session->DataSet.FurtherClimateBlocks;
+    Open();
+    auto* editor = m_grid->findChild<QLineEdit*>("Text1");
+    // Edit block 1, then show block 2: its own rows, nothing left of block 1.
+    QTest::mouseClick(m_grid->Grid()->viewport(), Qt::LeftButton, {}, CellCentre(4, 1));
+    TypeInto(editor, "9");
+    ChooseYear(Qt::Key_Down);
+    QCOMPARE(m_grid->ShownBlock(), 1);
+    QVERIFY(!editor->isVisible());
+    QCOMPARE(m_grid->CellText(2, 0), QString("E1"));
+    QCOMPARE(m_grid->CellText(2, 3), QString("N/A"));
+    QCOMPARE(m_grid->CellText(4, 2), QString("42"));
+    for (const int row : {5, 100, 366, 367})
+        QCOMPARE(m_grid->CellText(row, 0), QString());
+    QTest::mouseClick(m_grid->Grid()->viewport(), Qt::LeftButton, {}, CellCentre(3, 1));
+    TypeInto(editor, "7");
+    QCOMPARE(m_grid->CellText(3, 1), QString("7.00"));
+
+    // Block 3: Multiply acts on the rows shown.
+    ChooseYear(Qt::Key_Down);
+    QCOMPARE(m_grid->CellText(2, 0), QString("F1"));
+    m_grid->Grid()->setRangeSelected(QTableWidgetSelectionRange(0, 4, 1, 4), true);
+    TypeInto(m_grid->findChild<QLineEdit*>("scalefactor"), "2");
+    Click(m_grid.get(), "cmdcheck");
+    QCOMPARE(m_grid->CellText(2, 5), QString("10.00"));
+    QCOMPARE(m_grid->CellText(3, 5), QString("10.00"));
+
+    // Back to block 2: the edit is kept; Reset restores block 2 as read.
+    ChooseYear(Qt::Key_Up);
+    QCOMPARE(m_grid->CellText(3, 1), QString("7.00"));
+    QCOMPARE(m_grid->CellText(3, 5), QString("6"));
+    Click(m_grid.get(), "cmdSet");
+    QCOMPARE(m_grid->CellText(3, 1), QString("21"));
+    QTest::mouseClick(m_grid->Grid()->viewport(), Qt::LeftButton, {}, CellCentre(2, 2));
+    TypeInto(editor, "3");
+
+    // What the writer gets: block 1 with its edit whichever block is shown,
+    // blocks 2 and 3 from the grid, block 4, never shown, as read.
+    QCOMPARE(m_grid->DayRows()[2][1], std::string("9.00"));
+    const auto further = m_grid->FurtherBlocks();
+    QCOMPARE(further.size(), std::size_t(3));
+    QCOMPARE(further[0].Title, std::string("Year 2"));
+    QCOMPARE(further[0].DayLines.size(), std::size_t(3));
+    QCOMPARE(SplitClimateLine(further[0].DayLines[0], 6),
+             (std::vector<std::string>{"E1", "20", "3.00", "N/A", "5", "6"}));
+    QCOMPARE(SplitClimateLine(further[0].DayLines[1], 6),
+             (std::vector<std::string>{"E2", "21", "41", "8", "5", "6"}));
+    QCOMPARE(SplitClimateLine(further[1].DayLines[1], 6),
+             (std::vector<std::string>{"F2", "1", "2", "3", "4", "10.00"}));
+    QCOMPARE(further[2], asRead[2]);
+    // The data set keeps the blocks as read.
+    QCOMPARE(m_session->DataSet.FurtherClimateBlocks, asRead);
+
+    ChooseYear(Qt::Key_Home);
+    QCOMPARE(m_grid->ShownBlock(), 0);
+    QCOMPARE(m_grid->CellText(2, 0), QString("D1"));
+    QCOMPARE(m_grid->CellText(4, 1), QString("9.00"));
+    QCOMPARE(m_grid->CellText(366, 0), QString("D365"));
 }
 
 QTEST_MAIN(ClimateGridTest)

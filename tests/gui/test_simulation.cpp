@@ -1,15 +1,18 @@
 #include "app/screen_flow.h"
 #include "common/file_io.h"
+#include "data/data_file.h"
 #include "flow_harness.h"
 #include "flow_test.h"
 #include "gui_test_support.h"
 #include "kit/look.h"
+#include "kit/qt_text.h"
 #include "kit/session.h"
 #include "pages/climate_grid.h"
 #include "results/graph_window.h"
 #include "results/water_budget_window.h"
 #include "scripted_dialogs.h"
 
+#include <QComboBox>
 #include <QHeaderView>
 #include <QPlainTextEdit>
 #include <QProcess>
@@ -78,6 +81,7 @@ private slots:
     void answerYesThenSaveUnderTheSameName();
     void answerYesThenSaveUnderAnotherName();
     void enterDataSetsTheHiddenValues();
+    void everyBlockIsWrittenFromWhatTheGridHolds();
     void cancelBeforeStartReturnsToTheGrid();
     void engineFailures_data();
     void engineFailures();
@@ -209,6 +213,40 @@ void SimulationTest::answerYesThenCancelWritesTheEditedDataSet()
     const QString input = QString::fromLatin1(Bytes(Folder("datain.n1c")));
     QVERIFY(input.startsWith("180.000       15.000        61.5\r\n"));
     QVERIFY(input.contains("\r\nJan:1         4.25 "));
+}
+
+void SimulationTest::everyBlockIsWrittenFromWhatTheGridHolds()
+{
+    const QString file = Folder("years.in");
+    const QByteArray month = "31 28 31 30 31 30 31 31 30 31 30 31  1\r\n";
+    QFile out(file);
+    QVERIFY(out.open(QIODevice::WriteOnly));
+    out.write(Bytes(kData + "/datafile/two_layers.in") + "\r\nYear 2\r\n" + month +
+              "E1 1 2 3 4 5\r\nE2 1 2 3 4 5\r\n" + "Year 3\r\n" + month + "F1 6 7 8 9 10\r\n");
+    out.close();
+    ClimateGrid* grid = OpenGrid(file);
+    auto* box = grid->findChild<QComboBox*>("cboYear");
+    QVERIFY(box);
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key_Down);
+    grid->SetCurrentCell(3, 2);
+    grid->PlaceCellEditor();
+    TypeInto(grid->findChild<QLineEdit*>("Text1"), "4.25");
+    m_run->dialogs.QueueSaveChoice({false, QString()});
+    RunSimulation(Dialogs::Answer::Yes);
+
+    InputDataSet written;
+    const auto read = ReadDataFile(FromQt(Folder("datain.n1c")), written);
+    QVERIFY2(read.has_value(), read ? "" : read.error().Message().c_str());
+    const auto blocks = ClimateBlocks(written, *read);
+    QCOMPARE(blocks.size(), std::size_t(3));
+    QCOMPARE(blocks[0].days.front()[0], std::string("Jan:1"));
+    QCOMPARE(blocks[1].title, std::string("Year 2"));
+    QCOMPARE(blocks[1].days,
+             (std::vector<ClimateRow>{{"E1", "1", "2", "3", "4", "5"}, {"E2", "1", "4.25", "3", "4", "5"}}));
+    // Never shown: written as read.
+    QCOMPARE(written.FurtherClimateBlocks[1],
+             (ClimateBlockTexts{"Year 3", "31 28 31 30 31 30 31 31 30 31 30 31  1", {"F1 6 7 8 9 10"}}));
 }
 
 void SimulationTest::answerYesThenSaveUnderTheSameName()

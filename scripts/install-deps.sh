@@ -6,7 +6,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake clang-format
-  qt6-base-dev qt6-base-dev-tools libgl-dev
+  qt6-base-dev qt6-base-dev-tools qt6-base-private-dev libgl-dev
   fonts-liberation2
   xvfb xauth
 )

@@ -1,11 +1,16 @@
 // Saves a picture of each window, as the program draws it, for a look beside
 // the designed places: window_shots DATAFILE OUTFOLDER [ENGINEOUTPUT]
+// With QUILVAN_SHOT_ENGINE naming an engine that takes a while, the
+// simulation window is also taken during and after a run of it; the
+// conversion dialog's refusal of an unknown typed unit is taken with its
+// message box (a picture of the whole screen).
 #include "app/main_window.h"
 #include "budget/engine_output.h"
 #include "convert/conversion_dialog.h"
 #include "convert/conversion_progress_window.h"
 #include "kit/dialogs.h"
 #include "kit/look.h"
+#include "kit/qt_text.h"
 #include "kit/save_window.h"
 #include "kit/session.h"
 #include "pages/canopy_page.h"
@@ -18,7 +23,14 @@
 #include "results/water_budget_window.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTimer>
 
 #include <cstdio>
 
@@ -33,8 +45,8 @@ int main(int argc, char** argv)
     }
     InstallLook();
     Session session;
-    session.Values.Mode = StartMode::DataFile;
-    session.Values.DataFilePath = argv[1];
+    session.Cycle.Mode = StartMode::DataFile;
+    session.Cycle.DataFilePath = argv[1];
     QtDialogs dialogs;
     const QDir out(QString::fromLocal8Bit(argv[2]));
     auto save = [&](QWidget& window, const char* name) {
@@ -44,24 +56,24 @@ int main(int argc, char** argv)
     };
     MainWindow main(session, dialogs);
     save(main, "frmInput1");
-    ConversionDialog conversion(QString::fromStdString(session.ProgramFolderPath), dialogs);
+    ConversionDialog conversion(PathToQt(session.ProgramFolderPath), dialogs);
     save(conversion, "QuilConvertForm");
     ConversionProgressWindow progress(
         "/data/legacy/watershed.set", "/data/watershed.in", [] { return WeatherUnits{}; }, dialogs);
     save(progress, "ConvProgForm");
-    WatershedPage page1(session);
+    WatershedPage page1(session, dialogs);
     if (auto loaded = page1.Load(); !loaded) {
         std::fprintf(stderr, "%s\n", loaded.error().Message().c_str());
         return 2;
     }
     save(page1, "frmData");
-    CanopyPage page2(session.DataSet);
+    CanopyPage page2(session.DataSet, dialogs);
     page2.Load();
     save(page2, "frmData2");
     SoilLayersPage page3(session, dialogs);
     page3.Load();
     save(page3, "frmData3");
-    session.Values.ActiveLayerCount = 2;
+    session.Cycle.ActiveLayerCount = 2;
     SoilWaterPage page4(session, dialogs);
     page4.Load();
     save(page4, "frmData4");
@@ -72,6 +84,36 @@ int main(int argc, char** argv)
     save(grid, "frmClim-editing");
     SimulationWindow simulation(session, dialogs);
     save(simulation, "frmRuntime");
+    const QByteArray engine = qgetenv("QUILVAN_SHOT_ENGINE");
+    if (!engine.isEmpty()) {
+        QTemporaryDir folder;
+        Session run = session;
+        run.ProgramFolderPath = PathFromQt(folder.path());
+        QFile::copy(QString::fromLocal8Bit(engine), PathToQt(run.EngineProgramPath()));
+        QFile::copy(QString::fromLocal8Bit(argv[1]), PathToQt(run.EngineInputPath()));
+        SimulationWindow running(run, dialogs);
+        running.show();
+        QApplication::processEvents();
+        QTimer::singleShot(700, &running,
+                           [&] { running.grab().save(out.filePath("frmRuntime-running.png")); });
+        running.RunEngine();
+        save(running, "frmRuntime-after");
+        // The refusal of a typed unit, box and dialog together.
+        for (QWidget* window : QApplication::topLevelWidgets())
+            window->hide();
+        ConversionDialog refusing(PathToQt(session.ProgramFolderPath), dialogs);
+        refusing.show();
+        refusing.findChild<QLineEdit*>("Text1")->setText("/data/legacy/watershed.set");
+        refusing.findChild<QLineEdit*>("Text2")->setText("/data/watershed.in");
+        refusing.findChild<QComboBox*>("ComboPrecip")->setEditText("mm");
+        QApplication::processEvents();
+        QTimer::singleShot(700, &refusing, [&] {
+            QApplication::primaryScreen()->grabWindow(0).save(out.filePath("QuilConvertForm-refusal.png"));
+            if (QWidget* box = QApplication::activeModalWidget())
+                box->close();
+        });
+        refusing.findChild<QPushButton*>("ConvertButton")->click();
+    }
     SaveWindow saveWindow(nullptr, QString::fromLocal8Bit(argv[1]));
     save(saveWindow, "frmSave");
     if (argc == 4) {
@@ -86,8 +128,10 @@ int main(int argc, char** argv)
         budget.Load();
         save(budget, "frmWater");
         GraphWindow graph(session);
-        for (const int r : {1, 12, 5, 16, 10, 13})
-            graph.PlotQuantity(r);
+        using Q = BudgetQuantity;
+        for (const Q quantity :
+             {Q::Precipitation, Q::TotalEt, Q::Transpiration, Q::SoilStorage, Q::SoilEvap, Q::Runoff})
+            graph.PlotQuantity(quantity);
         save(graph, "frmGraph");
     }
     return 0;

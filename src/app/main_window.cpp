@@ -3,6 +3,7 @@
 #include "app/title_picture.h"
 #include "kit/dialogs.h"
 #include "kit/look.h"
+#include "kit/qt_text.h"
 #include "kit/screen_helpers.h"
 #include "kit/session.h"
 #include "kit/window_icon.h"
@@ -53,7 +54,7 @@ void Place(QWidget* widget, const QRect& twips)
 QPixmap TitlePixmap(const Session& session)
 {
     // The picture lies beside the program; drawn afresh if it went missing.
-    QPixmap pixmap(QString::fromStdString(session.ProgramFile(kTitlePictureFileName.toStdString())));
+    QPixmap pixmap(PathToQt(session.ProgramFile(PathFromQt(kTitlePictureFileName))));
     return pixmap.isNull() ? QPixmap::fromImage(DrawTitlePicture()) : pixmap;
 }
 
@@ -66,11 +67,7 @@ MainWindow::MainWindow(Session& session, Dialogs& dialogs) : m_session(session),
     setWindowIcon(QuilvanIcon());
     setFont(SansSerifFont());
 
-    auto* frame = new QFrame(this);
-    frame->setObjectName(QStringLiteral("SSPanel1"));
-    frame->setFrameStyle(QFrame::Panel | QFrame::Raised);
-    frame->setLineWidth(2);
-    Place(frame, kPanelFrame);
+    AddRaisedPanel(this, QStringLiteral("SSPanel1"), kPanelFrame);
 
     auto* pictureBox = new QFrame(this);
     pictureBox->setObjectName(QStringLiteral("Panel3D1"));
@@ -98,12 +95,12 @@ MainWindow::MainWindow(Session& session, Dialogs& dialogs) : m_session(session),
     MoveToTwips(this, kWindowLeft, kWindowTop);
 
     // Every load of the main window sets the captions again.
-    m_session.Values.ClimateUnitCaptions = kDefaultClimateUnitCaptions;
+    m_session.Cycle.ClimateUnitCaptions = kDefaultClimateUnitCaptions;
 }
 
 void MainWindow::ShowHelp()
 {
-    m_dialogs.Tell(this, QStringLiteral("Quilvan"), kHelpText);
+    m_dialogs.Tell(this, kQuilvanTitle, kHelpText);
 }
 
 void MainWindow::ChooseDataFile()
@@ -112,33 +109,32 @@ void MainWindow::ChooseDataFile()
     request.title = QStringLiteral("Select Data file to use:");
     request.filter = QStringLiteral("Data(*.in)|*.in|Text (*.txt)|*.txt|All files(*.*)|*.*");
     request.defaultExtension = QStringLiteral("*.in");
-    request.initialFolder = QString::fromStdString(m_session.ProgramFolderPath);
+    request.initialFolder = PathToQt(m_session.ProgramFolderPath);
     const QString chosen = m_dialogs.OpenFileName(this, request);
-    m_session.Values.DataFilePath = QFile::encodeName(chosen).toStdString();
+    m_session.Cycle.DataFilePath = PathFromQt(chosen);
     if (chosen.isEmpty())
         return;
-    m_session.Values.Mode = StartMode::DataFile;
+    m_session.Cycle.Mode = StartMode::DataFile;
     emit StartChosen();
 }
 
 void MainWindow::ChooseDefaultFile()
 {
-    m_session.Values.Mode = StartMode::DefaultFile;
-    m_session.Values.DataFilePath = m_session.ProgramFile("default.in");
+    m_session.Cycle.Mode = StartMode::DefaultFile;
+    m_session.Cycle.DataFilePath = m_session.ProgramFile("default.in");
     emit StartChosen();
 }
 
 void MainWindow::ChooseEnterData()
 {
-    m_session.Values.Mode = StartMode::EnterData;
+    m_session.Cycle.Mode = StartMode::EnterData;
     emit StartChosen();
 }
 
 void MainWindow::AskExit()
 {
-    const auto answer =
-        m_dialogs.Ask(this, {QStringLiteral("Quilvan"), QStringLiteral("Are you sure you want to quit?"),
-                             Dialogs::Buttons::YesNo, Dialogs::Icon::Question});
+    const auto answer = m_dialogs.Ask(this, {kQuilvanTitle, QStringLiteral("Are you sure you want to quit?"),
+                                             Dialogs::Buttons::YesNo, Dialogs::Icon::Question});
     if (answer == Dialogs::Answer::Yes)
         emit ExitConfirmed();
 }

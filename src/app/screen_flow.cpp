@@ -66,7 +66,7 @@ void ScreenFlow::ShowConversionDialog()
         return;
     }
     if (!m_conversion) {
-        m_conversion = new ConversionDialog(QString::fromStdString(m_session.ProgramFolderPath), m_dialogs);
+        m_conversion = new ConversionDialog(PathToQt(m_session.ProgramFolderPath), m_dialogs);
         Watch(m_conversion);
         connect(m_conversion, &ConversionDialog::ConvertConfirmed, this, &ScreenFlow::ShowConversionProgress);
         connect(m_conversion, &ConversionDialog::Cancelled, this, &ScreenFlow::CloseConversion);
@@ -77,8 +77,6 @@ void ScreenFlow::ShowConversionDialog()
 
 void ScreenFlow::ShowConversionProgress(const QString& inputPath, const QString& outputPath)
 {
-    m_session.ConversionInputPath = QFile::encodeName(inputPath).toStdString();
-    m_session.ConversionOutputPath = QFile::encodeName(outputPath).toStdString();
     QPointer<ConversionDialog> dialog = m_conversion;
     auto* window = new ConversionProgressWindow(
         inputPath, outputPath, [dialog] { return dialog ? dialog->Units() : WeatherUnits{}; }, m_dialogs);
@@ -109,13 +107,13 @@ void ScreenFlow::CloseConversion()
 
 void ScreenFlow::ShowWatershedPage()
 {
-    auto* page = new WatershedPage(m_session);
+    auto* page = new WatershedPage(m_session, m_dialogs);
     if (const auto loaded = page->Load(); !loaded) {
         // A file the reader refuses must not bring the program down: back to
         // a fresh main window, with the data set as it was.
         delete page;
         ShowMainWindow();
-        m_dialogs.Tell(m_current, QStringLiteral("Quilvan"),
+        m_dialogs.Tell(m_current, kQuilvanTitle,
                        QStringLiteral("The data file cannot be used:\n\n") + ToQt(loaded.error().Message()),
                        Dialogs::Icon::Exclamation);
         return;
@@ -126,7 +124,7 @@ void ScreenFlow::ShowWatershedPage()
 
 void ScreenFlow::ShowCanopyPage()
 {
-    auto* page = new CanopyPage(m_session.DataSet);
+    auto* page = new CanopyPage(m_session.DataSet, m_dialogs);
     page->Load();
     connect(page, &CanopyPage::BackChosen, this, &ScreenFlow::ShowWatershedPage);
     connect(page, &CanopyPage::ContinueChosen, this, &ScreenFlow::ShowSoilLayersPage);
@@ -176,7 +174,7 @@ void ScreenFlow::ShowResults(SimulationWindow* window)
     auto output = ReadEngineOutput(m_session.EngineOutputPath());
     if (!output) {
         // The results cannot be shown: say why and let the user go back.
-        m_dialogs.Tell(window, QStringLiteral("Quilvan"),
+        m_dialogs.Tell(window, kQuilvanTitle,
                        QStringLiteral("The results cannot be shown:\n\n") + ToQt(output.error().Message()),
                        Dialogs::Icon::Exclamation);
         window->OfferCancel();
@@ -206,10 +204,10 @@ void ScreenFlow::ShowGraph()
 
 void ScreenFlow::PlotRow(int row)
 {
-    if (row < 1 || row > 16)
+    if (row < 1 || row > kBudgetQuantityCount || !IsPlottable(static_cast<BudgetQuantity>(row)))
         return;
     ShowGraph();
-    Graph()->PlotQuantity(row);
+    Graph()->PlotQuantity(static_cast<BudgetQuantity>(row));
 }
 
 void ScreenFlow::Restart()
@@ -217,7 +215,7 @@ void ScreenFlow::Restart()
     if (const auto written = WriteBudgetTable(m_session.Entries, kBudgetTableFileName); !written) {
         const auto answer = m_dialogs.Ask(
             m_current,
-            {QStringLiteral("Quilvan"),
+            {kQuilvanTitle,
              QStringLiteral("The table cannot be saved:\n\n") + ToQt(written.error().Message()) +
                  QStringLiteral("\n\nClick OK to return to the start of the program without it. Click "
                                 "CANCEL to stay here."),

@@ -34,7 +34,6 @@ public:
     FlowWindow* CurrentWindow() const { return m_current; }
     // The graph window, once it has been shown (it is then only hidden).
     GraphWindow* Graph() const;
-    bool Ended() const { return m_ended; }
 
 private:
     void ShowMainWindow();

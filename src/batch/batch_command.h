@@ -6,6 +6,7 @@
 #include <ostream>
 #include <span>
 #include <string>
+#include <utility>
 
 namespace quilvan::batch {
 
@@ -18,7 +19,16 @@ struct CommandContext {
     std::ostream& err;
 };
 
-using CommandResult = std::expected<void, Error>;
+// A failed command: what went wrong, and whether it was the command line
+// itself, which is answered with the command's usage.
+struct Failure {
+    Error error;
+    bool usage = false;
+
+    Failure(Error failure, bool usageMistake = false) : error(std::move(failure)), usage(usageMistake) {}
+};
+
+using CommandResult = std::expected<void, Failure>;
 
 struct Command {
     const char* name;
@@ -27,11 +37,15 @@ struct Command {
     CommandResult (*run)(const CommandContext&);
 };
 
-// A usage mistake, reported like any other failure.
-inline std::unexpected<Error> UsageError(const std::string& problem)
+// A usage mistake: the dispatcher prints it with the command's usage.
+inline std::unexpected<Failure> UsageError(const std::string& problem)
 {
-    return std::unexpected(Error{"usage", 0, problem});
+    return std::unexpected(Failure(Error{{}, 0, problem}, true));
 }
+
+// An output that is one of the command's inputs would be lost or read half
+// written: refused before anything is read, as the conversion dialog does.
+std::expected<void, Error> RefuseSameFile(const std::string& input, const std::string& output);
 
 CommandResult RunRewrite(const CommandContext& context);
 CommandResult RunTable(const CommandContext& context);

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <array>
-#include <filesystem>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -45,26 +44,14 @@ const std::array<UnitOption, 5> kUnitOptions = {{
     {"--wind", "wind speed", kWindSpeedUnitEntries, &WeatherUnits::windSpeed},
 }};
 
-// The position of word among the box's list entries, spelled exactly so.
-std::expected<int, Error> UnitEntryOf(const UnitOption& option, std::string_view word)
+// The position of word among the box's list entries, as the dialog reads a
+// typed unit.
+std::expected<int, Failure> UnitEntryOf(const UnitOption& option, std::string_view word)
 {
-    std::string valid;
-    for (std::size_t i = 0; i < option.entries.size(); ++i) {
-        if (option.entries[i] == word)
-            return static_cast<int>(i);
-        valid += (i ? ", " : "");
-        valid += option.entries[i];
-    }
+    if (const auto entry = UnitEntryNamed(option.entries, word))
+        return *entry;
     return UsageError("unknown " + std::string(option.quantity) + " unit \"" + std::string(word) +
-                      "\"; valid: " + valid);
-}
-
-bool SameFile(const std::string& a, const std::string& b)
-{
-    if (a == b)
-        return true;
-    std::error_code ec;
-    return std::filesystem::equivalent(a, b, ec) && !ec;
+                      "\"; valid: " + UnitEntryList(option.entries));
 }
 
 } // namespace
@@ -98,8 +85,8 @@ CommandResult RunConvert(const CommandContext& context)
     }
     if (paths.size() != 2)
         return UsageError("convert needs LEGACY and OUT");
-    if (SameFile(paths[0], paths[1]))
-        return std::unexpected(Error{paths[1], 0, "Output file must be different from Input file!"});
+    if (auto distinct = RefuseSameFile(paths[0], paths[1]); !distinct)
+        return std::unexpected(distinct.error());
 
     PrintedProgress printed(context.err);
     SilentProgress silent;

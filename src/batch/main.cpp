@@ -1,5 +1,7 @@
 #include "batch/batch_command.h"
 
+#include "common/file_io.h"
+
 #include <array>
 #include <iostream>
 #include <string>
@@ -35,6 +37,17 @@ void PrintHelp(std::ostream& out)
 
 } // namespace
 
+namespace quilvan::batch {
+
+std::expected<void, Error> RefuseSameFile(const std::string& input, const std::string& output)
+{
+    if (IsSameFile(input, output))
+        return std::unexpected(Error{output, 0, kSameFileProblem});
+    return {};
+}
+
+} // namespace quilvan::batch
+
 int main(int argc, char** argv)
 {
     const std::vector<std::string> args(argv + 1, argv + argc);
@@ -48,8 +61,8 @@ int main(int argc, char** argv)
         const CommandContext context{std::span(args).subspan(1), std::cout, std::cerr};
         const auto result = command.run(context);
         if (!result) {
-            const auto& error = result.error();
-            if (error.file == "usage")
+            const auto& [error, usage] = result.error();
+            if (usage)
                 std::cerr << "quilvan-batch: usage: quilvan-batch " << command.name << ' ' << command.usage
                           << " (" << error.problem << ")\n";
             else

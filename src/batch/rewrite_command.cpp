@@ -11,6 +11,8 @@ CommandResult RunRewrite(const CommandContext& context)
 {
     if (context.args.size() != 2)
         return UsageError("rewrite needs IN and OUT");
+    if (auto distinct = RefuseSameFile(context.args[0], context.args[1]); !distinct)
+        return std::unexpected(distinct.error());
     InputDataSet dataSet;
     const auto read = ReadDataFile(context.args[0], dataSet);
     if (!read)

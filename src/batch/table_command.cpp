@@ -11,10 +11,13 @@ CommandResult RunTable(const CommandContext& context)
 {
     if (context.args.empty() || context.args.size() > 2)
         return UsageError("table needs DATAOUT and at most one OUT");
+    // Without OUT the table lands in table.dat here, which may be DATAOUT too.
+    const std::string path = context.args.size() == 2 ? context.args[1] : kBudgetTableFileName;
+    if (auto distinct = RefuseSameFile(context.args[0], path); !distinct)
+        return std::unexpected(distinct.error());
     const auto output = ReadEngineOutput(context.args[0]);
     if (!output)
         return std::unexpected(output.error());
-    const std::string path = context.args.size() == 2 ? context.args[1] : kBudgetTableFileName;
     return WriteBudgetTable(output->entries, path);
 }
 

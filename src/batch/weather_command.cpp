@@ -7,6 +7,7 @@
 #include "weather/generated_climate.h"
 #include "weather/weather_generator.h"
 
+#include <array>
 #include <charconv>
 #include <filesystem>
 #include <optional>
@@ -68,6 +69,9 @@ CommandResult RunWeather(const CommandContext& context)
         return UsageError("the seed \"" + *seedText + "\" is no whole number from 0 to 18446744073709551615");
     const std::string& basePath = files[0];
     const std::string& outPath = files[1];
+    for (const std::string* input : std::array<const std::string*, 2>{&basePath, &*statisticsPath})
+        if (auto distinct = RefuseSameFile(*input, outPath); !distinct)
+            return std::unexpected(distinct.error());
 
     const auto statistics = ReadClimateStatistics(*statisticsPath);
     if (!statistics)

@@ -1,6 +1,7 @@
 #include "budget/budget_quantity.h"
 
 #include "common/leading_number.h"
+#include "common/text.h"
 
 namespace quilvan {
 
@@ -22,6 +23,12 @@ std::string_view RowTitle(BudgetQuantity quantity)
 double MonthValue(const EngineOutputEntries& entries, BudgetQuantity quantity, int month)
 {
     return LeadingNumber(MonthValueText(entries, quantity, month));
+}
+
+std::string UnitCaption(const EngineOutputEntries& entries)
+{
+    const std::string_view unit = TrimBlanks(entries.Slot(kSummaryUnitsSlot));
+    return unit.empty() ? std::string() : "(" + std::string(unit) + ")";
 }
 
 std::string YearCaption(const EngineOutputEntries& entries)

@@ -86,6 +86,17 @@ inline std::string_view SummaryLabel(const EngineOutputEntries& entries)
     return entries.Slot(kSummaryLabelSlot);
 }
 
+// The third slot of a block names the unit of its values ("cm"). The
+// windows show the summary block's as "(cm)"; empty when it names none.
+inline constexpr int kSummaryUnitsSlot = kSummaryLabelSlot + 1;
+std::string UnitCaption(const EngineOutputEntries& entries);
+
+// The quantities a graph can plot: all but BALANCE.
+constexpr bool IsPlottable(BudgetQuantity quantity)
+{
+    return RowNumber(quantity) >= 1 && quantity != BudgetQuantity::Balance;
+}
+
 // LeadingNumber of the month's slot: a text that is no number counts as 0.
 double MonthValue(const EngineOutputEntries& entries, BudgetQuantity quantity, int month);
 

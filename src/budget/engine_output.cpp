@@ -65,7 +65,7 @@ std::expected<EngineOutput, Error> ReadEngineOutput(const std::string& path)
     const auto bytes = ReadWholeFile(path);
     if (!bytes)
         return std::unexpected(bytes.error());
-    const auto items = ReadListItems(*bytes, EngineOutputEntries::kCount);
+    const auto items = ReadListItems(SkipByteOrderMark(*bytes), EngineOutputEntries::kCount);
     if (items.size() < static_cast<std::size_t>(EngineOutputEntries::kCount)) {
         const auto count = std::to_string(items.size());
         return std::unexpected(Error{path, 0,

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace quilvan {
 
@@ -43,8 +44,24 @@ GraphScale ComputeGraphScale(const EngineOutputEntries& entries)
     // Both bounds round to the same whole number when every right value lies
     // in one unit, all of them 0 for instance. The top stays where the
     // rounding puts it and the bottom goes one lower, so the range is 1.
-    if (scale.RightTop == scale.RightBottom)
+    // From 2^53 on a double cannot hold one less: the range is then the one
+    // step to the next value below (or above, at the lowest double).
+    constexpr double kLargest = std::numeric_limits<double>::max();
+    if (scale.RightTop == scale.RightBottom) {
         scale.RightBottom -= 1;
+        if (scale.RightBottom == scale.RightTop) {
+            if (scale.RightTop > -kLargest)
+                scale.RightBottom = std::nextafter(scale.RightTop, -kLargest);
+            else
+                scale.RightTop = std::nextafter(scale.RightBottom, kLargest);
+        }
+    }
+    // Bounds near both ends of the doubles would give an infinite range;
+    // halved, they still enclose every value a graph can tell apart.
+    if (!std::isfinite(scale.RightTop - scale.RightBottom)) {
+        scale.RightTop = std::min(scale.RightTop, kLargest / 2);
+        scale.RightBottom = std::max(scale.RightBottom, -kLargest / 2);
+    }
     scale.RightRange = scale.RightTop - scale.RightBottom;
     scale.RightStep = kPlotHeight / scale.RightRange;
 

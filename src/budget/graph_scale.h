@@ -45,7 +45,9 @@ double RoundAxisBound(double x);
 // The scale of the twelve monthly values in entries (a text that is no number
 // counts as 0). Where an axis would have no height, so that its step would be
 // a division by zero, it is given a height of one unit instead: a LeftTop of 0
-// becomes 1, and equal right bounds get RightBottom one lower.
+// becomes 1, and equal right bounds get RightBottom one lower (the next
+// double below where one less is the same double). Every value is finite,
+// whatever the entries hold.
 GraphScale ComputeGraphScale(const EngineOutputEntries& entries);
 
 } // namespace quilvan

@@ -21,6 +21,24 @@ std::string SystemReason(int code)
     return code ? std::string(std::strerror(code)) : std::string("unknown error");
 }
 
+// Where a chain of symbolic links ends, also when its last file does not
+// exist yet; a path that is no link is its own end. Relative link texts are
+// taken from the folder of the link that holds them.
+std::filesystem::path FinalTarget(const std::string& path)
+{
+    namespace fs = std::filesystem;
+    fs::path at(path);
+    std::error_code ec;
+    // The system's own limit on links followed in one lookup.
+    for (int hop = 0; hop < 40 && fs::is_symlink(at, ec); ++hop) {
+        const fs::path next = fs::read_symlink(at, ec);
+        if (ec)
+            break;
+        at = next.is_absolute() ? next : at.parent_path() / next;
+    }
+    return at;
+}
+
 } // namespace
 
 std::expected<std::string, Error> ReadWholeFile(const std::string& path)
@@ -57,9 +75,21 @@ std::expected<void, Error> WriteFileAtomically(const std::string& path, std::str
 {
     namespace fs = std::filesystem;
     std::error_code ec;
-    const fs::path target(path);
+    const fs::path target = FinalTarget(path);
     if (fs::is_directory(target, ec))
         return std::unexpected(Error{path, 0, "cannot be written: it is a folder"});
+    // A rename replaces a file whatever its own permissions say, so they are
+    // asked first: the bits (root may write anything) and, for anyone else,
+    // the system.
+    const fs::file_status status = fs::status(target, ec);
+    const bool replacing = !ec && fs::exists(status);
+    constexpr auto kWriteBits = fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
+    bool readOnly = replacing && (status.permissions() & kWriteBits) == fs::perms::none;
+#ifndef _WIN32
+    readOnly = readOnly || (replacing && ::access(target.c_str(), W_OK) != 0 && errno == EACCES);
+#endif
+    if (readOnly)
+        return std::unexpected(Error{path, 0, "cannot be written: it is read-only"});
     const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
     std::string temporary = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
 
@@ -67,10 +97,17 @@ std::expected<void, Error> WriteFileAtomically(const std::string& path, std::str
     const int fd = ::mkstemp(temporary.data());
     if (fd < 0)
         return std::unexpected(Error{path, 0, "cannot be created: " + SystemReason(errno)});
-    // mkstemp creates the file 0600; give it the usual permissions.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(fd, 0666 & ~mask);
+    // mkstemp creates the file 0600: a new file gets the usual permissions,
+    // a replaced one those it had.
+    mode_t mode = 0;
+    if (replacing) {
+        mode = static_cast<mode_t>(status.permissions() & fs::perms::mask);
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode = 0666 & ~mask;
+    }
+    ::fchmod(fd, mode);
     std::FILE* file = ::fdopen(fd, "wb");
     if (!file) {
         ::close(fd);
@@ -105,6 +142,21 @@ std::expected<void, Error> WriteFileAtomically(const std::string& path, std::str
     if (ec)
         return fail("cannot be replaced: " + ec.message());
     return {};
+}
+
+bool IsSameFile(const std::string& a, const std::string& b)
+{
+    namespace fs = std::filesystem;
+    if (a == b)
+        return true;
+    std::error_code ec;
+    if (fs::equivalent(a, b, ec) && !ec)
+        return true;
+    std::error_code ecA;
+    std::error_code ecB;
+    const fs::path x = fs::weakly_canonical(fs::absolute(FinalTarget(a), ecA), ecA);
+    const fs::path y = fs::weakly_canonical(fs::absolute(FinalTarget(b), ecB), ecB);
+    return !ecA && !ecB && !x.empty() && x == y;
 }
 
 void RemoveFileQuietly(const std::string& path)

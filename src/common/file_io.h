@@ -12,10 +12,20 @@ namespace quilvan {
 std::expected<std::string, Error> ReadWholeFile(const std::string& path);
 
 // Creates or replaces the file at path with exactly these bytes. The bytes go
-// to a temporary file in the same folder first, and only a complete, flushed
-// file is renamed over the target; on any failure the temporary file is
-// removed and an existing file at path is left untouched.
+// to a temporary file in the target's folder first, and only a complete,
+// flushed file is renamed over the target; on any failure the temporary file
+// is removed and an existing file at path is left untouched. A replaced file
+// keeps its permission bits; one that nobody may write (no write bit at all)
+// is refused. A symbolic link stays: the file it leads to is replaced.
 std::expected<void, Error> WriteFileAtomically(const std::string& path, std::string_view bytes);
+
+// Whether two paths name one file: the same path once both are absolute and
+// cleaned (links followed), or one file on disk (a hard link, another
+// spelling). An output that is its command's input is refused with this.
+bool IsSameFile(const std::string& a, const std::string& b);
+
+// What is said when an output would replace its own input.
+inline constexpr const char* kSameFileProblem = "Output file must be different from Input file!";
 
 // Removes a file; a file that is not there, or cannot be removed, is ignored.
 void RemoveFileQuietly(const std::string& path);

@@ -212,6 +212,37 @@ std::optional<double> FastLeadingNumber(std::string_view text)
     return negative ? -magnitude : magnitude;
 }
 
+// The power of ten of the first significant digit of a canonical text with a
+// digit other than 0 ("120" gives 2, "0.05" gives -2, "3e-7" gives -7). The
+// written exponent is taken only as far as it can matter, so a thousand
+// digits of it cannot overflow.
+long long DecimalMagnitude(std::string_view canonical)
+{
+    const auto e = canonical.find('e');
+    const std::string_view mantissa =
+        canonical.substr(canonical.front() == '-' ? 1 : 0, e - (canonical.front() == '-' ? 1 : 0));
+    const auto point = mantissa.find('.');
+    const std::string_view whole = mantissa.substr(0, point);
+    const std::string_view fraction =
+        point == std::string_view::npos ? std::string_view() : mantissa.substr(point + 1);
+    long long magnitude = 0;
+    if (const auto first = whole.find_first_not_of('0'); first != std::string_view::npos)
+        magnitude = static_cast<long long>(whole.size() - first) - 1;
+    else
+        magnitude = -static_cast<long long>(fraction.find_first_not_of('0')) - 1;
+    if (e == std::string_view::npos)
+        return magnitude;
+    constexpr long long kEnough = 1'000'000'000;
+    std::size_t at = e + 1;
+    const bool negative = at < canonical.size() && canonical[at] == '-';
+    if (negative)
+        ++at;
+    long long exponent = 0;
+    for (; at < canonical.size() && exponent < kEnough; ++at)
+        exponent = exponent * 10 + (canonical[at] - '0');
+    return magnitude + (negative ? -exponent : exponent);
+}
+
 // LeadingNumber past its plain shape, kept out of the plain shape's way:
 // its text and its many registers would cost every plain field a heavier
 // call.
@@ -228,13 +259,11 @@ std::optional<double> FastLeadingNumber(std::string_view text)
     const auto result = std::from_chars(first, last, value);
     if (result.ec == std::errc::result_out_of_range) {
         // from_chars leaves the value alone on overflow and underflow; tell
-        // them apart by the exponent's sign.
-        const auto e = scanned.canonical.find('e');
-        const bool tiny =
-            e != std::string::npos && e + 1 < scanned.canonical.size() && scanned.canonical[e + 1] == '-';
+        // them apart by the magnitude: the decimal exponent of the first
+        // significant digit, which is far from 0 either way.
+        if (DecimalMagnitude(scanned.canonical) < 0)
+            return 0.0;
         const bool negative = scanned.canonical.front() == '-';
-        if (tiny)
-            return negative ? -0.0 : 0.0;
         return negative ? -std::numeric_limits<double>::max() : std::numeric_limits<double>::max();
     }
     return value;

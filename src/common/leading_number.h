@@ -11,7 +11,9 @@ namespace quilvan {
 // optional sign, digits) are taken, and reading stops at the first other
 // character ("3.5E2x" is 350). A text that does not begin with a number gives
 // 0 ("", "-", ".", "abc"). A value beyond the range of a double gives the
-// largest double of that sign; one too small to represent gives 0.
+// largest double of that sign; one too small to represent gives 0, without
+// its sign. Which of the two is told by the magnitude, not by how the text
+// writes it ("0.000...01" with 330 zeros is tiny, "1000...0E-1" is large).
 double LeadingNumber(std::string_view text);
 
 // Whether the text begins with a number in the sense of LeadingNumber, that is

@@ -52,10 +52,8 @@ void AppendFixed(std::string& out, double value, int decimals, int minWidth = 0)
 // The same written at first, in the way of std::to_chars: returns the end of
 // the text, or nullptr (and nothing written) when [first, last) is too short.
 char* FormatFixedTo(char* first, char* last, double value, int decimals, int minWidth = 0);
-inline std::string FormatThreeDecimals(double value)
-{
-    return FormatFixed(value, 3);
-}
+
+// Two decimals, as the climate grid shows its cells.
 inline std::string FormatTwoDecimals(double value)
 {
     return FormatFixed(value, 2);

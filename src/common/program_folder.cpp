@@ -37,9 +37,4 @@ std::string FormProgramPath(std::string_view folder, std::string_view fileName, 
     return path;
 }
 
-std::string ProgramFilePath(std::string_view fileName)
-{
-    return FormProgramPath(ProgramFolder(), fileName);
-}
-
 } // namespace quilvan

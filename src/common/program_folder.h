@@ -28,7 +28,4 @@ std::string ProgramFolder();
 std::string FormProgramPath(std::string_view folder, std::string_view fileName,
                             PathStyle style = kNativePathStyle);
 
-// FormProgramPath(ProgramFolder(), fileName).
-std::string ProgramFilePath(std::string_view fileName);
-
 } // namespace quilvan

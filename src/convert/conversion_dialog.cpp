@@ -1,7 +1,9 @@
 #include "convert/conversion_dialog.h"
 
+#include "common/file_io.h"
 #include "kit/dialogs.h"
 #include "kit/look.h"
+#include "kit/qt_text.h"
 #include "kit/screen_helpers.h"
 
 #include <QComboBox>
@@ -12,7 +14,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include <filesystem>
 #include <span>
 
 namespace quilvan {
@@ -46,21 +47,6 @@ QLabel* DarkRedLabel(const QString& text, const QString& name, QWidget* parent)
     return label;
 }
 
-// Two texts that reach one file: the same path once both are made absolute
-// and cleaned, or the same file on disk (links, other spellings).
-bool SameFile(const QString& a, const QString& b)
-{
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    const fs::path first(a.toStdString());
-    const fs::path second(b.toStdString());
-    if (fs::exists(first, ec) && fs::exists(second, ec) && fs::equivalent(first, second, ec))
-        return true;
-    const fs::path x = fs::weakly_canonical(fs::absolute(first, ec), ec);
-    const fs::path y = fs::weakly_canonical(fs::absolute(second, ec), ec);
-    return !x.empty() && x == y;
-}
-
 } // namespace
 
 ConversionDialog::ConversionDialog(const QString& programFolder, Dialogs& dialogs)
@@ -76,6 +62,7 @@ ConversionDialog::ConversionDialog(const QString& programFolder, Dialogs& dialog
                3000, 255);
     m_input = new QLineEdit(this);
     m_input->setObjectName(QStringLiteral("Text1"));
+    ShowTextStart(m_input);
     PlaceTwips(m_input, 240, 420, 5520, 315);
     auto* browseInput = new QPushButton(QStringLiteral("Browse..."), this);
     browseInput->setObjectName(QStringLiteral("InputDirBox"));
@@ -85,6 +72,7 @@ ConversionDialog::ConversionDialog(const QString& programFolder, Dialogs& dialog
                255);
     m_output = new QLineEdit(this);
     m_output->setObjectName(QStringLiteral("Text2"));
+    ShowTextStart(m_output);
     PlaceTwips(m_output, 240, 1200, 5520, 315);
     auto* browseOutput = new QPushButton(QStringLiteral("Browse..."), this);
     browseOutput->setObjectName(QStringLiteral("OutputDirBox"));
@@ -121,7 +109,7 @@ ConversionDialog::ConversionDialog(const QString& programFolder, Dialogs& dialog
 
     auto* convert = new QPushButton(QStringLiteral("Convert"), this);
     convert->setObjectName(QStringLiteral("ConvertButton"));
-    convert->setDefault(true);
+    SetDefaultButton(convert);
     PlaceTwips(convert, 240, 3360, 3600, 495);
     auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
     cancel->setObjectName(QStringLiteral("CacelButton"));
@@ -146,12 +134,20 @@ ConversionDialog::ConversionDialog(const QString& programFolder, Dialogs& dialog
 WeatherUnits ConversionDialog::Units() const
 {
     int positions[kWeatherQuantityCount];
-    for (std::size_t i = 0; i < m_units.size(); ++i) {
-        const QComboBox* box = m_units[i];
-        const int index = box->currentIndex();
-        positions[i] = index >= 0 && box->currentText() == box->itemText(index) ? index : kNoUnitEntry;
-    }
+    for (std::size_t i = 0; i < m_units.size(); ++i)
+        positions[i] =
+            UnitEntryNamed(kColumns[i].entries, FromQt(m_units[i]->currentText())).value_or(kNoUnitEntry);
     return {positions[0], positions[1], positions[2], positions[3], positions[4]};
+}
+
+QString ConversionDialog::UnknownUnit() const
+{
+    for (std::size_t i = 0; i < m_units.size(); ++i)
+        if (!UnitEntryNamed(kColumns[i].entries, FromQt(m_units[i]->currentText())))
+            return QStringLiteral("The %1 unit \"%2\" is not in the list. Please choose one of: %3.")
+                .arg(QString::fromLatin1(kColumns[i].label), m_units[i]->currentText().trimmed(),
+                     ToQt(UnitEntryList(kColumns[i].entries)));
+    return {};
 }
 
 void ConversionDialog::Browse(QLineEdit* box, QString& keptName, const QString& title, const QString& filter,
@@ -169,26 +165,20 @@ void ConversionDialog::Convert()
 {
     const QString input = m_input->text();
     const QString output = m_output->text();
-    const char* refusal = input.isEmpty()           ? "No file to convert!. Please specify a file to convert."
-                          : output.isEmpty()        ? "No output file specified."
-                          : SameFile(input, output) ? "Output file must be different from Input file!"
-                                                    : nullptr;
+    const char* refusal = input.isEmpty()    ? "No file to convert!. Please specify a file to convert."
+                          : output.isEmpty() ? "No output file specified."
+                          : IsSameFile(PathFromQt(input), PathFromQt(output)) ? kSameFileProblem
+                                                                              : nullptr;
     if (refusal) {
         m_dialogs.Tell(this, QString(), QString::fromLatin1(refusal));
         return;
     }
-    hide();
-    emit ConvertConfirmed(input, output);
-}
-
-void ConversionDialog::keyPressEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        auto* focused = qobject_cast<QPushButton*>(focusWidget());
-        (focused ? focused : findChild<QPushButton*>(QStringLiteral("ConvertButton")))->click();
+    if (const QString unknown = UnknownUnit(); !unknown.isEmpty()) {
+        m_dialogs.Tell(this, QString(), unknown);
         return;
     }
-    FlowWindow::keyPressEvent(event);
+    hide();
+    emit ConvertConfirmed(input, output);
 }
 
 } // namespace quilvan

@@ -18,8 +18,8 @@ class ConversionDialog : public FlowWindow {
 public:
     ConversionDialog(const QString& programFolder, Dialogs& dialogs);
 
-    // The position of the selected entry in each unit box; a box showing
-    // typed text that is no selected entry counts as its first entry.
+    // The entry each unit box names, picked or typed (UnitEntryNamed);
+    // kNoUnitEntry where the text names none, which Convert refuses.
     WeatherUnits Units() const;
 
 signals:
@@ -27,13 +27,12 @@ signals:
     void ConvertConfirmed(const QString& inputPath, const QString& outputPath);
     void Cancelled();
 
-protected:
-    void keyPressEvent(QKeyEvent* event) override;
-
 private:
     void Browse(QLineEdit* box, QString& keptName, const QString& title, const QString& filter,
                 const QString& extension);
     void Convert();
+    // The refusal for the first box whose text names no entry, or empty.
+    QString UnknownUnit() const;
 
     QString m_programFolder;
     Dialogs& m_dialogs;

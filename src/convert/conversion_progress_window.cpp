@@ -92,7 +92,8 @@ ConversionProgressWindow::ConversionProgressWindow(const QString& inputPath, con
     m_end = new QPushButton(QStringLiteral("&OK"), this);
     m_end->setObjectName(QStringLiteral("EndButton"));
     m_end->setFont(SansSerifFont(12));
-    m_end->setDefault(true);
+    // Enter presses OK once it shows, whichever button has the focus.
+    SetDefaultButton(m_end, EnterPresses::DefaultOnly);
     PlaceTwips(m_end, 5280, 1380, 1200, 615);
     m_end->hide();
     Rule(this, 2280);
@@ -100,7 +101,8 @@ ConversionProgressWindow::ConversionProgressWindow(const QString& inputPath, con
     m_convert = new QPushButton(QStringLiteral("&Convert Now"), this);
     m_convert->setObjectName(QStringLiteral("CommConvert"));
     PlaceTwips(m_convert, 240, 2520, 2400, 495);
-    m_cancel = new QPushButton(QStringLiteral("&Cancel"), this);
+    // Its own access key: Alt+C is Convert Now's.
+    m_cancel = new QPushButton(QStringLiteral("C&ancel"), this);
     m_cancel->setObjectName(QStringLiteral("CommCancel"));
     PlaceTwips(m_cancel, 4080, 2520, 2400, 495);
     m_entireProcess =
@@ -129,7 +131,7 @@ void ConversionProgressWindow::ConvertNow()
     m_entireProcess->show();
     m_bar->show();
     m_operation->setText(QStringLiteral("Calling conversion routine."));
-    SetBusy(true);
+    RefuseClose(true);
     if (m_startPause > 0) {
         QEventLoop pause;
         QTimer::singleShot(m_startPause, &pause, &QEventLoop::quit);
@@ -137,9 +139,8 @@ void ConversionProgressWindow::ConvertNow()
     }
     WindowProgress progress(m_operation, m_bar);
     const auto converted =
-        ConvertLegacyFile(QFile::encodeName(m_inputPath).toStdString(),
-                          QFile::encodeName(m_outputPath).toStdString(), m_units(), progress);
-    SetBusy(false);
+        ConvertLegacyFile(PathFromQt(m_inputPath), PathFromQt(m_outputPath), m_units(), progress);
+    RefuseClose(false);
     if (!converted) {
         // Nothing was written: say why, and offer the way back to the entries.
         m_operation->setText(QStringLiteral("Conversion FAILED."));
@@ -157,15 +158,6 @@ void ConversionProgressWindow::ConvertNow()
     m_heading->setText(QStringLiteral("CONVERTED"));
     m_end->show();
     m_end->setFocus();
-}
-
-void ConversionProgressWindow::keyPressEvent(QKeyEvent* event)
-{
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && m_end->isVisible()) {
-        m_end->click();
-        return;
-    }
-    FlowWindow::keyPressEvent(event);
 }
 
 } // namespace quilvan

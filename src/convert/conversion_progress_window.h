@@ -33,9 +33,6 @@ signals:
     void CancelChosen();
     void Finished();
 
-protected:
-    void keyPressEvent(QKeyEvent* event) override;
-
 private:
     QString m_inputPath;
     QString m_outputPath;

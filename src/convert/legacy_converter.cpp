@@ -1,6 +1,7 @@
 #include "convert/legacy_converter.h"
 
 #include "common/file_io.h"
+#include "common/text.h"
 #include "convert/legacy_input.h"
 #include "convert/legacy_parameters.h"
 #include "convert/try_read.h"
@@ -10,6 +11,7 @@ namespace quilvan {
 std::expected<std::string, Error> ConvertLegacyBytes(const std::string& inputPath, std::string_view bytes,
                                                      const WeatherUnits& units, ConversionProgress& progress)
 {
+    bytes = SkipByteOrderMark(bytes);
     QUILVAN_TRY(style, DetectLineEndStyle(inputPath, bytes));
     LegacyInput input(inputPath, bytes);
     std::string output;

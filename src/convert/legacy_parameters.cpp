@@ -3,6 +3,7 @@
 #include "common/leading_number.h"
 #include "convert/legacy_format.h"
 #include "convert/try_read.h"
+#include "data/input_data_set.h"
 
 #include <cmath>
 #include <limits>
@@ -199,7 +200,13 @@ std::expected<void, Error> ConvertParameterPart(LegacyInput& input, std::string&
         QUILVAN_TRY(read, ReadNumberItem(input, kSiteNames[i]));
         site[i] = *read;
     }
+    const std::size_t countOffset = input.Position();
     QUILVAN_TRY(layerCount, ReadWholeNumberItem(input, "the layer count N"));
+    // The data file holds at most five layer blocks; more would convert into
+    // a file that no reader takes.
+    if (*layerCount > kMaxLayers)
+        return std::unexpected(input.ErrorAt(countOffset, "expected a layer count N of at most 5, found " +
+                                                              std::to_string(*layerCount)));
     WriteFields(output, site);
     WriteWholeLine(output, *layerCount);
 

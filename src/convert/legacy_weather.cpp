@@ -2,6 +2,7 @@
 
 #include "common/leading_number.h"
 #include "common/number_format.h"
+#include "common/text.h"
 #include "convert/legacy_format.h"
 #include "convert/try_read.h"
 
@@ -9,6 +10,27 @@
 #include <cmath>
 
 namespace quilvan {
+
+std::optional<int> UnitEntryNamed(std::span<const std::string_view> entries, std::string_view typed)
+{
+    const std::string word = AsciiLower(TrimBlanks(typed));
+    if (word.empty())
+        return 0;
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        if (AsciiLower(entries[i]) == word)
+            return static_cast<int>(i);
+    return std::nullopt;
+}
+
+std::string UnitEntryList(std::span<const std::string_view> entries)
+{
+    std::string list;
+    for (const std::string_view entry : entries) {
+        list += list.empty() ? "" : ", ";
+        list += entry;
+    }
+    return list;
+}
 
 namespace {
 

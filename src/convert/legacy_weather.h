@@ -7,6 +7,8 @@
 #include <array>
 #include <cstdint>
 #include <expected>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -31,6 +33,14 @@ inline constexpr std::array<std::string_view, 2> kSolarRadiationUnitEntries = {"
 inline constexpr std::array<std::string_view, 2> kVapourPressureUnitEntries = {"milibar", "pascal"};
 inline constexpr std::array<std::string_view, 2> kAirTemperatureUnitEntries = {"celcius", "farenheit"};
 inline constexpr std::array<std::string_view, 3> kWindSpeedUnitEntries = {"m/s", "ml/hour", "km/hour"};
+
+// The entry a unit typed into a box (or given to the batch tool) names: the
+// same word, ignoring case and blanks around it; an empty text is the first
+// entry. None for a word that names no entry: converting it as the first
+// entry would leave the weather unconverted without a word.
+std::optional<int> UnitEntryNamed(std::span<const std::string_view> entries, std::string_view typed);
+// The entries for a message: "cm, inch".
+std::string UnitEntryList(std::span<const std::string_view> entries);
 
 // The five quantities of a day, in the order read and written.
 enum class WeatherQuantity { Precipitation, SolarRadiation, VapourPressure, AirTemperature, WindSpeed };

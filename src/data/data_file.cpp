@@ -4,139 +4,107 @@
 #include "common/leading_number.h"
 #include "common/number_format.h"
 #include "common/text.h"
+#include "data/data_fields.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
-#include <type_traits>
+#include <optional>
 
 namespace quilvan {
 
 namespace {
 
-// How the reader turns an item into a field's text.
-enum class Reading { Reformat, Plain };
-
 enum class LineKind { Value, Text, MiscCount };
 
-// One line of the parameter part: which fields it carries and how. The same
-// tables drive the reader and the writer, so the two cannot drift apart.
-template <class Set> struct LineSpec {
-    using Text = std::conditional_t<std::is_const_v<Set>, const std::string, std::string>;
-    struct Field {
-        Text* text;
-        Reading reading;
-    };
-    LineKind kind;
-    std::vector<Field> fields;
-};
+// The file's lines in order; a layer block comes once per layer. Which
+// fields each line carries is the field registry's to say.
+constexpr FileLine kHeadLines[] = {FileLine::Site, FileLine::LayerCount};
+constexpr FileLine kLayerBlockLines[] = {FileLine::LayerTitle, FileLine::LayerParameters,
+                                         FileLine::LayerExtra, FileLine::Exponent,
+                                         FileLine::SoilWater,  FileLine::SoilWaterPotential};
+constexpr FileLine kMiscBlockLines[] = {
+    FileLine::MiscCount,     FileLine::MiscTitle,    FileLine::Thickness, FileLine::InitialWater,
+    FileLine::FieldCapacity, FileLine::AirAndCanopy, FileLine::RootArea,  FileLine::RootPercent,
+    FileLine::SoilFlux,      FileLine::Interception, FileLine::LeafDates, FileLine::Stomata,
+    FileLine::Potential};
 
-template <class Set> LineSpec<Set> ValueLine(std::initializer_list<typename LineSpec<Set>::Field> fields)
+bool InLayerBlock(FileLine line)
 {
-    return {LineKind::Value, fields};
+    return std::ranges::find(kLayerBlockLines, line) != std::end(kLayerBlockLines);
 }
 
-template <class Set, class Texts> LineSpec<Set> ReformattedLine(Texts& texts)
+LineKind KindOf(FileLine line)
 {
-    LineSpec<Set> line{LineKind::Value, {}};
-    for (auto& text : texts)
-        line.fields.push_back({&text, Reading::Reformat});
-    return line;
-}
-
-template <class Set> std::vector<LineSpec<Set>> HeadLines(Set& ds)
-{
-    constexpr auto R = Reading::Reformat;
-    return {
-        ValueLine<Set>({{&ds.Aspect, R}, {&ds.Slope, R}, {&ds.Latitude, R}}),
-        ValueLine<Set>({{&ds.SoilLayerCount, Reading::Plain}}),
-    };
-}
-
-// Layer block of layer index i (0-based).
-template <class Set> std::vector<LineSpec<Set>> LayerBlockLines(Set& ds, std::size_t i)
-{
-    constexpr auto R = Reading::Reformat;
-    constexpr auto P = Reading::Plain;
-    LineSpec<Set> soilWater{LineKind::Value, {}};
-    LineSpec<Set> potential{LineKind::Value, {}};
-    for (std::size_t j = 0; j < kSoilWaterSlots; ++j) {
-        soilWater.fields.push_back({&ds.SoilWater[j][i], R});
-        potential.fields.push_back({&ds.SoilWaterPotential[j][i], R});
+    switch (line) {
+    case FileLine::LayerTitle:
+    case FileLine::LayerExtra:
+    case FileLine::MiscTitle:
+        return LineKind::Text;
+    case FileLine::MiscCount:
+        return LineKind::MiscCount;
+    default:
+        return LineKind::Value;
     }
-    return {
-        {LineKind::Text, {{&ds.LayerTitle[i], P}}},
-        ValueLine<Set>({{&ds.SwpValueCount, P},
-                        {&ds.ConductivityIncrements, P},
-                        {&ds.Porosity[i], R},
-                        {&ds.SatConductivity[i], R},
-                        {&ds.ResidualWater, R}}),
-        {LineKind::Text, {{&ds.LayerExtraLine[i], P}}},
-        ValueLine<Set>({{&ds.UnsatConductivityExponent, R}}),
-        soilWater,
-        potential,
-    };
 }
 
-template <class Set> std::vector<LineSpec<Set>> MiscBlockLines(Set& ds)
+// The slots one line carries, in the order of its items; layer (1-based) is
+// the block's layer on a line of a layer block.
+std::vector<FieldSlot> MakeLineSlots(FileLine line, int layer)
 {
-    constexpr auto R = Reading::Reformat;
-    return {
-        {LineKind::MiscCount, {{&ds.MiscBlockCount, Reading::Plain}}},
-        {LineKind::Text, {{&ds.MiscBlockTitle, Reading::Plain}}},
-        ReformattedLine<Set>(ds.LayerThickness),
-        ReformattedLine<Set>(ds.InitialWater),
-        ReformattedLine<Set>(ds.FieldCapacity),
-        ValueLine<Set>({{&ds.AirPressure, R},
-                        {&ds.AirSpecificHeat, R},
-                        {&ds.LeafLength, R},
-                        {&ds.HiddenCanopyValue, R}}),
-        ReformattedLine<Set>(ds.RootArea),
-        ReformattedLine<Set>(ds.RootPercent),
-        ValueLine<Set>({{&ds.SoilNetEnergyFlux, R}, {&ds.SoilNetFluxVariation, R}}),
-        ValueLine<Set>({{&ds.HiddenVegetationValue1, R},
-                        {&ds.HiddenVegetationValue2, R},
-                        {&ds.HiddenVegetationValue3, R},
-                        {&ds.InterceptionMin, R},
-                        {&ds.InterceptionMax, R},
-                        {&ds.MinLeafAreaIndex, R},
-                        {&ds.MaxLeafAreaIndex, R}}),
-        ValueLine<Set>(
-            {{&ds.LeafOutStart, R}, {&ds.LeafOutEnd, R}, {&ds.LeafFallStart, R}, {&ds.LeafFallEnd, R}}),
-        ValueLine<Set>({{&ds.MinStomatalResSummer, R},
-                        {&ds.MinStomatalResWinter, R},
-                        {&ds.ConvLatentRatioSummer, R},
-                        {&ds.ConvLatentRatioWinter, R},
-                        {&ds.AlbedoSummer, R},
-                        {&ds.AlbedoWinter, R}}),
-        ValueLine<Set>({{&ds.PotentialAtMaxResSummer, R},
-                        {&ds.PotentialAtMaxResWinter, R},
-                        {&ds.MaxStomatalResSummer, R},
-                        {&ds.MaxStomatalResWinter, R},
-                        {&ds.RxuCurveSummer, R},
-                        {&ds.RxuCurveWinter, R},
-                        {&ds.LitterResistance, R}}),
-    };
-}
-
-// The file cut into lines; CR LF, LF and a lone CR each end a line.
-std::vector<std::string_view> SplitLines(std::string_view bytes)
-{
-    std::vector<std::string_view> lines;
-    std::size_t start = 0;
-    std::size_t i = 0;
-    while (i < bytes.size()) {
-        const char c = bytes[i];
-        if (c == '\n' || c == '\r') {
-            lines.push_back(bytes.substr(start, i - start));
-            i += (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') ? 2 : 1;
-            start = i;
-        } else {
-            ++i;
+    std::vector<const DataField*> fields;
+    for (const DataField& field : DataFields())
+        if (field.line == line)
+            fields.push_back(&field);
+    std::ranges::sort(fields, {}, &DataField::position);
+    std::vector<FieldSlot> slots;
+    for (const DataField* field : fields) {
+        if (InLayerBlock(line)) {
+            for (int value = 1; value <= field->values; ++value)
+                slots.push_back({field, value, field->layers > 1 ? layer : 1});
+            continue;
         }
+        for (int layerOfField = 1; layerOfField <= field->layers; ++layerOfField)
+            for (int value = 1; value <= field->values; ++value)
+                slots.push_back({field, value, layerOfField});
     }
-    if (start < bytes.size())
-        lines.push_back(bytes.substr(start));
-    return lines;
+    return slots;
+}
+
+const std::vector<FieldSlot>& LineSlots(FileLine line, int layer)
+{
+    constexpr std::size_t kLines = static_cast<std::size_t>(FileLine::Potential) + 1;
+    static const auto table = [] {
+        std::array<std::array<std::vector<FieldSlot>, kMaxLayers + 1>, kLines> all;
+        for (std::size_t l = 0; l < kLines; ++l)
+            for (int layer = 1; layer <= kMaxLayers; ++layer)
+                all[l][static_cast<std::size_t>(layer)] = MakeLineSlots(static_cast<FileLine>(l), layer);
+        return all;
+    }();
+    return table[static_cast<std::size_t>(line)][static_cast<std::size_t>(std::clamp(layer, 1, kMaxLayers))];
+}
+
+// Every line the writer writes for dataSet, in file order, with its layer.
+template <class Visit> void ForEachParameterLine(const InputDataSet& dataSet, Visit visit)
+{
+    for (const FileLine line : kHeadLines)
+        visit(line, 1);
+    const int blocks = LayerBlockCount(dataSet);
+    for (int layer = 1; layer <= blocks; ++layer)
+        for (const FileLine line : kLayerBlockLines)
+            visit(line, layer);
+    for (const FileLine line : kMiscBlockLines)
+        visit(line, 1);
+}
+
+bool HoldsLineBreak(std::string_view text)
+{
+    return text.find_first_of("\r\n") != std::string_view::npos;
+}
+
+bool IsEmptyItem(std::string_view item)
+{
+    return TrimBlanks(item).empty();
 }
 
 std::string ApplyReading(std::string_view item, Reading reading)
@@ -144,15 +112,16 @@ std::string ApplyReading(std::string_view item, Reading reading)
     return reading == Reading::Reformat ? ReformatThreeDecimals(item) : PlainNumberText(item);
 }
 
-void ReadLine(const LineSpec<InputDataSet>& layout, std::string_view line)
+void ReadLine(InputDataSet& dataSet, FileLine fileLine, int layer, std::string_view line)
 {
-    if (layout.kind != LineKind::Value && layout.kind != LineKind::MiscCount) {
-        *layout.fields.front().text = std::string(TrimBlanks(line));
+    const auto& slots = LineSlots(fileLine, layer);
+    if (KindOf(fileLine) == LineKind::Text) {
+        SlotText(dataSet, slots.front()) = std::string(TrimBlanks(line));
         return;
     }
     const auto items = SplitValueItems(line);
-    for (std::size_t f = 0; f < layout.fields.size() && f < items.size(); ++f)
-        *layout.fields[f].text = ApplyReading(items[f], layout.fields[f].reading);
+    for (std::size_t f = 0; f < slots.size() && f < items.size(); ++f)
+        SlotText(dataSet, slots[f]) = ApplyReading(items[f], slots[f].field->reading);
 }
 
 std::string MiscCountLine(const std::string& count)
@@ -164,24 +133,39 @@ std::string MiscCountLine(const std::string& count)
     return (plain.front() == '-' ? plain : " " + plain) + " ";
 }
 
-void WriteLine(const LineSpec<const InputDataSet>& layout, std::string& out)
+void WriteLine(const InputDataSet& dataSet, FileLine fileLine, int layer, std::string& out)
 {
-    switch (layout.kind) {
+    const auto& slots = LineSlots(fileLine, layer);
+    switch (KindOf(fileLine)) {
     case LineKind::Text:
-        out += *layout.fields.front().text;
+        out += SlotText(dataSet, slots.front());
         break;
     case LineKind::MiscCount:
-        out += MiscCountLine(*layout.fields.front().text);
+        out += MiscCountLine(SlotText(dataSet, slots.front()));
         break;
     case LineKind::Value: {
         std::vector<std::string> texts;
-        for (const auto& field : layout.fields)
-            texts.push_back(*field.text);
+        for (const auto& slot : slots)
+            texts.push_back(SlotText(dataSet, slot));
         out += FormatValueLine(texts);
         break;
     }
     }
     out += "\r\n";
+}
+
+// A day row as the reader splits it back: only blanks separate there, so an
+// empty cell of a row that holds anything is written as "N/A", which reads
+// as missing just as the empty cell did.
+std::string FormatDayRow(const ClimateRow& row)
+{
+    if (std::ranges::all_of(row, IsEmptyItem))
+        return FormatValueLine(row);
+    ClimateRow written = row;
+    for (auto& cell : written)
+        if (IsEmptyItem(cell))
+            cell = NotAvailableText;
+    return FormatValueLine(written);
 }
 
 } // namespace
@@ -221,8 +205,22 @@ std::vector<std::string> SplitValueItems(std::string_view line)
 
 std::string FormatValueLine(std::span<const std::string> items)
 {
-    constexpr std::size_t kZoneWidth = 14;
+    // An empty item before a filled one would vanish among the zones' blanks
+    // and move the filled one forward; single commas keep every item in its
+    // place. Empty items at the end shift nothing and keep the zones.
+    const auto lastFilled = std::ranges::find_if_not(items.rbegin(), items.rend(), IsEmptyItem);
+    const bool emptyBeforeFilled =
+        lastFilled != items.rend() && std::any_of(items.begin(), lastFilled.base() - 1, IsEmptyItem);
     std::string line;
+    if (emptyBeforeFilled) {
+        for (std::size_t k = 0; k < items.size(); ++k) {
+            if (k > 0)
+                line += ',';
+            line += TrimBlanks(items[k]);
+        }
+        return line;
+    }
+    constexpr std::size_t kZoneWidth = 14;
     for (std::size_t k = 0; k < items.size(); ++k) {
         line += items[k];
         if (k + 1 == items.size())
@@ -272,7 +270,7 @@ std::expected<int, Error> ReadDataFile(const std::string& path, InputDataSet& da
     const auto bytes = ReadWholeFile(path);
     if (!bytes)
         return std::unexpected(bytes.error());
-    const auto lines = SplitLines(*bytes);
+    const auto lines = SplitLines(SkipByteOrderMark(*bytes));
 
     // Read into a copy and commit only a complete read.
     InputDataSet next = dataSet;
@@ -280,17 +278,17 @@ std::expected<int, Error> ReadDataFile(const std::string& path, InputDataSet& da
     SetBuiltInWaterConstants(next);
 
     std::size_t at = 0;
-    auto readLines = [&](const std::vector<LineSpec<InputDataSet>>& specs) -> std::expected<void, Error> {
-        for (const auto& layout : specs) {
+    auto readLines = [&](std::span<const FileLine> fileLines, int layer) -> std::expected<void, Error> {
+        for (const FileLine fileLine : fileLines) {
             if (at >= lines.size())
                 return std::unexpected(Error{path, static_cast<int>(at) + 1,
                                              "the file ends before the potential line of the misc block"});
-            ReadLine(layout, lines[at++]);
+            ReadLine(next, fileLine, layer, lines[at++]);
         }
         return {};
     };
 
-    if (auto ok = readLines(HeadLines(next)); !ok)
+    if (auto ok = readLines(kHeadLines, 1); !ok)
         return std::unexpected(ok.error());
     const std::string& countText = next.SoilLayerCount;
     if (!BeginsWithNumber(countText))
@@ -300,10 +298,10 @@ std::expected<int, Error> ReadDataFile(const std::string& path, InputDataSet& da
     if (count > kMaxLayers)
         return std::unexpected(Error{path, 2, "the layer count " + countText + " is above 5"});
     const int blocks = count < 1 ? 0 : static_cast<int>(count);
-    for (int i = 0; i < blocks; ++i)
-        if (auto ok = readLines(LayerBlockLines(next, static_cast<std::size_t>(i))); !ok)
+    for (int layer = 1; layer <= blocks; ++layer)
+        if (auto ok = readLines(kLayerBlockLines, layer); !ok)
             return std::unexpected(ok.error());
-    if (auto ok = readLines(MiscBlockLines(next)); !ok)
+    if (auto ok = readLines(kMiscBlockLines, 1); !ok)
         return std::unexpected(ok.error());
 
     int stored = 0;
@@ -311,7 +309,7 @@ std::expected<int, Error> ReadDataFile(const std::string& path, InputDataSet& da
         const std::string_view line = TrimBlanks(lines[at]);
         if (line.empty())
             continue;
-        if (stored == kMaxClimateSectionLines)
+        if (stored == kLastDayLine)
             return std::unexpected(Error{path, static_cast<int>(at) + 1,
                                          "the climate section holds more than 369 non-empty lines"});
         next.ClimateLines[static_cast<std::size_t>(stored++)] = std::string(line);
@@ -329,25 +327,51 @@ std::expected<int, Error> ReadDataFile(const std::string& path, InputDataSet& da
 std::string FormatDataFile(const InputDataSet& dataSet, std::span<const ClimateRow> dayRows)
 {
     std::string out;
-    for (const auto& layout : HeadLines(dataSet))
-        WriteLine(layout, out);
-    const int blocks = LayerBlockCount(dataSet);
-    for (int i = 0; i < blocks; ++i)
-        for (const auto& layout : LayerBlockLines(dataSet, static_cast<std::size_t>(i)))
-            WriteLine(layout, out);
-    for (const auto& layout : MiscBlockLines(dataSet))
-        WriteLine(layout, out);
+    ForEachParameterLine(dataSet, [&](FileLine line, int layer) { WriteLine(dataSet, line, layer, out); });
     out += "\r\n" + dataSet.ClimateLines[0] + "\r\n\r\n\r\n" + dataSet.ClimateLines[1] + "\r\n\r\n";
     for (const auto& row : dayRows) {
-        out += FormatValueLine(row);
+        out += FormatDayRow(row);
         out += "\r\n";
     }
     return out;
 }
 
+std::expected<void, Error> CheckWritable(const InputDataSet& dataSet, std::span<const ClimateRow> dayRows)
+{
+    std::optional<std::string> problem;
+    ForEachParameterLine(dataSet, [&](FileLine line, int layer) {
+        for (const auto& slot : LineSlots(line, layer)) {
+            const std::string& text = SlotText(dataSet, slot);
+            const bool whole = KindOf(line) == LineKind::Text ? !HoldsLineBreak(text) : IsOneItem(text);
+            if (!problem && !whole)
+                problem =
+                    "the value \"" + text + "\" of " + SlotName(slot) +
+                    (KindOf(line) == LineKind::Text ? " holds a line break"
+                                                    : " holds a comma, a blank or a line break inside; "
+                                                      "a value must be one item, with a point for decimals");
+        }
+    });
+    if (problem)
+        return std::unexpected(Error{{}, 0, *problem});
+    for (int k = 0; k < kClimateHeadLines; ++k)
+        if (HoldsLineBreak(dataSet.ClimateLines[static_cast<std::size_t>(k)]))
+            return std::unexpected(
+                Error{{}, 0, "climate line " + std::to_string(k + 1) + " holds a line break"});
+    for (std::size_t r = 0; r < dayRows.size(); ++r)
+        for (std::size_t c = 0; c < dayRows[r].size(); ++c)
+            if (HoldsLineBreak(dayRows[r][c]))
+                return std::unexpected(Error{{},
+                                             0,
+                                             "the day row " + std::to_string(r + 1) + ", column " +
+                                                 std::to_string(c) + " holds a line break"});
+    return {};
+}
+
 std::expected<void, Error> WriteDataFile(const std::string& path, const InputDataSet& dataSet,
                                          std::span<const ClimateRow> dayRows)
 {
+    if (auto writable = CheckWritable(dataSet, dayRows); !writable)
+        return std::unexpected(Error{path, 0, writable.error().problem});
     return WriteFileAtomically(path, FormatDataFile(dataSet, dayRows));
 }
 

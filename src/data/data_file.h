@@ -11,25 +11,31 @@
 
 namespace quilvan {
 
-inline constexpr int kMaxClimateSectionLines = 369;
-
 // Reads the data file at path into dataSet. On success every field the file
 // carries is replaced (numbers reformatted), the water constants are set to
 // their built-in values, and the count of non-empty climate lines stored
 // (ClimateLineCount) is returned; ClimateLines and ClimateTable entries beyond
 // that count keep what they held. A file that cannot be opened, ends before
 // the potential line, holds a layer count above 5 or one that is no number,
-// or holds more than 369 non-empty climate lines is refused with an Error
+// or holds more than kLastDayLine (369) non-empty climate lines is refused with an Error
 // naming the file, the line and the problem, and dataSet is then left exactly
 // as it was. Lines may end in CR LF, LF or a lone CR.
 std::expected<int, Error> ReadDataFile(const std::string& path, InputDataSet& dataSet);
 
 // The file's bytes for dataSet with the given day rows (the climate grid's
-// data rows, each six texts, in grid order). Every line ends in CR LF.
+// data rows, each six texts, in grid order). Every line ends in CR LF. An
+// empty cell of a day row that holds anything else is written as "N/A".
 std::string FormatDataFile(const InputDataSet& dataSet, std::span<const ClimateRow> dayRows);
 
-// Creates or replaces the file at path with FormatDataFile. Written through a
-// temporary file, so a failed write leaves an existing file untouched.
+// Whether every text dataSet and dayRows would put in a file reads back as
+// itself: a value of a value line must be one item (IsOneItem), a text line
+// and a climate text must hold no line break. The Error names the field's
+// slot (SlotName) and the text, with no file.
+std::expected<void, Error> CheckWritable(const InputDataSet& dataSet, std::span<const ClimateRow> dayRows);
+
+// Creates or replaces the file at path with FormatDataFile, once
+// CheckWritable passes. Written through a temporary file, so a failed or
+// refused write leaves an existing file untouched.
 std::expected<void, Error> WriteDataFile(const std::string& path, const InputDataSet& dataSet,
                                          std::span<const ClimateRow> dayRows);
 
@@ -45,6 +51,9 @@ std::vector<std::string> SplitValueItems(std::string_view line);
 
 // A value line: each text unchanged, the next item starting at the next print
 // zone (columns 1, 15, 29, ...) that leaves at least one blank; no line end.
+// Where an empty item (blanks only) stands before a filled one, the items,
+// without their blanks, are joined by single commas instead, so that
+// SplitValueItems gives every one back in its place.
 std::string FormatValueLine(std::span<const std::string> items);
 
 // The integer part of SoilLayerCount limited to 0..5: the number of layer

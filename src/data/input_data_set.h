@@ -12,14 +12,20 @@ inline constexpr const char* NotAvailableText = "N/A";
 inline constexpr int kMaxLayers = 5;
 inline constexpr int kSoilWaterSlots = 9;
 inline constexpr int kRootLayers = 2;
+// The room for climate lines in the data set.
 inline constexpr int kMaxClimateLines = 375;
 inline constexpr int kClimateColumns = 6;
-// ClimateTable covers climate lines 3 to 369.
-inline constexpr int kFirstDayLine = 3;
+// A climate section opens with its title and the month-length line; the day
+// lines follow. ClimateTable covers climate lines 3 to 369, and a read of a
+// data file stores no more climate lines than that.
+inline constexpr int kClimateHeadLines = 2;
+inline constexpr int kFirstDayLine = kClimateHeadLines + 1;
 inline constexpr int kLastDayLine = 369;
 inline constexpr int kClimateTableRows = kLastDayLine - kFirstDayLine + 1;
 
 using LayerTexts = std::array<std::string, kMaxLayers>;
+using RootTexts = std::array<std::string, kRootLayers>;
+using SoilWaterTexts = std::array<LayerTexts, kSoilWaterSlots>;
 using ClimateRow = std::array<std::string, kClimateColumns>;
 
 // The one simulation input, every value a text exactly as typed or read; a
@@ -48,8 +54,8 @@ struct InputDataSet {
     std::string AirSpecificHeat;
     std::string LeafLength;
     std::string HiddenCanopyValue;
-    std::array<std::string, kRootLayers> RootArea;
-    std::array<std::string, kRootLayers> RootPercent;
+    RootTexts RootArea;
+    RootTexts RootPercent;
     std::string SoilNetEnergyFlux;
     std::string SoilNetFluxVariation;
     std::string HiddenVegetationValue1;
@@ -78,8 +84,8 @@ struct InputDataSet {
     std::string LitterResistance;
     LayerTexts Porosity;
     LayerTexts SatConductivity;
-    std::array<LayerTexts, kSoilWaterSlots> SoilWater;
-    std::array<LayerTexts, kSoilWaterSlots> SoilWaterPotential;
+    SoilWaterTexts SoilWater;
+    SoilWaterTexts SoilWaterPotential;
     LayerTexts LayerTitle;
     LayerTexts LayerExtraLine;
     std::string MiscBlockCount;

@@ -14,7 +14,7 @@ namespace {
 QFileDialog* MakeFileDialog(QWidget* parent, const Dialogs::FileRequest& request)
 {
     auto* dialog = new QFileDialog(parent, request.title, request.initialFolder);
-    dialog->setNameFilters(QtNameFilters(request.filter).split(";;"));
+    dialog->setNameFilters(QtNameFilters(request.filter));
     if (!request.fileName.isEmpty())
         dialog->selectFile(request.fileName);
     return dialog;
@@ -42,13 +42,21 @@ QString DefaultSuffix(const QString& defaultExtension)
     return first.contains(QLatin1Char('*')) ? QString() : first;
 }
 
-QString QtNameFilters(const QString& filter)
+QStringList QtNameFilters(const QString& filter)
 {
     const QStringList parts = filter.split(QLatin1Char('|'));
     QStringList filters;
-    for (qsizetype i = 0; i + 1 < parts.size(); i += 2)
-        filters << parts[i] + QStringLiteral(" (") + parts[i + 1] + QLatin1Char(')');
-    return filters.join(QStringLiteral(";;"));
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        QString name = parts[i];
+        const QString patterns = QString(parts[i + 1]).replace(QLatin1Char(';'), QLatin1Char(' '));
+        const qsizetype open = name.lastIndexOf(QLatin1Char('('));
+        if (open >= 0 && name.endsWith(QLatin1Char(')')))
+            name = name.left(open + 1) + patterns + QLatin1Char(')');
+        else
+            name += QStringLiteral(" (") + patterns + QLatin1Char(')');
+        filters << name;
+    }
+    return filters;
 }
 
 Dialogs::Answer QtDialogs::Ask(QWidget* parent, const Message& message)

@@ -6,8 +6,17 @@ class QWidget;
 
 namespace quilvan {
 
-// The title a message box shows when it names none of its own.
+// The titles of the program's message boxes, each written here once.
+// kApplicationTitle: shown when a box names none of its own.
 inline const QString kApplicationTitle = QStringLiteral("QUILVAN V1.1");
+// Help texts, questions and reports of the windows.
+inline const QString kQuilvanTitle = QStringLiteral("Quilvan");
+// The question before a simulation.
+inline const QString kChangedDataTitle = QStringLiteral("Quilvan 1.0");
+// A count typed out of range.
+inline const QString kCountErrorTitle = QStringLiteral("Error");
+// A refused Continue.
+inline const QString kRefusedTitle = QStringLiteral("Error!");
 
 // Every modal question of the program goes through this one service, so that
 // tests can answer them. The program uses QtDialogs; tests use a scripted
@@ -47,6 +56,7 @@ public:
     virtual Answer Ask(QWidget* parent, const Message& message) = 0;
     // The chosen file's path, or the empty text when the user cancelled.
     virtual QString OpenFileName(QWidget* parent, const FileRequest& request) = 0;
+    // For exports the user names a file for (a graph saved as a picture).
     virtual QString SaveFileName(QWidget* parent, const FileRequest& request) = 0;
     // The save window, modal, proposing a file name.
     virtual SaveChoice AskToSave(QWidget* parent, const QString& proposedName) = 0;
@@ -71,8 +81,11 @@ public:
 // setting: the first pattern's ("*.set;*.dat" gives "set"), none for "*.*".
 QString DefaultSuffix(const QString& defaultExtension);
 
-// "Data(*.in)|*.in|Text (*.txt)|*.txt" as a Qt name filter list
-// "Data(*.in) (*.in);;Text (*.txt) (*.txt)".
-QString QtNameFilters(const QString& filter);
+// "Data(*.set;*.dat)|*.set;*.dat|Text (*.txt)|*.txt" as Qt name filters,
+// each name shown once: "Data(*.set *.dat)", "Text (*.txt)". Qt takes the
+// patterns from the name's last parentheses and splits them at blanks only,
+// so the patterns there are the request's, blank-separated; a name without
+// them gets them appended.
+QStringList QtNameFilters(const QString& filter);
 
 } // namespace quilvan

@@ -1,6 +1,10 @@
 #include "kit/look.h"
 
+#include "kit/screen_helpers.h"
+
 #include <QApplication>
+#include <QFrame>
+#include <QLineEdit>
 #include <QPalette>
 #include <QWidget>
 
@@ -24,6 +28,10 @@ void InstallLook()
     palette.setColor(QPalette::WindowText, Qt::black);
     palette.setColor(QPalette::ButtonText, Qt::black);
     palette.setColor(QPalette::Text, Qt::black);
+    // Disabled controls are drawn as such: grey text.
+    const QColor disabledText(128, 128, 128);
+    for (const auto role : {QPalette::ButtonText, QPalette::WindowText, QPalette::Text})
+        palette.setColor(QPalette::Disabled, role, disabledText);
     QApplication::setPalette(palette);
     QApplication::setFont(SansSerifFont());
 }
@@ -50,6 +58,26 @@ void PaintGrey(QWidget* widget)
     palette.setColor(QPalette::Window, kWindowGrey);
     widget->setPalette(palette);
     widget->setAutoFillBackground(true);
+}
+
+QFrame* AddRaisedPanel(QWidget* parent, const QString& name, const QRect& twips)
+{
+    auto* panel = new QFrame(parent);
+    panel->setObjectName(name);
+    panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    panel->setLineWidth(2);
+    PlaceTwips(panel, twips.x(), twips.y(), twips.width(), twips.height());
+    return panel;
+}
+
+void ShowTextStart(QLineEdit* box)
+{
+    box->setCursorPosition(0);
+    // setText clears the modified flag, typing sets it.
+    QObject::connect(box, &QLineEdit::textChanged, box, [box] {
+        if (!box->isModified())
+            box->setCursorPosition(0);
+    });
 }
 
 } // namespace quilvan

@@ -3,6 +3,9 @@
 #include <QColor>
 #include <QFont>
 
+class QFrame;
+class QLineEdit;
+class QRect;
 class QWidget;
 
 namespace quilvan {
@@ -21,5 +24,14 @@ QFont SerifFont(double points = 6.75, bool bold = true);
 
 // The grey background of a designed window or panel.
 void PaintGrey(QWidget* widget);
+
+// A raised 3-D panel at its designed place in twips (x, y, width, height),
+// as the designed windows frame their grids and pictures.
+QFrame* AddRaisedPanel(QWidget* parent, const QString& name, const QRect& twips);
+
+// A text box that shows the start of its text whenever the program sets it
+// (a long "-15000.000" must not read "15000.000"); while the user types,
+// the box scrolls as usual.
+void ShowTextStart(QLineEdit* box);
 
 } // namespace quilvan

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFile>
 #include <QString>
 
 #include <string>
@@ -16,6 +17,19 @@ inline QString ToQt(const std::string& text)
 inline std::string FromQt(const QString& text)
 {
     return text.toLatin1().toStdString();
+}
+
+// File paths are 8-bit names in the local encoding, as the file system
+// takes them; every crossing between a path and Qt goes through these two,
+// so a folder with non-ASCII letters in its name is found again.
+inline QString PathToQt(const std::string& path)
+{
+    return QFile::decodeName(QByteArray::fromStdString(path));
+}
+
+inline std::string PathFromQt(const QString& path)
+{
+    return QFile::encodeName(path).toStdString();
 }
 
 } // namespace quilvan

@@ -42,6 +42,7 @@ SaveWindow::SaveWindow(QWidget* parent, const QString& proposedName) : QDialog(p
     m_fileName = new QLineEdit(proposedName, this);
     m_fileName->setObjectName(QStringLiteral("Text1"));
     m_fileName->setFont(SansSerifFont());
+    ShowTextStart(m_fileName);
     PlaceTwips(m_fileName, 1380, 1800, 2940, 285);
 
     auto* save = new QPushButton(QStringLiteral("Save"), this);

@@ -14,13 +14,13 @@ namespace quilvan {
 // holds program-wide state.
 struct Session {
     InputDataSet DataSet;
-    SessionValues Values;
+    // How the current cycle started and what its pages found on the way: the
+    // start mode, the data file, the active layer and climate line counts,
+    // the climate unit captions.
+    SessionValues Cycle;
     // The last engine output read, and the graph scale computed from it.
     EngineOutputEntries Entries;
     GraphScale Scale;
-    // The paths of the last confirmed conversion.
-    std::string ConversionInputPath;
-    std::string ConversionOutputPath;
     // Where default.in, the engine and its work files are found: the folder
     // of the running program (tests point it at a folder of their own).
     std::string ProgramFolderPath = ProgramFolder();

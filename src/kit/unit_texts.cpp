@@ -5,6 +5,9 @@
 #include <QFontMetrics>
 #include <QPainter>
 
+#include <algorithm>
+#include <vector>
+
 namespace quilvan {
 
 namespace {
@@ -37,6 +40,22 @@ void DrawUnitTexts(QPainter& painter, const QFont& windowFont, std::span<const U
                 DrawPiece(painter, piece);
         font.setPointSizeF(kLaterBasePoints);
     }
+}
+
+QString UnitReading(const UnitText& unit)
+{
+    std::vector<UnitPiece> pieces(unit.pieces.begin(), unit.pieces.end());
+    std::ranges::stable_sort(pieces, {}, &UnitPiece::x);
+    QString reading;
+    for (const UnitPiece& piece : pieces) {
+        QString text = QString::fromLatin1(piece.text);
+        if (piece.raised)
+            text.replace(QLatin1Char('2'), QChar(0x00B2))
+                .replace(QLatin1Char('3'), QChar(0x00B3))
+                .replace(QLatin1Char('o'), QChar(0x00B0));
+        reading += text;
+    }
+    return reading.trimmed();
 }
 
 } // namespace quilvan

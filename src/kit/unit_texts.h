@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 #include <span>
 
 class QFont;
@@ -27,5 +29,9 @@ struct UnitText {
 // window's own 6.75 points, and every later base piece at 8.25 points,
 // because each unit leaves the size at 8.25 when it is done.
 void DrawUnitTexts(QPainter& painter, const QFont& windowFont, std::span<const UnitText> units);
+
+// A unit as a reader reads it, left to right, raised digits as superscripts
+// and a raised "o" as the degree sign: "(cm/s²)".
+QString UnitReading(const UnitText& unit);
 
 } // namespace quilvan

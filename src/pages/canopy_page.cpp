@@ -6,28 +6,24 @@ namespace quilvan {
 
 namespace {
 
-using D = InputDataSet;
-
 // Places in twips, as designed.
 constexpr ValueRow kRows[] = {
-    {"Text1", 600, "Average Length of Canopy Leaves (cm)", 1440, 3255, 60, &D::LeafLength},
-    {"Text2", 900, "Canopy Leaf Interception Min", 1350, 2475, 60, &D::InterceptionMin},
-    {"Text3", 1200, "Canopy Leaf Interception Max", 1485, 2355, 45, &D::InterceptionMax},
-    {"Text4", 1500, "Albedo in Summer (%)", 2760, 1935, 60, &D::AlbedoSummer},
-    {"Text5", 1800, "Albedo in Winter (%)", 2880, 1815, 60, &D::AlbedoWinter},
-    {"Text6", 2100, "Min Stomatal Resistance in Summer (s/cm)", 1260, 3435, 60, &D::MinStomatalResSummer},
-    {"Text7", 2400, "Min Stomatal Resistance in Winter (s/cm)", 1440, 3255, 60, &D::MinStomatalResWinter},
-    {"Text8", 2700, "Max Stomatal Resistance in Summer (s/cm)", 1260, 3435, 60, &D::MaxStomatalResSummer},
-    {"Text9", 3000, "Max Stomatal Resistance in Winter (s/cm)", 1380, 3315, 60, &D::MaxStomatalResWinter},
-    {"Text10", 3300, "W. Potential When Max Stomata Res. in Summer (bars)", 300, 4395, 60,
-     &D::PotentialAtMaxResSummer},
-    {"Text11", 3600, "W. Potential When Max Stomata Res. in Winter (bars)", 420, 4275, 60,
-     &D::PotentialAtMaxResWinter},
-    {"Text12", 3900, "RX/U Curve Parameter in Summer", 1860, 2835, 60, &D::RxuCurveSummer},
-    {"Text13", 4200, "RX/U Curve Parameter in Winter", 1920, 2775, 60, &D::RxuCurveWinter},
-    {"Text14", 4500, "Convective/Latent Leaf Ratio in Summer", 1380, 3315, 60, &D::ConvLatentRatioSummer},
-    {"Text15", 4800, "Convective/Latent Leaf Ratio in Winter", 1560, 3135, 60, &D::ConvLatentRatioWinter},
-    {"Text16", 5100, "Litter Resistance (days)", 2760, 1935, 60, &D::LitterResistance},
+    {"Text1", 600, "LeafLength", 1440, 3255, 60},
+    {"Text2", 900, "InterceptionMin", 1350, 2475, 60},
+    {"Text3", 1200, "InterceptionMax", 1485, 2355, 45},
+    {"Text4", 1500, "AlbedoSummer", 2760, 1935, 60},
+    {"Text5", 1800, "AlbedoWinter", 2880, 1815, 60},
+    {"Text6", 2100, "MinStomatalResSummer", 1260, 3435, 60},
+    {"Text7", 2400, "MinStomatalResWinter", 1440, 3255, 60},
+    {"Text8", 2700, "MaxStomatalResSummer", 1260, 3435, 60},
+    {"Text9", 3000, "MaxStomatalResWinter", 1380, 3315, 60},
+    {"Text10", 3300, "PotentialAtMaxResSummer", 300, 4395, 60},
+    {"Text11", 3600, "PotentialAtMaxResWinter", 420, 4275, 60},
+    {"Text12", 3900, "RxuCurveSummer", 1860, 2835, 60},
+    {"Text13", 4200, "RxuCurveWinter", 1920, 2775, 60},
+    {"Text14", 4500, "ConvLatentRatioSummer", 1380, 3315, 60},
+    {"Text15", 4800, "ConvLatentRatioWinter", 1560, 3135, 60},
+    {"Text16", 5100, "LitterResistance", 2760, 1935, 60},
 };
 
 constexpr UnitPiece kInterceptionMin[] = {
@@ -52,7 +48,9 @@ const ValueColumnLayout kLayout{"frmData2",
 
 } // namespace
 
-CanopyPage::CanopyPage(InputDataSet& dataSet) : ValueColumnPage(dataSet, kLayout) {}
+CanopyPage::CanopyPage(InputDataSet& dataSet, Dialogs& dialogs) : ValueColumnPage(dataSet, dialogs, kLayout)
+{
+}
 
 void CanopyPage::Load()
 {

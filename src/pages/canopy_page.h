@@ -9,7 +9,7 @@ namespace quilvan {
 class CanopyPage : public ValueColumnPage {
     Q_OBJECT
 public:
-    explicit CanopyPage(InputDataSet& dataSet);
+    CanopyPage(InputDataSet& dataSet, Dialogs& dialogs);
 
     void Load();
 };

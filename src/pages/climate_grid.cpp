@@ -14,8 +14,10 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStyleOptionHeader>
 #include <QTableWidget>
 
 namespace quilvan {
@@ -73,6 +75,65 @@ QString TwoDecimals(double value)
     return QString::fromStdString(FormatTwoDecimals(value));
 }
 
+// Draws the fixed title rows 0 and 1 (title, unit) as two rows of title
+// cells, 300 twips each, from a header text "title\nunit".
+void PaintTitleRows(const QWidget* widget, QPainter* painter, const QRect& rect,
+                    const QStyleOptionHeader& base)
+{
+    const QStringList rows = base.text.split(QLatin1Char('\n'));
+    for (int row = 0; row < kFirstDayRow; ++row) {
+        QStyleOptionHeader option = base;
+        option.rect =
+            QRect(rect.x(), rect.y() + TwipsToPixels(row * kTitleRowHeight), rect.width(),
+                  TwipsToPixels((row + 1) * kTitleRowHeight) - TwipsToPixels(row * kTitleRowHeight));
+        option.text = rows.value(row);
+        option.textAlignment = Qt::AlignCenter;
+        widget->style()->drawControl(QStyle::CE_Header, &option, painter, widget);
+    }
+}
+
+class TitleRowsHeader : public QHeaderView {
+public:
+    // Clickable as the grid's own header: a title chooses its column.
+    explicit TitleRowsHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent)
+    {
+        setSectionsClickable(true);
+        setHighlightSections(true);
+    }
+
+protected:
+    void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override
+    {
+        if (!rect.isValid())
+            return;
+        QStyleOptionHeader option;
+        initStyleOption(&option);
+        option.section = logicalIndex;
+        option.text = model()->headerData(logicalIndex, orientation()).toString();
+        PaintTitleRows(this, painter, rect, option);
+    }
+};
+
+// Covers the grid's corner, column 0 of the title rows, with its two empty
+// title cells.
+class TitleRowsCorner : public QWidget {
+public:
+    explicit TitleRowsCorner(QWidget* parent) : QWidget(parent)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        QStyleOptionHeader option;
+        option.initFrom(this);
+        option.text = QStringLiteral("\n");
+        PaintTitleRows(this, &painter, rect(), option);
+    }
+};
+
 } // namespace
 
 ClimateGrid::ClimateGrid(Session& session, Dialogs& dialogs) : m_session(session), m_dialogs(dialogs)
@@ -82,11 +143,7 @@ ClimateGrid::ClimateGrid(Session& session, Dialogs& dialogs) : m_session(session
     setFont(SansSerifFont());
     setMouseTracking(true);
 
-    m_panel = new QFrame(this);
-    m_panel->setObjectName(QStringLiteral("SSPanel2"));
-    m_panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
-    m_panel->setLineWidth(2);
-    Place(m_panel, kGridPanel);
+    m_panel = AddRaisedPanel(this, QStringLiteral("SSPanel2"), kGridPanel);
 
     m_grid = new QTableWidget(kRows - kFirstDayRow, kColumns - 1, m_panel);
     m_grid->setObjectName(QStringLiteral("grdClim"));
@@ -95,7 +152,9 @@ ClimateGrid::ClimateGrid(Session& session, Dialogs& dialogs) : m_session(session
     m_grid->setSelectionMode(QAbstractItemView::ContiguousSelection);
     m_grid->setSelectionBehavior(QAbstractItemView::SelectItems);
     m_grid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    m_grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // The six columns fit: a sideways scroll bar only where they would not.
+    m_grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_grid->setHorizontalHeader(new TitleRowsHeader(m_grid));
     m_grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     m_grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     m_grid->horizontalHeader()->setFixedHeight(TwipsToPixels(2 * kTitleRowHeight));
@@ -106,6 +165,9 @@ ClimateGrid::ClimateGrid(Session& session, Dialogs& dialogs) : m_session(session
     m_grid->verticalHeader()->setDefaultAlignment(Qt::AlignCenter);
     for (int c = 1; c < kColumns; ++c)
         m_grid->setColumnWidth(c - 1, TwipsToPixels(kColumnWidths[c]));
+    auto* corner = new TitleRowsCorner(m_grid);
+    corner->setGeometry(m_grid->frameWidth(), m_grid->frameWidth(), TwipsToPixels(kColumnWidths[0]),
+                        TwipsToPixels(2 * kTitleRowHeight));
     for (int r = kFirstDayRow; r < kRows; ++r) {
         m_grid->setVerticalHeaderItem(r - kFirstDayRow, new QTableWidgetItem());
         for (int c = 1; c < kColumns; ++c) {
@@ -136,11 +198,7 @@ ClimateGrid::ClimateGrid(Session& session, Dialogs& dialogs) : m_session(session
     m_editor->hide();
     connect(m_editor, &QLineEdit::textChanged, this, &ClimateGrid::EditorChanged);
 
-    auto* factorPanel = new QFrame(this);
-    factorPanel->setObjectName(QStringLiteral("SSPanel1"));
-    factorPanel->setFrameStyle(QFrame::Panel | QFrame::Raised);
-    factorPanel->setLineWidth(2);
-    Place(factorPanel, kFactorPanel);
+    AddRaisedPanel(this, QStringLiteral("SSPanel1"), kFactorPanel);
 
     for (const GridButton& layout : kButtons) {
         auto* button = new WrappingButton(QString::fromLatin1(layout.caption), this);
@@ -152,6 +210,7 @@ ClimateGrid::ClimateGrid(Session& session, Dialogs& dialogs) : m_session(session
     m_factor->setObjectName(QStringLiteral("scalefactor"));
     m_factor->setAlignment(Qt::AlignCenter);
     m_factor->setFont(SansSerifFont());
+    ShowTextStart(m_factor);
     Place(m_factor, kFactorPlace);
 
     auto button = [this](const char* name) { return findChild<QPushButton*>(QString::fromLatin1(name)); };
@@ -169,7 +228,7 @@ void ClimateGrid::Load()
     QStringList titles;
     for (int c = 1; c < kColumns; ++c)
         titles << QString::fromLatin1(kTitles[c - 1]) + QLatin1Char('\n') +
-                      ToQt(m_session.Values.ClimateUnitCaptions[static_cast<std::size_t>(c - 1)]);
+                      ToQt(m_session.Cycle.ClimateUnitCaptions[static_cast<std::size_t>(c - 1)]);
     m_grid->setHorizontalHeaderLabels(titles);
     FillClimateGrid();
     SetCurrentCell(kFirstDayRow, 1);
@@ -177,6 +236,8 @@ void ClimateGrid::Load()
 
 void ClimateGrid::FillClimateGrid()
 {
+    // The editor would show the old value over the restored cell.
+    m_editor->hide();
     BeginBusy();
     // Rows below the filled ones keep what they hold, edits included.
     const int filled = FilledClimateRowCount(m_session.DataSet);
@@ -322,7 +383,7 @@ void ClimateGrid::mouseMoveEvent(QMouseEvent* event)
 
 void ClimateGrid::ShowHelp()
 {
-    m_dialogs.Tell(this, QStringLiteral("Quilvan"), kHelpText);
+    m_dialogs.Tell(this, kQuilvanTitle, kHelpText);
 }
 
 } // namespace quilvan

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/input_data_set.h"
+#include "data/climate_rows.h"
 #include "kit/flow_window.h"
 
 #include <vector>
@@ -25,7 +25,7 @@ struct Session;
 class ClimateGrid : public FlowWindow {
     Q_OBJECT
 public:
-    static constexpr int kRows = 368;
+    static constexpr int kRows = 2 + kClimateGridDayRows; // two title rows
     static constexpr int kColumns = 6;
 
     ClimateGrid(Session& session, Dialogs& dialogs);

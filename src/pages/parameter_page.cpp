@@ -1,6 +1,7 @@
 #include "pages/parameter_page.h"
 
 #include "common/leading_number.h"
+#include "common/text.h"
 #include "kit/dialogs.h"
 #include "kit/look.h"
 #include "kit/qt_text.h"
@@ -46,6 +47,7 @@ QLineEdit* ParameterPage::AddBox(const QString& name, int x, int y, int width, i
     auto* box = new QLineEdit(this);
     box->setObjectName(name);
     box->setFont(SansSerifFont());
+    ShowTextStart(box);
     PlaceTwips(box, x, y, width, height);
     return box;
 }
@@ -73,12 +75,6 @@ QPushButton* ParameterPage::AddButton(const PageButton& layout)
     return button;
 }
 
-void ParameterPage::SetDefaultButton(QPushButton* button)
-{
-    m_default = button;
-    button->setDefault(true);
-}
-
 void ParameterPage::AddTealLine(int y)
 {
     m_tealLines.push_back(y);
@@ -93,7 +89,7 @@ int ParameterPage::TypedCount(QLineEdit* box, const QString& text, const CountRu
                           : count > rule.maximum ? rule.aboveMessage
                                                  : nullptr;
     if (refusal) {
-        dialogs.Tell(this, QStringLiteral("Error"), QString::fromLatin1(refusal), Dialogs::Icon::Exclamation);
+        dialogs.Tell(this, kCountErrorTitle, QString::fromLatin1(refusal), Dialogs::Icon::Exclamation);
         box->clear();
         return 0;
     }
@@ -101,6 +97,38 @@ int ParameterPage::TypedCount(QLineEdit* box, const QString& text, const CountRu
         if (text == QString::number(k))
             return k;
     return 0;
+}
+
+std::string ParameterPage::StoredText(const QLineEdit* box)
+{
+    return std::string(TrimBlanks(FromQt(box->text())));
+}
+
+QString ParameterPage::Caption(const char* field)
+{
+    const std::string_view caption = FieldNamed(field).caption;
+    return QString::fromLatin1(caption.data(), static_cast<qsizetype>(caption.size()));
+}
+
+bool ParameterPage::HoldsOneValueEach(std::span<const BoxSlot> boxes, Dialogs& dialogs)
+{
+    for (const auto& [box, slot] : boxes) {
+        if (slot.field->line == FileLine::None || IsOneItem(FromQt(box->text())))
+            continue;
+        const std::string_view caption = TrimBlanks(slot.field->caption);
+        QString where =
+            QStringLiteral("\"%1\"").arg(QString::fromLatin1(caption.data(), qsizetype(caption.size())));
+        if (slot.field->values > 1)
+            where += QStringLiteral(", value %1").arg(slot.value);
+        if (slot.field->layers > 1)
+            where += QStringLiteral(", layer %1").arg(slot.layer);
+        dialogs.Tell(this, QStringLiteral("Error!"),
+                     QStringLiteral("The value \"%1\" of %2 is not one number. Use a point for decimals, "
+                                    "and no comma or blank inside a value.")
+                         .arg(ToQt(StoredText(box)), where));
+        return false;
+    }
+    return true;
 }
 
 void ParameterPage::paintEvent(QPaintEvent* event)
@@ -115,16 +143,12 @@ void ParameterPage::paintEvent(QPaintEvent* event)
     DrawUnitTexts(painter, font(), m_units);
 }
 
-void ParameterPage::keyPressEvent(QKeyEvent* event)
+QStringList ParameterPage::UnitReadings() const
 {
-    // Enter presses the default button, or the button that has the focus.
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        auto* focused = qobject_cast<QPushButton*>(focusWidget());
-        if (QPushButton* button = focused ? focused : m_default)
-            button->click();
-        return;
-    }
-    FlowWindow::keyPressEvent(event);
+    QStringList readings;
+    for (const UnitText& unit : m_units)
+        readings << UnitReading(unit);
+    return readings;
 }
 
 } // namespace quilvan

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "data/data_fields.h"
 #include "kit/flow_window.h"
 #include "kit/unit_texts.h"
 
 #include <QRect>
 
 #include <span>
+#include <string>
 #include <vector>
 
 class QLabel;
@@ -24,6 +26,12 @@ struct CountRule {
     const char* aboveMessage;
 };
 
+// A box and the slot of the data set it shows.
+struct BoxSlot {
+    QLineEdit* box;
+    FieldSlot slot;
+};
+
 struct PageButton {
     const char* name;
     const char* caption;
@@ -39,6 +47,9 @@ class ParameterPage : public FlowWindow {
 public:
     ParameterPage(const char* windowName, const char* caption, std::span<const UnitText> units);
 
+    // The page's unit texts as they read, in drawing order.
+    QStringList UnitReadings() const;
+
 signals:
     void ContinueChosen();
     void BackChosen();
@@ -51,8 +62,6 @@ protected:
     // A bound shown beside a count box: white, green, centred.
     QLabel* AddBoundLabel(const QString& name, const QString& text, int x, int y);
     QPushButton* AddButton(const PageButton& layout);
-    // The button that Enter presses when no other button has the focus.
-    void SetDefaultButton(QPushButton* button);
     void AddTealLine(int y);
     // A count typed into box in an Enter-Data cycle: a number below or above
     // the bounds is refused with its message (title "Error") and the box
@@ -60,14 +69,22 @@ protected:
     // come back as that count, for the page to reshape its columns; anything
     // else gives 0.
     int TypedCount(QLineEdit* box, const QString& text, const CountRule& rule, Dialogs& dialogs);
+    // The text a box stores: as typed, without its leading and trailing
+    // blanks, which the reader of a data file drops anyway.
+    static std::string StoredText(const QLineEdit* box);
+    // A field's page label, from the field registry.
+    static QString Caption(const char* field);
+    // Whether every box holds one value of its line of the data file: a
+    // comma or a blank inside would cut it in two and move every later value
+    // on that line. The first box that does not is named in an "Error!" box;
+    // nothing is stored then, and the page stays as typed.
+    bool HoldsOneValueEach(std::span<const BoxSlot> boxes, Dialogs& dialogs);
 
     void paintEvent(QPaintEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     std::span<const UnitText> m_units;
     std::vector<int> m_tealLines;
-    QPushButton* m_default = nullptr;
 };
 
 } // namespace quilvan

@@ -14,8 +14,6 @@ namespace quilvan {
 
 namespace {
 
-using D = InputDataSet;
-
 // Places in twips, as designed; where the design gives no place (labels,
 // headings, buttons) the place is ours and keeps to the design's columns.
 constexpr int kWidth = 8085, kHeight = 6795;
@@ -23,19 +21,16 @@ constexpr int kLabelDrop = 60;
 
 constexpr int kSingleX = 4020, kSingleWidth = 1095;
 constexpr int kSingleRows[] = {480, 780, 1080, 1380, 1680, 1980};
+// Rows name their data set field; the field registry gives the label.
 struct SingleRow {
     const char* box;
-    const char* label;
+    const char* field;
     int labelRight; // where the right-aligned label ends
-    std::string D::*field;
 };
 constexpr SingleRow kSingles[] = {
-    {"Text1", "Number of Soil Layers", 3960, &D::SoilLayerCount},
-    {"Text4", "Unsaturated Hydraulic Conductivity Exponent", 3960, &D::UnsatConductivityExponent},
-    {"Text7", "Number of Hydraulic Conductivity Increments", 3960, &D::ConductivityIncrements},
-    {"Text10", "Residual water", 2850, &D::ResidualWater},
-    {"Text13", "Soil Net Energy Flux (langleys/day)", 3960, &D::SoilNetEnergyFlux},
-    {"Text16", "Soil Net Flux Variation (langleys/day)", 3960, &D::SoilNetFluxVariation},
+    {"Text1", "SoilLayerCount", 3960},         {"Text4", "UnsatConductivityExponent", 3960},
+    {"Text7", "ConductivityIncrements", 3960}, {"Text10", "ResidualWater", 2850},
+    {"Text13", "SoilNetEnergyFlux", 3960},     {"Text16", "SoilNetFluxVariation", 3960},
 };
 constexpr int kBoundMinX = 5280, kBoundMaxX = 5880, kHeadingY = 240;
 
@@ -48,31 +43,21 @@ constexpr int kLayerHeadingY = 2580;
 constexpr const char* kLayerHeadings[] = {"Layer1", "Layer2 ", "Layer3 ", "Layer4 ", "Layer5"};
 struct LayerRow {
     int firstBox; // Text number of layer 1; layers 2..5 follow
-    const char* label;
+    const char* field;
     int labelRight;
-    LayerTexts D::*field;
 };
 constexpr LayerRow kLayerTable[] = {
-    {19, "Soil Layer Thickness (cm)", 3360, &D::LayerThickness},
-    {26, "Soil Porosity ", 2430, &D::Porosity},
-    {33, "Field Capacity", 2400, &D::FieldCapacity},
-    {40, "Initial Water (cm)", 3360, &D::InitialWater},
-    {47, "Saturated Hydraulic Conductivity (cm/day)", 3360, &D::SatConductivity},
+    {19, "LayerThickness", 3360}, {26, "Porosity", 2430},        {33, "FieldCapacity", 2400},
+    {40, "InitialWater", 3360},   {47, "SatConductivity", 3360},
 };
 
 constexpr int kRootX[] = {4020, 5280};
 constexpr int kRootWidth = 1035;
 constexpr int kRootRows[] = {5100, 5460};
 constexpr int kRootHeadingY = 4860;
-struct RootRow {
-    int firstBox;
-    const char* label;
-    int labelRight;
-    std::array<std::string, kRootLayers> D::*field;
-};
-constexpr RootRow kRootTable[] = {
-    {54, "Cross Sectional Root Area ", 3105, &D::RootArea},
-    {58, "Percent of Total Root (%)", 3960, &D::RootPercent},
+constexpr LayerRow kRootTable[] = {
+    {54, "RootArea", 3105},
+    {58, "RootPercent", 3960},
 };
 
 constexpr PageButton kBack{"cmdBack", "Back...", QRect(1080, 5880, 1605, 495), true};
@@ -112,19 +97,18 @@ QString BoxName(int number)
 SoilLayersPage::SoilLayersPage(Session& session, Dialogs& dialogs)
     : ParameterPage("frmData3", "Quilvan - [Input Data 3]", kUnits), m_session(session), m_dialogs(dialogs)
 {
-    auto rowLabel = [this](const char* text, int right, int y) {
-        AddLabel(QString::fromLatin1(text), kLabelLeft, y + kLabelDrop, right - kLabelLeft, 195,
+    auto rowLabel = [this](const char* field, int right, int y) {
+        AddLabel(Caption(field), kLabelLeft, y + kLabelDrop, right - kLabelLeft, 195,
                  Qt::AlignRight | Qt::AlignVCenter);
     };
 
     AddLabel(QStringLiteral("Value"), kSingleX, kHeadingY, kSingleWidth, 195, Qt::AlignCenter);
     for (std::size_t i = 0; i < std::size(kSingles); ++i) {
-        rowLabel(kSingles[i].label, kSingles[i].labelRight, kSingleRows[i]);
+        rowLabel(kSingles[i].field, kSingles[i].labelRight, kSingleRows[i]);
         QLineEdit* box = AddBox(QString::fromLatin1(kSingles[i].box), kSingleX, kSingleRows[i], kSingleWidth);
         if (i == 0)
             m_count = box;
-        else
-            m_singles[i - 1] = box;
+        m_boxes.push_back({box, FieldSlot{&FieldNamed(kSingles[i].field)}});
     }
     AddLabel(QStringLiteral("Min"), kBoundMinX, kHeadingY, 495, 195, Qt::AlignCenter);
     AddLabel(QStringLiteral("Max"), kBoundMaxX, kHeadingY, 495, 195, Qt::AlignCenter);
@@ -138,20 +122,26 @@ SoilLayersPage::SoilLayersPage(Session& session, Dialogs& dialogs)
         AddLabel(QString::fromLatin1(kLayerHeadings[layer]), kLayerX[layer], kLayerHeadingY, kLayerWidth, 195,
                  Qt::AlignCenter);
     for (std::size_t row = 0; row < std::size(kLayerTable); ++row) {
-        rowLabel(kLayerTable[row].label, kLayerTable[row].labelRight, kLayerRows[row]);
-        for (int layer = 0; layer < kMaxLayers; ++layer)
-            m_layerTable[row][static_cast<std::size_t>(layer)] = AddBox(
-                BoxName(kLayerTable[row].firstBox + layer), kLayerX[layer], kLayerRows[row], kLayerWidth);
+        rowLabel(kLayerTable[row].field, kLayerTable[row].labelRight, kLayerRows[row]);
+        for (int layer = 0; layer < kMaxLayers; ++layer) {
+            QLineEdit* box = AddBox(BoxName(kLayerTable[row].firstBox + layer), kLayerX[layer],
+                                    kLayerRows[row], kLayerWidth);
+            m_layerTable[row][static_cast<std::size_t>(layer)] = box;
+            m_boxes.push_back({box, FieldSlot{&FieldNamed(kLayerTable[row].field), 1, layer + 1}});
+        }
     }
 
     for (int layer = 0; layer < kRootLayers; ++layer)
         AddLabel(QString::fromLatin1(kLayerHeadings[layer]).trimmed(), kRootX[layer], kRootHeadingY,
                  kRootWidth, 195, Qt::AlignCenter);
     for (std::size_t row = 0; row < std::size(kRootTable); ++row) {
-        rowLabel(kRootTable[row].label, kRootTable[row].labelRight, kRootRows[row]);
-        for (int layer = 0; layer < kRootLayers; ++layer)
-            m_rootTable[row][static_cast<std::size_t>(layer)] =
+        rowLabel(kRootTable[row].field, kRootTable[row].labelRight, kRootRows[row]);
+        for (int layer = 0; layer < kRootLayers; ++layer) {
+            QLineEdit* box =
                 AddBox(BoxName(kRootTable[row].firstBox + layer), kRootX[layer], kRootRows[row], kRootWidth);
+            m_rootTable[row][static_cast<std::size_t>(layer)] = box;
+            m_boxes.push_back({box, FieldSlot{&FieldNamed(kRootTable[row].field), 1, layer + 1}});
+        }
     }
 
     connect(AddButton(kBack), &QPushButton::clicked, this, &SoilLayersPage::BackChosen);
@@ -169,15 +159,8 @@ void SoilLayersPage::Load()
     const InputDataSet& data = m_session.DataSet;
     // The count first: its change logic runs, and the boxes filled after it
     // undo whatever it did to the columns.
-    m_count->setText(ToQt(data.SoilLayerCount));
-    for (std::size_t i = 1; i < std::size(kSingles); ++i)
-        m_singles[i - 1]->setText(ToQt(data.*(kSingles[i].field)));
-    for (std::size_t row = 0; row < std::size(kLayerTable); ++row)
-        for (std::size_t layer = 0; layer < kMaxLayers; ++layer)
-            m_layerTable[row][layer]->setText(ToQt((data.*(kLayerTable[row].field))[layer]));
-    for (std::size_t row = 0; row < std::size(kRootTable); ++row)
-        for (std::size_t layer = 0; layer < kRootLayers; ++layer)
-            m_rootTable[row][layer]->setText(ToQt((data.*(kRootTable[row].field))[layer]));
+    for (const auto& [box, slot] : m_boxes)
+        box->setText(ToQt(SlotText(data, slot)));
 }
 
 std::vector<QLineEdit*> SoilLayersPage::LayerColumn(int layer) const
@@ -208,7 +191,7 @@ void SoilLayersPage::MarkLayerColumnNotAvailable(int layer)
 
 void SoilLayersPage::CountChanged(const QString& text)
 {
-    if (m_session.Values.Mode != StartMode::EnterData)
+    if (m_session.Cycle.Mode != StartMode::EnterData)
         return;
     static constexpr CountRule kRule{1, 5, "Columns number must be Great than 0!",
                                      "Columns number must be less than 6!"};
@@ -224,15 +207,8 @@ void SoilLayersPage::CountChanged(const QString& text)
 void SoilLayersPage::StoreSoilLayers()
 {
     InputDataSet& data = m_session.DataSet;
-    data.SoilLayerCount = FromQt(m_count->text());
-    for (std::size_t i = 1; i < std::size(kSingles); ++i)
-        data.*(kSingles[i].field) = FromQt(m_singles[i - 1]->text());
-    for (std::size_t row = 0; row < std::size(kLayerTable); ++row)
-        for (std::size_t layer = 0; layer < kMaxLayers; ++layer)
-            (data.*(kLayerTable[row].field))[layer] = FromQt(m_layerTable[row][layer]->text());
-    for (std::size_t row = 0; row < std::size(kRootTable); ++row)
-        for (std::size_t layer = 0; layer < kRootLayers; ++layer)
-            (data.*(kRootTable[row].field))[layer] = FromQt(m_rootTable[row][layer]->text());
+    for (const auto& [box, slot] : m_boxes)
+        SlotText(data, slot) = StoredText(box);
     // Three layers: layers 4 and 5 of these three take layer 3's values.
     if (LeadingNumber(data.SoilLayerCount) == 3) {
         for (LayerTexts* field : {&data.LayerThickness, &data.InitialWater, &data.FieldCapacity}) {
@@ -244,13 +220,15 @@ void SoilLayersPage::StoreSoilLayers()
 
 void SoilLayersPage::Continue()
 {
+    if (!HoldsOneValueEach(m_boxes, m_dialogs))
+        return;
     StoreSoilLayers();
     // A count beyond 16 bits is kept at the nearest limit and refused below.
     const WholeCount count = ToWholeCount(LeadingNumber(FromQt(m_count->text())));
-    m_session.Values.ActiveLayerCount = count.value;
+    m_session.Cycle.ActiveLayerCount = count.value;
     if (!count.inRange || count.value < 1 || count.value > 5) {
         m_dialogs.Tell(
-            this, QStringLiteral("Error!"),
+            this, kRefusedTitle,
             QStringLiteral("The specified number of soil layers must be within the min and max values."));
         return;
     }

@@ -3,6 +3,7 @@
 #include "pages/parameter_page.h"
 
 #include <array>
+#include <vector>
 
 namespace quilvan {
 
@@ -32,9 +33,9 @@ private:
     Session& m_session;
     Dialogs& m_dialogs;
     QLineEdit* m_count = nullptr;
-    std::array<QLineEdit*, 5> m_singles{};                   // Text4 .. Text16
     std::array<std::array<QLineEdit*, 5>, 5> m_layerTable{}; // [row][layer]
     std::array<std::array<QLineEdit*, 2>, 2> m_rootTable{};  // [row][layer]
+    std::vector<BoxSlot> m_boxes;                            // every box, the count first
 };
 
 } // namespace quilvan

@@ -30,14 +30,14 @@ constexpr int kRowStep = 300;
 constexpr int kLayerLabelX = 120, kLayerLabelWidth = 660;
 
 struct TableSpec {
-    const char* title;
+    const char* field; // its caption is the table's title
     int titleX;
     int titleY;
     int firstRowY;
     int firstBox; // Text number of value 1, layer 1
 };
-constexpr TableSpec kWaterTable{"Soil Water", 900, 1080, 1740, 6};
-constexpr TableSpec kPotentialTable{"Soil water Potential (cm of water):", 660, 3660, 4320, 53};
+constexpr TableSpec kWaterTable{"SoilWater", 900, 1080, 1740, 6};
+constexpr TableSpec kPotentialTable{"SoilWaterPotential", 660, 3660, 4320, 53};
 constexpr int kColumnHeadingAbove = 300;
 
 constexpr PageButton kBack{"Command1", "Back...", QRect(1080, 5910, 1605, 465), true};
@@ -55,10 +55,11 @@ constexpr UnitText kUnits[] = {{kSoilWater}};
 SoilWaterPage::SoilWaterPage(Session& session, Dialogs& dialogs)
     : ParameterPage("frmData4", "Quilvan - [Input Data 4]", kUnits), m_session(session), m_dialogs(dialogs)
 {
-    AddLabel(QStringLiteral("Number of Values of Soil water Potential:"), 120, kCountY + 60, kCountX - 180,
-             195, Qt::AlignRight | Qt::AlignVCenter);
+    AddLabel(Caption("SwpValueCount"), 120, kCountY + 60, kCountX - 180, 195,
+             Qt::AlignRight | Qt::AlignVCenter);
     AddLabel(QStringLiteral("Value"), kCountX, kHeadingY, kCountWidth, 195, Qt::AlignCenter);
     m_count = AddBox(QStringLiteral("Text1"), kCountX, kCountY, kCountWidth);
+    m_boxes.push_back({m_count, FieldSlot{&FieldNamed("SwpValueCount")}});
     AddLabel(QStringLiteral("Min"), kBoundMinX, kHeadingY, 495, 195, Qt::AlignCenter);
     AddLabel(QStringLiteral("Max"), kBoundMaxX, kHeadingY, 495, 195, Qt::AlignCenter);
     AddBoundLabel(QStringLiteral("LabelMin"), QStringLiteral("3"), kBoundMinX, kCountY);
@@ -68,17 +69,19 @@ SoilWaterPage::SoilWaterPage(Session& session, Dialogs& dialogs)
 
     for (auto [layout, table] :
          {std::pair{&kWaterTable, &m_water}, std::pair{&kPotentialTable, &m_potential}}) {
-        AddLabel(QString::fromLatin1(layout->title), layout->titleX, layout->titleY, 3000);
+        AddLabel(Caption(layout->field), layout->titleX, layout->titleY, 3000);
         for (int value = 0; value < kSoilWaterSlots; ++value)
             AddLabel(QStringLiteral("Value%1").arg(value + 1), kFirstColumnX + value * kColumnStep,
                      layout->firstRowY - kColumnHeadingAbove, kBoxWidth, 195, Qt::AlignCenter);
         for (int layer = 0; layer < kMaxLayers; ++layer) {
             const int y = layout->firstRowY + layer * kRowStep;
             AddLabel(QStringLiteral("Layer%1").arg(layer + 1), kLayerLabelX, y + 45, kLayerLabelWidth);
-            for (int value = 0; value < kSoilWaterSlots; ++value)
-                (*table)[static_cast<std::size_t>(value)][static_cast<std::size_t>(layer)] =
-                    AddBox(QStringLiteral("Text%1").arg(layout->firstBox + 9 * layer + value),
-                           kFirstColumnX + value * kColumnStep, y, kBoxWidth, kBoxHeight);
+            for (int value = 0; value < kSoilWaterSlots; ++value) {
+                QLineEdit* box = AddBox(QStringLiteral("Text%1").arg(layout->firstBox + 9 * layer + value),
+                                        kFirstColumnX + value * kColumnStep, y, kBoxWidth, kBoxHeight);
+                (*table)[static_cast<std::size_t>(value)][static_cast<std::size_t>(layer)] = box;
+                m_boxes.push_back({box, FieldSlot{&FieldNamed(layout->field), value + 1, layer + 1}});
+            }
         }
     }
 
@@ -95,7 +98,7 @@ void SoilWaterPage::Load()
 {
     CentreOnScreen(this);
     LoadSoilWaterTables();
-    const int active = m_session.Values.ActiveLayerCount;
+    const int active = m_session.Cycle.ActiveLayerCount;
     if (active >= 1 && active <= 4)
         for (int layer = active + 1; layer <= kMaxLayers; ++layer)
             MarkLayerRowNotAvailable(layer);
@@ -103,24 +106,14 @@ void SoilWaterPage::Load()
 
 void SoilWaterPage::LoadSoilWaterTables()
 {
-    const InputDataSet& data = m_session.DataSet;
-    m_count->setText(ToQt(data.SwpValueCount));
-    for (auto [field, table] :
-         {std::pair{&data.SoilWater, &m_water}, std::pair{&data.SoilWaterPotential, &m_potential}})
-        for (std::size_t layer = 0; layer < kMaxLayers; ++layer)
-            for (std::size_t value = 0; value < kSoilWaterSlots; ++value)
-                (*table)[value][layer]->setText(ToQt((*field)[value][layer]));
+    for (const auto& [box, slot] : m_boxes)
+        box->setText(ToQt(SlotText(m_session.DataSet, slot)));
 }
 
 void SoilWaterPage::StoreSoilWaterTables()
 {
-    InputDataSet& data = m_session.DataSet;
-    data.SwpValueCount = FromQt(m_count->text());
-    for (auto [field, table] :
-         {std::pair{&data.SoilWater, &m_water}, std::pair{&data.SoilWaterPotential, &m_potential}})
-        for (std::size_t layer = 0; layer < kMaxLayers; ++layer)
-            for (std::size_t value = 0; value < kSoilWaterSlots; ++value)
-                (*field)[value][layer] = FromQt((*table)[value][layer]->text());
+    for (const auto& [box, slot] : m_boxes)
+        SlotText(m_session.DataSet, slot) = StoredText(box);
 }
 
 void SoilWaterPage::MarkLayerRowNotAvailable(int layer)
@@ -137,7 +130,7 @@ void SoilWaterPage::EmptyValueColumn(int value)
     if (value < 4 || value > kSoilWaterSlots)
         return;
     // Only the rows of the layers in use; the later rows keep their "N/A".
-    const int layers = std::clamp<int>(m_session.Values.ActiveLayerCount, 0, kMaxLayers);
+    const int layers = std::clamp<int>(m_session.Cycle.ActiveLayerCount, 0, kMaxLayers);
     for (Table* table : {&m_water, &m_potential})
         for (int layer = 0; layer < layers; ++layer)
             (*table)[static_cast<std::size_t>(value - 1)][static_cast<std::size_t>(layer)]->clear();
@@ -154,7 +147,7 @@ void SoilWaterPage::MarkValueColumnNotAvailable(int value)
 
 void SoilWaterPage::CountChanged(const QString& text)
 {
-    if (m_session.Values.Mode != StartMode::EnterData)
+    if (m_session.Cycle.Mode != StartMode::EnterData)
         return;
     static constexpr CountRule kRule{3, 9, "Columns number must be greater than 2!",
                                      "Columns number must be less than 10!"};
@@ -169,10 +162,12 @@ void SoilWaterPage::CountChanged(const QString& text)
 
 void SoilWaterPage::Continue()
 {
+    if (!HoldsOneValueEach(m_boxes, m_dialogs))
+        return;
     StoreSoilWaterTables();
     const WholeCount count = ToWholeCount(LeadingNumber(FromQt(m_count->text())));
     if (!count.inRange || count.value < 3 || count.value > 9) {
-        m_dialogs.Tell(this, QStringLiteral("Error!"),
+        m_dialogs.Tell(this, kRefusedTitle,
                        QStringLiteral("The specified number of values of soil water potential must be within "
                                       "the min and max values."));
         return;

@@ -3,6 +3,7 @@
 #include "pages/parameter_page.h"
 
 #include <array>
+#include <vector>
 
 namespace quilvan {
 
@@ -36,6 +37,7 @@ private:
     QLineEdit* m_count = nullptr;
     Table m_water{};
     Table m_potential{};
+    std::vector<BoxSlot> m_boxes; // every box, the count first
 };
 
 } // namespace quilvan

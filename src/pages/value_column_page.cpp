@@ -18,18 +18,20 @@ constexpr int kHeadingWidth = 600;
 
 } // namespace
 
-ValueColumnPage::ValueColumnPage(InputDataSet& dataSet, const ValueColumnLayout& layout)
-    : ParameterPage(layout.windowName, layout.caption, layout.units), m_dataSet(dataSet), m_layout(layout)
+ValueColumnPage::ValueColumnPage(InputDataSet& dataSet, Dialogs& dialogs, const ValueColumnLayout& layout)
+    : ParameterPage(layout.windowName, layout.caption, layout.units), m_dataSet(dataSet), m_dialogs(dialogs),
+      m_layout(layout)
 {
     QLabel* heading = AddLabel(QStringLiteral("Value"), layout.headingX, layout.headingY, kHeadingWidth);
     heading->setObjectName(QStringLiteral("lblValue"));
     for (const ValueRow& row : layout.rows) {
-        QLabel* label = AddLabel(QString::fromLatin1(row.label), row.labelLeft, row.y + row.labelDrop,
-                                 row.labelWidth, kLabelHeight, Qt::AlignRight | Qt::AlignVCenter);
+        QLabel* label = AddLabel(Caption(row.field), row.labelLeft, row.y + row.labelDrop, row.labelWidth,
+                                 kLabelHeight, Qt::AlignRight | Qt::AlignVCenter);
         label->setObjectName(QStringLiteral("lbl") + QString::fromLatin1(row.box));
         label->setAutoFillBackground(!layout.transparentLabels);
         m_boxes.push_back(
-            AddBox(QString::fromLatin1(row.box), layout.boxX, row.y, layout.boxWidth, kBoxHeight));
+            {AddBox(QString::fromLatin1(row.box), layout.boxX, row.y, layout.boxWidth, kBoxHeight),
+             FieldSlot{&FieldNamed(row.field)}});
     }
     if (layout.back)
         connect(AddButton(*layout.back), &QPushButton::clicked, this, &ValueColumnPage::BackChosen);
@@ -41,14 +43,16 @@ ValueColumnPage::ValueColumnPage(InputDataSet& dataSet, const ValueColumnLayout&
 
 void ValueColumnPage::LoadFromDataSet()
 {
-    for (std::size_t i = 0; i < m_boxes.size(); ++i)
-        m_boxes[i]->setText(ToQt(m_dataSet.*(m_layout.rows[i].field)));
+    for (const auto& [box, slot] : m_boxes)
+        box->setText(ToQt(SlotText(m_dataSet, slot)));
 }
 
 void ValueColumnPage::Continue()
 {
-    for (std::size_t i = 0; i < m_boxes.size(); ++i)
-        m_dataSet.*(m_layout.rows[i].field) = FromQt(m_boxes[i]->text());
+    if (!HoldsOneValueEach(m_boxes, m_dialogs))
+        return;
+    for (const auto& [box, slot] : m_boxes)
+        SlotText(m_dataSet, slot) = StoredText(box);
     emit ContinueChosen();
 }
 

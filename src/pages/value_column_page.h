@@ -13,15 +13,15 @@ class QLineEdit;
 namespace quilvan {
 
 // One row of a page with a single column of value boxes: the box, its row,
-// its right-aligned label and the data set field it shows.
+// its right-aligned label's place and the data set field it shows, by its
+// name in the field registry, which gives the label's text.
 struct ValueRow {
     const char* box;
     int y;
-    const char* label;
+    const char* field;
     int labelLeft;
     int labelWidth;
     int labelDrop; // how much lower than its box the label stands
-    std::string InputDataSet::*field;
 };
 
 // Everything that tells the value-column pages apart, in twips.
@@ -43,11 +43,12 @@ struct ValueColumnLayout {
 
 // A parameter page with one column of boxes under a "Value" heading. Boxes
 // are filled from the data set when the page loads and copied back, as text
-// and unchanged, on Continue; Back copies nothing.
+// without outer blanks, on Continue, which a box holding more than one value
+// refuses; Back copies nothing.
 class ValueColumnPage : public ParameterPage {
     Q_OBJECT
 public:
-    ValueColumnPage(InputDataSet& dataSet, const ValueColumnLayout& layout);
+    ValueColumnPage(InputDataSet& dataSet, Dialogs& dialogs, const ValueColumnLayout& layout);
 
     // Copies each field into its box.
     void LoadFromDataSet();
@@ -56,8 +57,9 @@ private:
     void Continue();
 
     InputDataSet& m_dataSet;
+    Dialogs& m_dialogs;
     const ValueColumnLayout& m_layout;
-    std::vector<QLineEdit*> m_boxes;
+    std::vector<BoxSlot> m_boxes;
 };
 
 } // namespace quilvan

@@ -15,7 +15,7 @@ struct Session;
 class WatershedPage : public ValueColumnPage {
     Q_OBJECT
 public:
-    explicit WatershedPage(Session& session);
+    WatershedPage(Session& session, Dialogs& dialogs);
 
     // The page's load: in a Data-File or Default-File cycle reads the data file
     // into the data set and shows it; in an Enter-Data cycle the boxes stay

@@ -4,24 +4,76 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QTimer>
 
 #ifndef _WIN32
+#include <csignal>
 #include <unistd.h>
+#endif
+#ifdef __linux__
+#include <sys/prctl.h>
 #endif
 
 namespace quilvan {
 
 namespace {
 
-QString FirstLines(const QByteArray& output, int count)
+#ifndef _WIN32
+// The engine runs in a process group of its own, so that whatever it starts
+// is ended with it.
+void SignalGroup(const QProcess& process, int signal)
 {
-    QStringList lines = QString::fromLocal8Bit(output).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    for (QString& line : lines)
-        line = line.trimmed();
-    return lines.mid(0, count).join(QLatin1Char('\n'));
+    if (const qint64 pid = process.processId(); pid > 0)
+        ::kill(static_cast<pid_t>(-pid), signal);
+}
+#endif
+
+void EndNow(QProcess& process)
+{
+#ifndef _WIN32
+    SignalGroup(process, SIGKILL);
+#endif
+    process.kill();
+    process.waitForFinished(1000);
 }
 
 } // namespace
+
+QString EngineMessages(const QByteArray& output, int maxLines, int maxLength)
+{
+    // "cquilvan: error E301: ..." says why the run failed; warnings only add.
+    static const QRegularExpression error(QStringLiteral(R"(\berror\s+E\d{3}\b)"));
+    QStringList errors, others;
+    for (QString line : QString::fromLocal8Bit(output).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        line = line.trimmed();
+        if (line.isEmpty())
+            continue;
+        if (line.size() > maxLength)
+            line = line.left(maxLength - 3) + QStringLiteral("...");
+        (error.match(line).hasMatch() ? errors : others) << line;
+    }
+    return (errors + others).mid(0, maxLines).join(QLatin1Char('\n'));
+}
+
+EngineRunner::~EngineRunner()
+{
+    if (m_process)
+        EndNow(*m_process);
+}
+
+void EngineRunner::Stop()
+{
+    if (!m_process || m_stopped)
+        return;
+    m_stopped = true;
+#ifndef _WIN32
+    SignalGroup(*m_process, SIGTERM);
+#endif
+    m_process->terminate();
+    QProcess* process = m_process;
+    QTimer::singleShot(kStopGraceMs, process, [process] { EndNow(*process); });
+}
 
 std::expected<void, QString> EngineRunner::Run(const QString& program, const QStringList& arguments,
                                                const QString& outputPath)
@@ -32,10 +84,20 @@ std::expected<void, QString> EngineRunner::Run(const QString& program, const QSt
 
     QProcess process;
 #ifndef _WIN32
-    // A process group of its own, so that nothing the engine starts outlives it.
-    process.setChildProcessModifier([] { ::setpgid(0, 0); });
+    const pid_t parent = ::getpid();
+    process.setChildProcessModifier([parent] {
+        ::setpgid(0, 0);
+#ifdef __linux__
+        // Should the program die without ending the engine, the system ends it.
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != parent)
+            ::_exit(127);
+#endif
+    });
 #endif
     process.setProcessChannelMode(QProcess::SeparateChannels);
+    m_process = &process;
+    m_stopped = false;
     QEventLoop loop;
     bool failedToStart = false;
     QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
@@ -47,16 +109,23 @@ std::expected<void, QString> EngineRunner::Run(const QString& program, const QSt
         }
     });
     process.start(program, arguments);
+    // User input goes on being delivered, so that it is dropped where it
+    // lands (on disabled buttons) instead of being replayed after the run.
     if (!failedToStart && process.state() != QProcess::NotRunning)
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
+        loop.exec();
+    m_process = nullptr;
 
     if (failedToStart)
         return std::unexpected(
             QStringLiteral("The engine %1 cannot be started: %2").arg(program, process.errorString()));
+    if (m_stopped) {
+        QFile::remove(outputPath);
+        return std::unexpected(QStringLiteral("The engine %1 was stopped.").arg(program));
+    }
     if (process.exitStatus() != QProcess::NormalExit)
         return std::unexpected(QStringLiteral("The engine %1 stopped abnormally.").arg(program));
     if (process.exitCode() != 0) {
-        const QString said = FirstLines(process.readAllStandardError(), 4);
+        const QString said = EngineMessages(process.readAllStandardError());
         return std::unexpected(
             QStringLiteral("The engine ended with exit status %1.").arg(process.exitCode()) +
             (said.isEmpty() ? QString() : QStringLiteral("\n\n") + said));

@@ -5,12 +5,16 @@
 
 #include <expected>
 
+class QProcess;
+
 namespace quilvan {
 
 // Runs the engine and waits for it while the windows go on repainting. The
 // engine is started with an argument list, never through a shell, so folders
 // with blanks or quotes in their names work. An old output file is removed
 // first, so that a run which writes none cannot be mistaken for a result.
+// The engine never outlives the program: it is ended when the runner is
+// destroyed, and on Linux also when the program itself dies.
 class EngineRunner {
 public:
     // The engine's arguments: the switch, the input, the output.
@@ -19,12 +23,34 @@ public:
         return {QStringLiteral("/d"), inputPath, outputPath};
     }
 
+    // How long a stopped engine has to end by itself before it is killed.
+    static constexpr int kStopGraceMs = 2000;
+
+    EngineRunner() = default;
+    EngineRunner(const EngineRunner&) = delete;
+    EngineRunner& operator=(const EngineRunner&) = delete;
+    ~EngineRunner();
+
     // Runs program with the arguments and waits until it has ended. Fails,
     // with a message for the user, when the program cannot be started,
-    // crashes, ends with a non-zero exit status (its first lines of error
-    // output are quoted), or ends without writing outputPath.
-    static std::expected<void, QString> Run(const QString& program, const QStringList& arguments,
-                                            const QString& outputPath);
+    // crashes, ends with a non-zero exit status (the reasons it printed are
+    // quoted), ends without writing outputPath, or was stopped.
+    std::expected<void, QString> Run(const QString& program, const QStringList& arguments,
+                                     const QString& outputPath);
+
+    bool IsRunning() const { return m_process != nullptr; }
+    // Ends the running engine: asked to end, then killed after kStopGraceMs.
+    // Run then returns a failure and removes whatever output was written.
+    void Stop();
+
+private:
+    QProcess* m_process = nullptr;
+    bool m_stopped = false;
 };
+
+// What the engine printed, for the user: its error lines ("E ...") first,
+// then as many of the other lines as fit, at most maxLines lines, each cut
+// to maxLength characters.
+QString EngineMessages(const QByteArray& output, int maxLines = 10, int maxLength = 200);
 
 } // namespace quilvan

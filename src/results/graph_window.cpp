@@ -22,7 +22,9 @@ constexpr double kMonthX[] = {805, 1504, 2208, 2912, 3616, 4320, 5024, 5728, 643
 // Loops over ticks and labels stop here, so that an absurd engine output (a
 // right range of a billion units) cannot freeze the window.
 constexpr int kMaxAxisMarks = 200;
-constexpr double kLabelLineTwips = 207;
+// The unit captions stand at the top of each axis, inside the frame, under
+// the year caption's line.
+constexpr double kUnitCaptionTop = 240, kLeftUnitX = 870, kRightUnitRightX = 8470;
 
 struct QuantityLook {
     const char* button; // null: the quantity has no button
@@ -32,8 +34,8 @@ struct QuantityLook {
     QColor legend;
     QColor curve;
 };
-// Indexed by r - 1.
-const QuantityLook kQuantities[16] = {
+// Indexed by row number - 1; BALANCE has no entry.
+const QuantityLook kQuantities[kBudgetQuantityCount - 1] = {
     {"cmdPrecip", "Precipitation", QRect(360, 5280, 1215, 375), 375, 1545, 5680, {255, 0, 0}, {255, 0, 0}},
     {"cmdInf", "Infiltration", QRect(360, 5760, 1215, 375), 375, 1545, 6160, {0, 0, 255}, {0, 0, 255}},
     {"cmdInt", "Intercept-Et", QRect(1800, 5280, 1215, 375), 1815, 2985, 5680, {80, 80, 80}, {80, 80, 80}},
@@ -101,6 +103,11 @@ int MarkCount(double count)
     return static_cast<int>(std::min<double>(std::ceil(count), kMaxAxisMarks));
 }
 
+const QuantityLook& LookOf(BudgetQuantity quantity)
+{
+    return kQuantities[RowNumber(quantity) - 1];
+}
+
 } // namespace
 
 GraphWindow::GraphWindow(const Session& session) : m_session(session)
@@ -110,17 +117,18 @@ GraphWindow::GraphWindow(const Session& session) : m_session(session)
     setWindowFlag(Qt::WindowMinimizeButtonHint, false);
     setFont(SerifFont());
 
-    for (int r = 1; r <= 16; ++r) {
-        const QuantityLook& look = kQuantities[r - 1];
-        if (!look.button)
+    for (const BudgetQuantity quantity : kBudgetQuantities) {
+        if (!IsPlottable(quantity) || !LookOf(quantity).button)
             continue;
+        const QuantityLook& look = LookOf(quantity);
         auto* button = new QPushButton(QString::fromLatin1(look.caption), this);
         button->setObjectName(QString::fromLatin1(look.button));
         PlaceTwips(button, look.place.x(), look.place.y(), look.place.width(), look.place.height());
         QPalette palette = button->palette();
-        palette.setColor(QPalette::Button, r == 2 ? kWindowGrey : QColor(Qt::white));
+        palette.setColor(QPalette::Button,
+                         quantity == BudgetQuantity::Infiltration ? kWindowGrey : QColor(Qt::white));
         button->setPalette(palette);
-        connect(button, &QPushButton::clicked, this, [this, r] { PlotQuantity(r); });
+        connect(button, &QPushButton::clicked, this, [this, quantity] { PlotQuantity(quantity); });
     }
     auto* clear = new QPushButton(QStringLiteral("Clear"), this);
     clear->setObjectName(QStringLiteral("Command12"));
@@ -135,11 +143,11 @@ GraphWindow::GraphWindow(const Session& session) : m_session(session)
     MoveToTwips(this, kLeft, kTop);
 }
 
-void GraphWindow::PlotQuantity(int r)
+void GraphWindow::PlotQuantity(BudgetQuantity quantity)
 {
-    if (r < 1 || r > 16)
+    if (!IsPlottable(quantity))
         return;
-    m_curves.push_back(r);
+    m_curves.push_back(quantity);
     update();
 }
 
@@ -176,13 +184,12 @@ void GraphWindow::paintEvent(QPaintEvent* event)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing, false);
     DrawFrame(painter);
-    for (const int r : m_curves)
-        DrawQuantity(painter, r);
+    for (const BudgetQuantity quantity : m_curves)
+        DrawQuantity(painter, quantity);
 }
 
 void GraphWindow::DrawFrame(QPainter& painter) const
 {
-    const GraphScale& scale = m_session.Scale;
     const EngineOutputEntries& entries = m_session.Entries;
     painter.setPen(QPen(Qt::black, 2, Qt::SolidLine, Qt::FlatCap));
     painter.drawLine(At(kLeftAxisX, kPlotTopY), At(kLeftAxisX, kPlotAxisY));
@@ -190,38 +197,29 @@ void GraphWindow::DrawFrame(QPainter& painter) const
     painter.drawLine(At(kRightAxisX, kPlotTopY), At(kRightAxisX, kPlotAxisY));
     for (int k = 1; k <= 10; ++k)
         painter.drawLine(At(800 + 704.0 * k, 4850), At(800 + 704.0 * k, kPlotAxisY));
-    for (int k = 0; k < MarkCount(scale.LeftTop); ++k)
-        painter.drawLine(At(800, kPlotTopY + k * scale.LeftStep), At(850, kPlotTopY + k * scale.LeftStep));
-    for (int k = 0; k < MarkCount(scale.RightRange); ++k)
-        painter.drawLine(At(8470, kPlotTopY + k * scale.RightStep),
-                         At(8520, kPlotTopY + k * scale.RightStep));
+    for (const double y : LeftTicks())
+        painter.drawLine(At(800, y), At(850, y));
+    for (const double y : RightTicks())
+        painter.drawLine(At(8470, y), At(8520, y));
 
-    // Labels are printed line by line: each moves the text position down by
-    // one line height. The label formula is built on a line of 207 twips
-    // (202 + 5), which puts every label just above its tick; the toolkit's
-    // own line for this font is shorter and would let the labels creep up
-    // the axis, one more step with every label.
     const QFontMetrics metrics(painter.font());
-    constexpr double lineHeight = kLabelLineTwips;
     auto print = [&](double x, double top, const QString& text) {
         painter.drawText(At(x, top) + QPointF(0, metrics.ascent()), text);
     };
+    // A label's digits are centred on its tick: half their height below it
+    // is the baseline.
+    auto printCentred = [&](const PlacedText& label) {
+        const QPointF at = At(label.x, label.centreY);
+        painter.drawText(at + QPointF(0, metrics.capHeight() / 2.0), label.text);
+    };
     painter.setPen(palette().color(QPalette::WindowText));
-    double y = 40;
-    double counter = scale.LeftTop;
-    for (int k = 0; k < MarkCount(scale.LeftTop + 1); ++k) {
-        y += (scale.LeftStep - 202) - 5;
-        counter -= 1;
-        print(510, y, PrintedNumber(counter));
-        y += lineHeight;
-    }
-    y = 40;
-    counter = scale.RightTop;
-    for (int k = 0; k < MarkCount(scale.RightRange + 1); ++k) {
-        y += (scale.RightStep - 202) - 5;
-        print(8620, y, PrintedNumber(counter));
-        y += lineHeight;
-        counter -= 1;
+    for (const PlacedText& label : LeftLabels())
+        printCentred(label);
+    for (const PlacedText& label : RightLabels())
+        printCentred(label);
+    if (const QString unit = UnitCaption(); !unit.isEmpty()) {
+        print(kLeftUnitX, kUnitCaptionTop, unit);
+        print(kRightUnitRightX - metrics.horizontalAdvance(unit) * kTwipsPerPixel, kUnitCaptionTop, unit);
     }
     for (int m = 1; m <= kMonthCount; ++m) {
         const std::string_view name = MonthName(entries, m);
@@ -232,10 +230,54 @@ void GraphWindow::DrawFrame(QPainter& painter) const
     print(500, 70, QString::fromLatin1(caption.data(), static_cast<qsizetype>(caption.size())));
 }
 
-void GraphWindow::DrawQuantity(QPainter& painter, int r) const
+std::vector<GraphWindow::PlacedText> GraphWindow::LeftLabels() const
 {
-    const QuantityLook& look = kQuantities[r - 1];
-    const auto quantity = static_cast<BudgetQuantity>(r);
+    // LeftTop - 1 down to -1: the x axis stands for -1.
+    const GraphScale& scale = m_session.Scale;
+    std::vector<PlacedText> labels;
+    for (int k = 0; k < MarkCount(scale.LeftTop + 1); ++k) {
+        const double value = scale.LeftTop - 1 - k;
+        labels.push_back({PrintedNumber(value), 510, scale.LeftY(value)});
+    }
+    return labels;
+}
+
+std::vector<GraphWindow::PlacedText> GraphWindow::RightLabels() const
+{
+    const GraphScale& scale = m_session.Scale;
+    std::vector<PlacedText> labels;
+    for (int k = 0; k < MarkCount(scale.RightRange + 1); ++k) {
+        const double value = scale.RightTop - k;
+        labels.push_back({PrintedNumber(value), 8620, scale.RightY(value)});
+    }
+    return labels;
+}
+
+std::vector<double> GraphWindow::LeftTicks() const
+{
+    std::vector<double> ticks;
+    for (int k = 0; k < MarkCount(m_session.Scale.LeftTop); ++k)
+        ticks.push_back(kPlotTopY + k * m_session.Scale.LeftStep);
+    return ticks;
+}
+
+std::vector<double> GraphWindow::RightTicks() const
+{
+    std::vector<double> ticks;
+    for (int k = 0; k < MarkCount(m_session.Scale.RightRange); ++k)
+        ticks.push_back(kPlotTopY + k * m_session.Scale.RightStep);
+    return ticks;
+}
+
+QString GraphWindow::UnitCaption() const
+{
+    const std::string caption = quilvan::UnitCaption(m_session.Entries);
+    return QString::fromLatin1(caption.data(), static_cast<qsizetype>(caption.size()));
+}
+
+void GraphWindow::DrawQuantity(QPainter& painter, BudgetQuantity quantity) const
+{
+    const QuantityLook& look = LookOf(quantity);
     const bool right = IsRightAxisQuantity(quantity);
     // Right-axis strokes and curves are one pixel wide and dashed.
     const Qt::PenStyle style = right ? Qt::DashLine : Qt::SolidLine;

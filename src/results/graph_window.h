@@ -3,6 +3,8 @@
 #include "budget/budget_quantity.h"
 #include "kit/flow_window.h"
 
+#include <QString>
+
 #include <vector>
 
 class QPainter;
@@ -21,15 +23,33 @@ class GraphWindow : public FlowWindow {
 public:
     explicit GraphWindow(const Session& session);
 
-    // Draws the legend stroke and the curve of quantity r (1..16).
-    void PlotQuantity(int r);
+    // Draws the legend stroke and the curve of a quantity; BALANCE draws nothing.
+    void PlotQuantity(BudgetQuantity quantity);
     // Hides the window and shows it again with an empty frame.
     void Clear();
     // Hides the window; the next showing starts with an empty frame.
     void CloseGraph();
 
     // The quantities plotted since the frame was last erased, in order.
-    const std::vector<int>& Curves() const { return m_curves; }
+    const std::vector<BudgetQuantity>& Curves() const { return m_curves; }
+
+    // A text of the frame as it is drawn: x of its left edge and the y the
+    // middle of its digits stands on, in twips.
+    struct PlacedText {
+        QString text;
+        double x = 0;
+        double centreY = 0;
+    };
+    // The axis labels, each level with the tick of its value: the left ones
+    // from the top down, then the right ones.
+    std::vector<PlacedText> LeftLabels() const;
+    std::vector<PlacedText> RightLabels() const;
+    // The y of every left and right tick, from the top down.
+    std::vector<double> LeftTicks() const;
+    std::vector<double> RightTicks() const;
+    // "(cm)": the unit of the values, as the engine output names it; empty
+    // when it names none.
+    QString UnitCaption() const;
 
 signals:
     // "Close" hid the window.
@@ -42,10 +62,10 @@ protected:
 
 private:
     void DrawFrame(QPainter& painter) const;
-    void DrawQuantity(QPainter& painter, int r) const;
+    void DrawQuantity(QPainter& painter, BudgetQuantity quantity) const;
 
     const Session& m_session;
-    std::vector<int> m_curves;
+    std::vector<BudgetQuantity> m_curves;
 };
 
 } // namespace quilvan

@@ -15,21 +15,19 @@ namespace {
 
 void Report(Dialogs& dialogs, QWidget* parent, const QString& what, const Error& error)
 {
-    dialogs.Tell(parent, QStringLiteral("Quilvan"), what + QStringLiteral("\n\n") + ToQt(error.Message()),
+    dialogs.Tell(parent, kQuilvanTitle, what + QStringLiteral("\n\n") + ToQt(error.Message()),
                  Dialogs::Icon::Exclamation);
 }
 
 // The save window's choice: write the data set under the chosen name.
 void SaveIfChosen(Session& session, Dialogs& dialogs, QWidget* parent, const std::vector<ClimateRow>& dayRows)
 {
-    const Dialogs::SaveChoice choice =
-        dialogs.AskToSave(parent, QFile::decodeName(QByteArray::fromStdString(session.Values.DataFilePath)));
+    const Dialogs::SaveChoice choice = dialogs.AskToSave(parent, PathToQt(session.Cycle.DataFilePath));
     if (!choice.save)
         return;
-    const std::string fileName = QFile::encodeName(choice.fileName.trimmed()).toStdString();
+    const std::string fileName = PathFromQt(choice.fileName.trimmed());
     if (fileName.empty()) {
-        dialogs.Tell(parent, QStringLiteral("Quilvan"),
-                     QStringLiteral("No file name was given: nothing was saved."),
+        dialogs.Tell(parent, kQuilvanTitle, QStringLiteral("No file name was given: nothing was saved."),
                      Dialogs::Icon::Exclamation);
         return;
     }
@@ -46,13 +44,13 @@ bool PrepareEngineInput(Session& session, Dialogs& dialogs, QWidget* grid,
                         const std::vector<ClimateRow>& dayRows)
 {
     const std::string input = session.EngineInputPath();
-    const StartMode mode = session.Values.Mode;
+    const StartMode mode = session.Cycle.Mode;
     if (mode == StartMode::DataFile || mode == StartMode::DefaultFile) {
         const auto answer =
-            dialogs.Ask(grid, {QStringLiteral("Quilvan 1.0"), QStringLiteral("Have you changed any data?"),
+            dialogs.Ask(grid, {kChangedDataTitle, QStringLiteral("Have you changed any data?"),
                                Dialogs::Buttons::YesNo, Dialogs::Icon::Question});
         if (answer != Dialogs::Answer::Yes) {
-            const auto bytes = ReadWholeFile(session.Values.DataFilePath);
+            const auto bytes = ReadWholeFile(session.Cycle.DataFilePath);
             if (!bytes) {
                 Report(dialogs, grid, QStringLiteral("The data file cannot be copied for the engine."),
                        bytes.error());

@@ -1,11 +1,14 @@
 #include "results/simulation_window.h"
 
 #include "kit/dialogs.h"
+#include "kit/input_drop.h"
 #include "kit/look.h"
+#include "kit/qt_text.h"
 #include "kit/screen_helpers.h"
 #include "kit/session.h"
 #include "results/engine_runner.h"
 
+#include <QCloseEvent>
 #include <QFile>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -17,11 +20,6 @@ namespace {
 // Places and sizes in twips, as designed.
 constexpr int kWidth = 5070, kHeight = 3375;
 const QString kWelcome = QStringLiteral("Please click on the start button to begin the simulation.\n");
-
-QString NativePath(const std::string& path)
-{
-    return QFile::decodeName(QByteArray::fromStdString(path));
-}
 
 } // namespace
 
@@ -73,12 +71,14 @@ void SimulationWindow::RunEngine()
     m_cancel->setEnabled(false);
     BeginBusy();
     m_start->setEnabled(false);
-    SetBusy(true);
-    const auto run = EngineRunner::Run(NativePath(m_session.EngineProgramPath()),
-                                       EngineRunner::Arguments(NativePath(m_session.EngineInputPath()),
-                                                               NativePath(m_session.EngineOutputPath())),
-                                       NativePath(m_session.EngineOutputPath()));
-    SetBusy(false);
+    std::expected<void, QString> run;
+    {
+        const InputDrop drop(this, [this] { OfferToStop(); });
+        run = m_runner.Run(PathToQt(m_session.EngineProgramPath()),
+                           EngineRunner::Arguments(PathToQt(m_session.EngineInputPath()),
+                                                   PathToQt(m_session.EngineOutputPath())),
+                           PathToQt(m_session.EngineOutputPath()));
+    }
     EndBusy();
     if (!run) {
         // Nothing to view: back to the first state, so the user can go back
@@ -86,13 +86,39 @@ void SimulationWindow::RunEngine()
         m_text->setPlainText(QStringLiteral("The simulation did not complete."));
         m_start->setEnabled(true);
         m_cancel->setEnabled(true);
-        m_dialogs.Tell(this, QStringLiteral("Quilvan"), run.error(), Dialogs::Icon::Exclamation);
+        m_dialogs.Tell(this, kQuilvanTitle, run.error(), Dialogs::Icon::Exclamation);
         return;
     }
     m_text->setPlainText(QStringLiteral("The simulation is complete."));
     m_cancel->hide();
     m_viewResults->show();
     m_viewResults->setEnabled(true);
+}
+
+void SimulationWindow::closeEvent(QCloseEvent* event)
+{
+    if (!m_runner.IsRunning()) {
+        FlowWindow::closeEvent(event);
+        return;
+    }
+    // The window stays to show how the run ended.
+    event->ignore();
+    OfferToStop();
+}
+
+void SimulationWindow::OfferToStop()
+{
+    // One question at a time: a close through the frame while it is up
+    // must not stack a second one.
+    if (m_asking)
+        return;
+    m_asking = true;
+    const auto answer =
+        m_dialogs.Ask(this, {kQuilvanTitle, QStringLiteral("The simulation is still running. Stop it?"),
+                             Dialogs::Buttons::YesNo, Dialogs::Icon::Question});
+    m_asking = false;
+    if (answer == Dialogs::Answer::Yes)
+        m_runner.Stop();
 }
 
 void SimulationWindow::OfferCancel()

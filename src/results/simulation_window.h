@@ -1,6 +1,7 @@
 #pragma once
 
 #include "kit/flow_window.h"
+#include "results/engine_runner.h"
 
 class QPlainTextEdit;
 class QPushButton;
@@ -11,7 +12,8 @@ struct Session;
 class Dialogs;
 
 // frmRuntime: Start runs the engine once and waits for it; then View
-// Results takes over where Cancel stood.
+// Results takes over where Cancel stood. While the engine runs, a close
+// through the frame or Escape offers to stop it: the way out of a hung run.
 class SimulationWindow : public FlowWindow {
     Q_OBJECT
 public:
@@ -23,17 +25,24 @@ public:
     // when the results cannot be shown.
     void OfferCancel();
 
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
 signals:
     void CancelChosen();
     void ViewResultsChosen();
 
 private:
+    void OfferToStop();
+
     Session& m_session;
     Dialogs& m_dialogs;
     QPlainTextEdit* m_text = nullptr;
     QPushButton* m_start = nullptr;
     QPushButton* m_cancel = nullptr;
     QPushButton* m_viewResults = nullptr;
+    EngineRunner m_runner;
+    bool m_asking = false;
 };
 
 } // namespace quilvan

@@ -8,6 +8,7 @@
 
 #include <QFrame>
 #include <QHeaderView>
+#include <QLabel>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTableWidget>
@@ -58,11 +59,7 @@ WaterBudgetWindow::WaterBudgetWindow(const Session& session, Dialogs& dialogs)
     setWindowFlag(Qt::WindowMinimizeButtonHint, false);
     setFont(SerifFont());
 
-    auto* panel = new QFrame(this);
-    panel->setObjectName(QStringLiteral("SSPanel1"));
-    panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
-    panel->setLineWidth(2);
-    PlaceTwips(panel, kPanel.x(), kPanel.y(), kPanel.width(), kPanel.height());
+    QFrame* panel = AddRaisedPanel(this, QStringLiteral("SSPanel1"), kPanel);
 
     // The grid: the fixed part (row titles as its row header, the summary
     // column) beside the month columns, which scroll.
@@ -78,6 +75,13 @@ WaterBudgetWindow::WaterBudgetWindow(const Session& session, Dialogs& dialogs)
     const int fixedWidth =
         TwipsToPixels(kTitleColumnWidth) + TwipsToPixels(kValueColumnWidth) + 2 * m_fixed->frameWidth();
     m_fixed->setGeometry(0, 0, fixedWidth, grid->height());
+    // The corner cell names the unit of every value in the table.
+    m_unit = new QLabel(m_fixed);
+    m_unit->setObjectName(QStringLiteral("UnitCaption"));
+    m_unit->setAlignment(Qt::AlignCenter);
+    m_unit->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_unit->setGeometry(m_fixed->frameWidth(), m_fixed->frameWidth(), TwipsToPixels(kTitleColumnWidth),
+                        TwipsToPixels(kRowHeight));
     m_months = MakeTable(grid, kMonthCount);
     m_months->setObjectName(QStringLiteral("grdMonthMonths"));
     m_months->verticalHeader()->hide();
@@ -130,6 +134,7 @@ void WaterBudgetWindow::Load()
     for (int m = 1; m <= kMonthCount; ++m)
         months << SlotText(MonthLabel(entries, m));
     m_months->setHorizontalHeaderLabels(months);
+    m_unit->setText(SlotText(UnitCaption(entries)));
     for (const BudgetQuantity quantity : kBudgetQuantities) {
         const int row = RowNumber(quantity) - 1;
         auto* summary = new QTableWidgetItem(SlotText(SummaryValueText(entries, quantity)));
@@ -147,7 +152,7 @@ QString WaterBudgetWindow::CellText(int row, int column) const
         return {};
     if (row == 0) {
         if (column == 0)
-            return {};
+            return m_unit->text();
         QTableWidget* table = column == 1 ? m_fixed : m_months;
         return table->horizontalHeaderItem(column == 1 ? 0 : column - 2)->text();
     }
@@ -160,8 +165,8 @@ QString WaterBudgetWindow::CellText(int row, int column) const
 
 void WaterBudgetWindow::AskRestart()
 {
-    const auto answer = m_dialogs.Ask(
-        this, {QStringLiteral("Quilvan"), kRestartText, Dialogs::Buttons::OkCancel, Dialogs::Icon::None});
+    const auto answer =
+        m_dialogs.Ask(this, {kQuilvanTitle, kRestartText, Dialogs::Buttons::OkCancel, Dialogs::Icon::None});
     if (answer == Dialogs::Answer::Ok)
         emit RestartConfirmed();
 }

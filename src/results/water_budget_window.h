@@ -2,6 +2,7 @@
 
 #include "kit/flow_window.h"
 
+class QLabel;
 class QTableWidget;
 
 namespace quilvan {
@@ -31,7 +32,7 @@ public:
 
 signals:
     void GraphChosen();
-    // A row was chosen; the flow plots quantities 1 to 16.
+    // A row (1..17, 0 the title row) was chosen; the flow plots its quantity.
     void RowChosen(int row);
     void RestartConfirmed();
 
@@ -41,6 +42,7 @@ private:
     const Session& m_session;
     Dialogs& m_dialogs;
     QTableWidget* m_fixed = nullptr;
+    QLabel* m_unit = nullptr; // in the corner cell
     QTableWidget* m_months = nullptr;
 };
 

@@ -3,6 +3,7 @@
 #include "common/file_io.h"
 #include "common/leading_number.h"
 #include "common/number_format.h"
+#include "common/text.h"
 
 #include <cmath>
 #include <vector>
@@ -10,25 +11,6 @@
 namespace quilvan {
 
 namespace {
-
-std::vector<std::string_view> SplitLines(std::string_view text)
-{
-    std::vector<std::string_view> lines;
-    std::size_t start = 0;
-    for (std::size_t i = 0; i < text.size();) {
-        const char c = text[i];
-        if (c == '\r' || c == '\n') {
-            lines.push_back(text.substr(start, i - start));
-            i += (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ? 2 : 1;
-            start = i;
-        } else {
-            ++i;
-        }
-    }
-    if (start < text.size())
-        lines.push_back(text.substr(start));
-    return lines;
-}
 
 std::vector<std::string_view> SplitWords(std::string_view line)
 {

@@ -42,6 +42,9 @@ void BatchConvertTest::unitOptions_data()
                                                        "pascal",   "--temp", "farenheit", "--wind", "ml/hour"}
                                         << "single_block_units.in";
     QTest::newRow("km/hour") << QStringList{"--wind", "km/hour"} << "single_block_kmh.in";
+    // Read as the conversion dialog reads a typed unit.
+    QTest::newRow("km/hour, other case and blanks")
+        << QStringList{"--wind", " KM/Hour "} << "single_block_kmh.in";
 }
 
 void BatchConvertTest::unitOptions()
@@ -102,9 +105,9 @@ void BatchConvertTest::refusedUnitWords_data()
     QTest::newRow("precipitation") << "--precip"
                                    << "mm"
                                    << "valid: cm, inch";
-    QTest::newRow("solar radiation, wrong case") << "--solar"
-                                                 << "KJ/m2"
-                                                 << "valid: langley, kJ/m2";
+    QTest::newRow("solar radiation, another unit") << "--solar"
+                                                   << "W/m2"
+                                                   << "valid: langley, kJ/m2";
     QTest::newRow("vapor pressure, usual spelling") << "--vapor"
                                                     << "millibar"
                                                     << "valid: milibar, pascal";

@@ -2,6 +2,8 @@
 
 #include <QtTest>
 
+#include <filesystem>
+
 using namespace quilvan::testing;
 
 namespace {
@@ -79,36 +81,70 @@ void BatchResultsTest::failures_data()
     // {data} is the fixture folder.
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("outDat"); // "old", "hard link" (of short.n1c) or "read-only"
     QTest::newRow("table: missing output")
         << QStringList{"table", "{dir}/missing.n1c", "{dir}/out.dat"}
-        << "quilvan-batch: {dir}/missing.n1c: cannot be opened: No such file or directory";
+        << "quilvan-batch: {dir}/missing.n1c: cannot be opened: No such file or directory"
+        << "old";
     QTest::newRow("table: 200 items") << QStringList{"table", "{dir}/short.n1c", "{dir}/out.dat"}
                                       << "quilvan-batch: {dir}/short.n1c: holds 200 items of engine output; "
-                                         "261 are needed";
+                                         "261 are needed"
+                                      << "old";
     QTest::newRow("scale: 200 items") << QStringList{"scale", "{dir}/short.n1c"}
                                       << "quilvan-batch: {dir}/short.n1c: holds 200 items of engine output; "
-                                         "261 are needed";
+                                         "261 are needed"
+                                      << "old";
     QTest::newRow("table: OUT cannot be created")
         << QStringList{"table", "{data}/water_year.n1c", "{data}/water_year.n1c/table.dat"}
-        << "quilvan-batch: {data}/water_year.n1c/table.dat: cannot be created: Not a directory";
+        << "quilvan-batch: {data}/water_year.n1c/table.dat: cannot be created: Not a directory"
+        << "old";
+    QTest::newRow("table: OUT is DATAOUT, spelled otherwise")
+        << QStringList{"table", "{dir}/short.n1c", "{dir}/./short.n1c"}
+        << "quilvan-batch: {dir}/./short.n1c: Output file must be different from Input file!"
+        << "old";
+    QTest::newRow("table: OUT is a hard link of DATAOUT")
+        << QStringList{"table", "{dir}/short.n1c", "{dir}/out.dat"}
+        << "quilvan-batch: {dir}/out.dat: Output file must be different from Input file!"
+        << "hard link";
+    QTest::newRow("table: DATAOUT is table.dat, OUT left out")
+        << QStringList{"table", "table.dat"}
+        << "quilvan-batch: table.dat: Output file must be different from Input file!"
+        << "old";
+    QTest::newRow("table: OUT read-only")
+        << QStringList{"table", "{data}/water_year.n1c", "{dir}/out.dat"}
+        << "quilvan-batch: {dir}/out.dat: cannot be written: it is read-only"
+        << "read-only";
     QTest::newRow("table: no arguments") << QStringList{"table"}
                                          << "quilvan-batch: usage: quilvan-batch table DATAOUT [OUT] (table "
-                                            "needs DATAOUT and at most one OUT)";
+                                            "needs DATAOUT and at most one OUT)"
+                                         << "old";
     QTest::newRow("scale: two arguments")
         << QStringList{"scale", "{dir}/short.n1c", "{dir}/out.dat"}
-        << "quilvan-batch: usage: quilvan-batch scale DATAOUT (scale needs DATAOUT)";
+        << "quilvan-batch: usage: quilvan-batch scale DATAOUT (scale needs DATAOUT)"
+        << "old";
 }
 
 void BatchResultsTest::failures()
 {
     QFETCH(QStringList, args);
     QFETCH(QString, message);
+    QFETCH(QString, outDat);
     QTemporaryDir dir;
     QByteArray shortOutput;
     for (int n = 1; n <= 200; ++n)
         shortOutput += "ITEM " + QByteArray::number(n) + ": " + QByteArray::number(n) + "\r\n";
     WriteFileBytes(dir.filePath("short.n1c"), shortOutput);
-    WriteFileBytes(dir.filePath("out.dat"), "old\r\n");
+    namespace fs = std::filesystem;
+    const fs::path outPath = dir.filePath("out.dat").toStdString();
+    const QByteArray old = outDat == "hard link" ? shortOutput : QByteArray("old\r\n");
+    if (outDat == "hard link")
+        fs::create_hard_link(dir.filePath("short.n1c").toStdString(), outPath);
+    else
+        WriteFileBytes(dir.filePath("out.dat"), old);
+    // The mode bits decide, so the refusal shows also where root runs it.
+    if (outDat == "read-only")
+        fs::permissions(outPath, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    const auto mode = fs::status(outPath).permissions();
     const QString data = QString(QUILVAN_TEST_DATA) + "/results";
     for (auto& arg : args)
         arg.replace("{dir}", dir.path()).replace("{data}", data);
@@ -119,7 +155,9 @@ void BatchResultsTest::failures()
     QCOMPARE(run.out, QByteArray());
     QCOMPARE(QString::fromLocal8Bit(run.err), message + "\n");
     // Nothing written, nothing replaced.
-    QCOMPARE(FileBytes(dir.filePath("out.dat")), QByteArray("old\r\n"));
+    QCOMPARE(FileBytes(dir.filePath("out.dat")), old);
+    QVERIFY(fs::status(outPath).permissions() == mode);
+    QCOMPARE(FileBytes(dir.filePath("short.n1c")), shortOutput);
     QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
              (QStringList{"out.dat", "short.n1c"}));
 }

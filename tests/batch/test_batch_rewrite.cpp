@@ -39,6 +39,10 @@ void BatchRewriteTest::failuresGiveStatus2AndOneLine_data()
     QTest::newRow("unwritable output")
         << QStringList{"rewrite", kData + "two_layers.in", kData + "two_layers.in/x"}
         << "quilvan-batch: " + kData + "two_layers.in/x: cannot be created";
+    QTest::newRow("OUT is IN, spelled otherwise")
+        << QStringList{"rewrite", kData + "two_layers.in", kData + "../datafile/two_layers.in"}
+        << "quilvan-batch: " + kData +
+               "../datafile/two_layers.in: Output file must be different from Input file!";
     QTest::newRow("missing argument") << QStringList{"rewrite", "in.in"} << "quilvan-batch: usage:";
     QTest::newRow("unknown command") << QStringList{"frobnicate"} << "quilvan-batch: unknown command";
 }
@@ -48,7 +52,9 @@ void BatchRewriteTest::failuresGiveStatus2AndOneLine()
     QFETCH(QStringList, arguments);
     QFETCH(QString, message);
     QTemporaryDir dir;
+    const QByteArray fixture = FileBytes(kData + "two_layers.in");
     const BatchRun run = RunBatch(arguments, dir.path());
+    QCOMPARE(FileBytes(kData + "two_layers.in"), fixture);
     QCOMPARE(run.exitCode, 2);
     QVERIFY2(run.ErrText().startsWith(message), qPrintable(run.ErrText()));
     QCOMPARE(run.err.count('\n'), 1);

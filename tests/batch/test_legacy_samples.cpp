@@ -1,6 +1,7 @@
 #include "batch_runner.h"
 
 #include "common/leading_number.h"
+#include "data/data_fields.h"
 #include "data/data_file.h"
 #include "data/input_data_set.h"
 
@@ -38,80 +39,17 @@ int ReadInto(const QString& path, InputDataSet& dataSet)
     return *read;
 }
 
-// Every parameter field of the data set with its name, layer and value slots
-// counted from 1. The climate section is compared on its own.
+// Every parameter slot of the data set, named as the field registry names
+// it. The climate section is compared on its own.
 std::vector<std::pair<QString, std::string>> ParameterFields(const InputDataSet& d)
 {
     std::vector<std::pair<QString, std::string>> fields;
-    const auto addSlots = [&](const char* name, const auto& values) {
-        for (std::size_t i = 0; i < values.size(); ++i)
-            fields.emplace_back(QStringLiteral("%1[%2]").arg(QLatin1StringView(name)).arg(i + 1), values[i]);
-    };
-#define QUILVAN_FIELD(name) fields.emplace_back(QStringLiteral(#name), d.name)
-#define QUILVAN_SLOTS(name) addSlots(#name, d.name)
-    QUILVAN_FIELD(Aspect);
-    QUILVAN_FIELD(Slope);
-    QUILVAN_FIELD(Latitude);
-    QUILVAN_FIELD(SoilLayerCount);
-    QUILVAN_FIELD(SwpValueCount);
-    QUILVAN_FIELD(ConductivityIncrements);
-    QUILVAN_FIELD(ResidualWater);
-    QUILVAN_FIELD(SurfaceTension);
-    QUILVAN_FIELD(WaterDensity);
-    QUILVAN_FIELD(WaterViscosity);
-    QUILVAN_FIELD(WaterTemperature);
-    QUILVAN_FIELD(Gravity);
-    QUILVAN_FIELD(UnsatConductivityExponent);
-    QUILVAN_SLOTS(LayerThickness);
-    QUILVAN_SLOTS(InitialWater);
-    QUILVAN_SLOTS(FieldCapacity);
-    QUILVAN_FIELD(AirPressure);
-    QUILVAN_FIELD(AirSpecificHeat);
-    QUILVAN_FIELD(LeafLength);
-    QUILVAN_FIELD(HiddenCanopyValue);
-    QUILVAN_SLOTS(RootArea);
-    QUILVAN_SLOTS(RootPercent);
-    QUILVAN_FIELD(SoilNetEnergyFlux);
-    QUILVAN_FIELD(SoilNetFluxVariation);
-    QUILVAN_FIELD(HiddenVegetationValue1);
-    QUILVAN_FIELD(HiddenVegetationValue2);
-    QUILVAN_FIELD(HiddenVegetationValue3);
-    QUILVAN_FIELD(InterceptionMin);
-    QUILVAN_FIELD(InterceptionMax);
-    QUILVAN_FIELD(MinLeafAreaIndex);
-    QUILVAN_FIELD(MaxLeafAreaIndex);
-    QUILVAN_FIELD(LeafOutStart);
-    QUILVAN_FIELD(LeafOutEnd);
-    QUILVAN_FIELD(LeafFallStart);
-    QUILVAN_FIELD(LeafFallEnd);
-    QUILVAN_FIELD(MinStomatalResSummer);
-    QUILVAN_FIELD(MinStomatalResWinter);
-    QUILVAN_FIELD(ConvLatentRatioSummer);
-    QUILVAN_FIELD(ConvLatentRatioWinter);
-    QUILVAN_FIELD(AlbedoSummer);
-    QUILVAN_FIELD(AlbedoWinter);
-    QUILVAN_FIELD(PotentialAtMaxResSummer);
-    QUILVAN_FIELD(PotentialAtMaxResWinter);
-    QUILVAN_FIELD(MaxStomatalResSummer);
-    QUILVAN_FIELD(MaxStomatalResWinter);
-    QUILVAN_FIELD(RxuCurveSummer);
-    QUILVAN_FIELD(RxuCurveWinter);
-    QUILVAN_FIELD(LitterResistance);
-    QUILVAN_SLOTS(Porosity);
-    QUILVAN_SLOTS(SatConductivity);
-    for (std::size_t j = 0; j < d.SoilWater.size(); ++j) {
-        for (std::size_t i = 0; i < kMaxLayers; ++i) {
-            fields.emplace_back(QStringLiteral("SoilWater[%1][%2]").arg(j + 1).arg(i + 1), d.SoilWater[j][i]);
-            fields.emplace_back(QStringLiteral("SoilWaterPotential[%1][%2]").arg(j + 1).arg(i + 1),
-                                d.SoilWaterPotential[j][i]);
-        }
-    }
-    QUILVAN_SLOTS(LayerTitle);
-    QUILVAN_SLOTS(LayerExtraLine);
-    QUILVAN_FIELD(MiscBlockCount);
-    QUILVAN_FIELD(MiscBlockTitle);
-#undef QUILVAN_FIELD
-#undef QUILVAN_SLOTS
+    for (const DataField& field : DataFields())
+        for (int layer = 1; layer <= field.layers; ++layer)
+            for (int value = 1; value <= field.values; ++value) {
+                const FieldSlot slot{&field, value, layer};
+                fields.emplace_back(QString::fromStdString(SlotName(slot)), SlotText(d, slot));
+            }
     return fields;
 }
 

@@ -198,6 +198,8 @@ void WeatherCommandTest::refusedRuns_data()
                                     << "BAD_STATS: line 2: the row of month 1 has 3 items, expected 17";
     QTest::newRow("base missing") << with(6, "/nonexistent/base.in")
                                   << "quilvan-batch: /nonexistent/base.in: cannot be opened";
+    QTest::newRow("OUT is BASE") << with(6, "OUT") << "Output file must be different from Input file!";
+    QTest::newRow("OUT is STATS") << with(1, "OUT") << "Output file must be different from Input file!";
     QTest::newRow("latitude not a number")
         << with(6, "NO_LATITUDE") << "NO_LATITUDE: line 1: the latitude \"N/A\" is no number";
     QTest::newRow("latitude beyond the pole")

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 using namespace quilvan;
 
 class CommonTest : public QObject {
@@ -35,6 +37,11 @@ private slots:
     void trimBlanks();
     void programPath();
     void atomicWriteKeepsOldFileOnFailure();
+    void atomicWriteKeepsModeAndLinks_data();
+    void atomicWriteKeepsModeAndLinks();
+    void sameFile_data();
+    void sameFile();
+    void splitLinesAndByteOrderMark();
 };
 
 void CommonTest::leadingNumber_data()
@@ -62,13 +69,24 @@ void CommonTest::leadingNumber_data()
     QTest::newRow("day label") << "Jan:1" << 0.0;
     QTest::newRow("overflow") << "1E999" << std::numeric_limits<double>::max();
     QTest::newRow("underflow") << "1E-999" << 0.0;
+    QTest::newRow("underflow drops the sign") << "-1E-400" << 0.0;
+    const QString zeros(330, '0');
+    QTest::newRow("330 zeros after the point") << "0." + zeros + "1" << 0.0;
+    QTest::newRow("330 zeros after the point, negative") << "-0." + zeros + "1" << 0.0;
+    QTest::newRow("400 digits, then E-1")
+        << "1" + QString(400, '0') + "E-1" << std::numeric_limits<double>::max();
+    QTest::newRow("400 digits, negative") << "-1" + QString(400, '0') << -std::numeric_limits<double>::max();
+    QTest::newRow("tiny, then a negative exponent") << "0." + zeros + "1E-20" << 0.0;
+    QTest::newRow("exponent of a thousand digits") << "5E-" + QString(1000, '9') << 0.0;
 }
 
 void CommonTest::leadingNumber()
 {
     QFETCH(QString, text);
     QFETCH(double, value);
-    QCOMPARE(LeadingNumber(text.toStdString()), value);
+    const double read = LeadingNumber(text.toStdString());
+    QCOMPARE(read, value);
+    QCOMPARE(std::signbit(read), std::signbit(value));
 }
 
 void CommonTest::wholeCount_data()
@@ -353,6 +371,179 @@ void CommonTest::atomicWriteKeepsOldFileOnFailure()
     const auto missing = ReadWholeFile(path + ".missing");
     QVERIFY(!missing.has_value());
     QVERIFY(missing.error().problem.find("cannot be opened") != std::string::npos);
+}
+
+namespace fs = std::filesystem;
+
+// Each case sets up a folder and names the path written; the file that must
+// hold the new bytes afterwards, its mode, and which paths must be links.
+void CommonTest::atomicWriteKeepsModeAndLinks_data()
+{
+    QTest::addColumn<QString>("setup");
+    QTest::addColumn<QString>("written");
+    QTest::addColumn<QString>("holder");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QStringList>("links");
+    QTest::addColumn<QString>("problem");
+    // setup: "file NAME MODE", "link NAME TARGET", "folder NAME", separated by ';'.
+    QTest::newRow("new file: the usual mode") << ""
+                                              << "out.in"
+                                              << "out.in" << -1 << QStringList{} << "";
+    QTest::newRow("0640 stays 0640") << "file out.in 0640"
+                                     << "out.in"
+                                     << "out.in" << 0640 << QStringList{} << "";
+    QTest::newRow("0755 stays 0755") << "file out.in 0755"
+                                     << "out.in"
+                                     << "out.in" << 0755 << QStringList{} << "";
+    QTest::newRow("0444 is refused") << "file out.in 0444"
+                                     << "out.in"
+                                     << "" << 0444 << QStringList{} << "cannot be written: it is read-only";
+    QTest::newRow("link: its target replaced, the link kept")
+        << "folder real;file real/out.in 0640;link out.in real/out.in"
+        << "out.in"
+        << "real/out.in" << 0640 << QStringList{"out.in"} << "";
+    QTest::newRow("chain of relative links")
+        << "folder a;folder b;file b/data.in 0600;link a/mid.in ../b/data.in;link out.in a/mid.in"
+        << "out.in"
+        << "b/data.in" << 0600 << QStringList{"out.in", "a/mid.in"} << "";
+    QTest::newRow("dangling link: the target is created")
+        << "folder real;link out.in real/new.in"
+        << "out.in"
+        << "real/new.in" << -1 << QStringList{"out.in"} << "";
+    QTest::newRow("link to a read-only file is refused")
+        << "file data.in 0444;link out.in data.in"
+        << "out.in"
+        << "" << 0444 << QStringList{"out.in"} << "cannot be written: it is read-only";
+}
+
+void CommonTest::atomicWriteKeepsModeAndLinks()
+{
+    QFETCH(QString, setup);
+    QFETCH(QString, written);
+    QFETCH(QString, holder);
+    QFETCH(int, mode);
+    QFETCH(QStringList, links);
+    QFETCH(QString, problem);
+    QTemporaryDir dir;
+    const fs::path root = dir.path().toStdString();
+    std::vector<fs::path> oldFiles;
+    for (const QString& step : setup.split(';', Qt::SkipEmptyParts)) {
+        const QStringList words = step.split(' ');
+        const fs::path at = root / words[1].toStdString();
+        if (words[0] == "folder") {
+            fs::create_directory(at);
+        } else if (words[0] == "link") {
+            fs::create_symlink(words[2].toStdString(), at);
+        } else {
+            QVERIFY(WriteFileAtomically(at.string(), "old\r\n").has_value());
+            fs::permissions(at, static_cast<fs::perms>(words[2].toInt(nullptr, 8)));
+            oldFiles.push_back(at);
+        }
+    }
+    const auto result = WriteFileAtomically((root / written.toStdString()).string(), "new\r\n");
+    if (!problem.isEmpty()) {
+        QVERIFY(!result.has_value());
+        QCOMPARE(result.error().file, (root / written.toStdString()).string());
+        QCOMPARE(QString::fromStdString(result.error().problem), problem);
+        for (const auto& old : oldFiles) {
+            QCOMPARE(ReadWholeFile(old.string()).value(), std::string("old\r\n"));
+            QCOMPARE(static_cast<int>(fs::status(old).permissions() & fs::perms::mask), mode);
+        }
+    } else {
+        QVERIFY2(result.has_value(), result ? "" : result.error().Message().c_str());
+        const fs::path target = root / holder.toStdString();
+        QVERIFY(!fs::is_symlink(target));
+        QCOMPARE(ReadWholeFile(target.string()).value(), std::string("new\r\n"));
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        const int wanted = mode >= 0 ? mode : static_cast<int>(0666 & ~mask);
+        QCOMPARE(static_cast<int>(fs::status(target).permissions() & fs::perms::mask), wanted);
+        // Through a link the written path reads the new bytes too.
+        QCOMPARE(ReadWholeFile((root / written.toStdString()).string()).value(), std::string("new\r\n"));
+    }
+    for (const QString& link : links)
+        QVERIFY2(fs::is_symlink(root / link.toStdString()), qPrintable(link));
+    // No temporary file is left in any folder.
+    for (const auto& entry : fs::recursive_directory_iterator(root))
+        QVERIFY2(!entry.path().filename().string().starts_with("."), entry.path().c_str());
+}
+
+void CommonTest::sameFile_data()
+{
+    QTest::addColumn<QString>("setup");
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("second");
+    QTest::addColumn<bool>("same");
+    QTest::newRow("same text") << "a.in"
+                               << "a.in"
+                               << "a.in" << true;
+    QTest::newRow("another spelling") << "a.in"
+                                      << "a.in"
+                                      << "./sub/../a.in" << true;
+    QTest::newRow("another spelling of a file not there") << ""
+                                                          << "new.in"
+                                                          << "./new.in" << true;
+    QTest::newRow("hard link") << "a.in;hard b.in a.in"
+                               << "a.in"
+                               << "b.in" << true;
+    QTest::newRow("symbolic link") << "a.in;soft b.in a.in"
+                                   << "a.in"
+                                   << "b.in" << true;
+    QTest::newRow("link to a file not there yet") << "soft b.in new.in"
+                                                  << "new.in"
+                                                  << "b.in" << true;
+    QTest::newRow("two files") << "a.in;b.in"
+                               << "a.in"
+                               << "b.in" << false;
+    QTest::newRow("one there, one not") << "a.in"
+                                        << "a.in"
+                                        << "b.in" << false;
+}
+
+void CommonTest::sameFile()
+{
+    QFETCH(QString, setup);
+    QFETCH(QString, first);
+    QFETCH(QString, second);
+    QFETCH(bool, same);
+    QTemporaryDir dir;
+    const fs::path root = dir.path().toStdString();
+    fs::create_directory(root / "sub");
+    for (const QString& step : setup.split(';', Qt::SkipEmptyParts)) {
+        const QStringList words = step.split(' ');
+        if (words[0] == "hard")
+            fs::create_hard_link(root / words[2].toStdString(), root / words[1].toStdString());
+        else if (words[0] == "soft")
+            fs::create_symlink(words[2].toStdString(), root / words[1].toStdString());
+        else
+            QVERIFY(WriteFileAtomically((root / words[0].toStdString()).string(), words[0].toStdString()));
+    }
+    const std::string a = (root / first.toStdString()).string();
+    const std::string b = (root / second.toStdString()).string();
+    QCOMPARE(IsSameFile(a, b), same);
+    QCOMPARE(IsSameFile(b, a), same);
+}
+
+void CommonTest::splitLinesAndByteOrderMark()
+{
+    auto lines = [](std::string_view text) {
+        QStringList list;
+        for (const auto line : SplitLines(text))
+            list << QString::fromLatin1(line.data(), static_cast<qsizetype>(line.size()));
+        return list;
+    };
+    QCOMPARE(lines("a\r\nb\nc\rd"), (QStringList{"a", "b", "c", "d"}));
+    QCOMPARE(lines("a\r\n\r\n"), (QStringList{"a", ""}));
+    QCOMPARE(lines("\n\r"), (QStringList{"", ""}));
+    QCOMPARE(lines(""), QStringList{});
+    QCOMPARE(std::string(SkipByteOrderMark("\xEF\xBB\xBF"
+                                           "180")),
+             std::string("180"));
+    QCOMPARE(std::string(SkipByteOrderMark("\xEF\xBB"
+                                           "180")),
+             std::string("\xEF\xBB"
+                         "180"));
+    QCOMPARE(std::string(SkipByteOrderMark("180\xEF\xBB\xBF")), std::string("180\xEF\xBB\xBF"));
 }
 
 QTEST_APPLESS_MAIN(CommonTest)

@@ -1,10 +1,12 @@
 // Damaged files must be refused with a message naming the file, never crash
 // or read out of bounds: seeded mutations of every fixture go through the
-// three readers of outside files (run under the sanitizer build too).
+// three readers of outside files (run under the sanitizer build too), one
+// table row per reader.
 #include "budget/engine_output.h"
 #include "common/file_io.h"
 #include "convert/conversion_progress.h"
 #include "convert/legacy_converter.h"
+#include "data/climate_rows.h"
 #include "data/data_file.h"
 
 #include <QtTest>
@@ -69,76 +71,85 @@ std::vector<std::string> Fixtures(const char* folder, const char* extension)
 
 constexpr int kMutationsPerFile = 150;
 
+enum class Reader { DataFile, LegacyFile, EngineOutput };
+
 } // namespace
+
+Q_DECLARE_METATYPE(Reader)
 
 class DamagedFilesTest : public QObject {
     Q_OBJECT
 private slots:
-    void dataFiles();
-    void legacyFiles();
-    void engineOutputs();
+    void damagedFiles_data();
+    void damagedFiles();
 };
 
-void DamagedFilesTest::dataFiles()
+void DamagedFilesTest::damagedFiles_data()
 {
-    QTemporaryDir dir;
-    const std::string path = dir.filePath("damaged.in").toStdString();
-    const auto fixtures = Fixtures("datafile", ".in");
-    QVERIFY(!fixtures.empty());
-    Mutator mutator(1);
-    for (const auto& fixture : fixtures) {
-        const std::string original = ReadWholeFile(fixture).value();
-        for (int i = 0; i < kMutationsPerFile; ++i) {
-            QVERIFY(WriteFileAtomically(path, mutator.Damage(original)).has_value());
-            InputDataSet dataSet;
-            const auto read = ReadDataFile(path, dataSet);
-            if (!read) {
-                QCOMPARE(read.error().file, path);
-                QVERIFY(!read.error().problem.empty());
-                continue;
-            }
-            // What was read can be written again.
-            QVERIFY(!FormatDataFile(dataSet, {}).empty());
-        }
-    }
+    QTest::addColumn<Reader>("reader");
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("extension");
+    QTest::addColumn<int>("seed");
+    QTest::newRow("data files") << Reader::DataFile << "datafile"
+                                << ".in" << 1;
+    QTest::newRow("legacy files") << Reader::LegacyFile << "legacy"
+                                  << ".set" << 2;
+    QTest::newRow("engine outputs") << Reader::EngineOutput << "results"
+                                    << ".n1c" << 3;
 }
 
-void DamagedFilesTest::legacyFiles()
+void DamagedFilesTest::damagedFiles()
 {
-    const auto fixtures = Fixtures("legacy", ".set");
-    QVERIFY(!fixtures.empty());
-    Mutator mutator(2);
-    for (const auto& fixture : fixtures) {
-        const std::string original = ReadWholeFile(fixture).value();
-        for (int i = 0; i < kMutationsPerFile; ++i) {
-            SilentProgress progress;
-            const auto converted = ConvertLegacyBytes("damaged.set", mutator.Damage(original), {}, progress);
-            if (!converted) {
-                QCOMPARE(converted.error().file, std::string("damaged.set"));
-                QVERIFY(!converted.error().problem.empty());
-            }
-        }
-    }
-}
-
-void DamagedFilesTest::engineOutputs()
-{
+    QFETCH(Reader, reader);
+    QFETCH(QString, folder);
+    QFETCH(QString, extension);
+    QFETCH(int, seed);
     QTemporaryDir dir;
-    const std::string path = dir.filePath("damaged.n1c").toStdString();
-    const auto fixtures = Fixtures("results", ".n1c");
+    const std::string path = dir.filePath("damaged" + extension).toStdString();
+    const auto fixtures = Fixtures(folder.toUtf8().constData(), extension.toUtf8().constData());
     QVERIFY(!fixtures.empty());
-    Mutator mutator(3);
+    Mutator mutator(static_cast<std::uint64_t>(seed));
     for (const auto& fixture : fixtures) {
         const std::string original = ReadWholeFile(fixture).value();
         for (int i = 0; i < kMutationsPerFile; ++i) {
-            QVERIFY(WriteFileAtomically(path, mutator.Damage(original)).has_value());
-            const auto output = ReadEngineOutput(path);
-            if (!output) {
-                QCOMPARE(output.error().file, path);
-                continue;
+            const std::string damaged = mutator.Damage(original);
+            switch (reader) {
+            case Reader::DataFile: {
+                QVERIFY(WriteFileAtomically(path, damaged).has_value());
+                InputDataSet dataSet;
+                const auto read = ReadDataFile(path, dataSet);
+                if (!read) {
+                    QCOMPARE(read.error().file, path);
+                    QVERIFY(!read.error().problem.empty());
+                    break;
+                }
+                // What was read can be written again, and as itself.
+                QVERIFY(!FormatDataFile(dataSet, {}).empty());
+                const auto writable = CheckWritable(dataSet, FreshClimateGridRows(dataSet));
+                QVERIFY2(writable.has_value(), writable ? "" : writable.error().problem.c_str());
+                break;
             }
-            for (int slot = 1; slot <= EngineOutputEntries::kCount; ++slot)
-                QCOMPARE(output->entries.Slot(slot).size(), std::size_t(15));
+            case Reader::LegacyFile: {
+                SilentProgress progress;
+                const auto converted = ConvertLegacyBytes("damaged.set", damaged, {}, progress);
+                if (!converted) {
+                    QCOMPARE(converted.error().file, std::string("damaged.set"));
+                    QVERIFY(!converted.error().problem.empty());
+                }
+                break;
+            }
+            case Reader::EngineOutput: {
+                QVERIFY(WriteFileAtomically(path, damaged).has_value());
+                const auto output = ReadEngineOutput(path);
+                if (!output) {
+                    QCOMPARE(output.error().file, path);
+                    break;
+                }
+                for (int slot = 1; slot <= EngineOutputEntries::kCount; ++slot)
+                    QCOMPARE(output->entries.Slot(slot).size(), std::size_t(15));
+                break;
+            }
+            }
         }
     }
 }

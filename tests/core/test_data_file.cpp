@@ -1,10 +1,13 @@
 #include "common/file_io.h"
+#include "common/text.h"
 #include "data/climate_rows.h"
+#include "data/data_fields.h"
 #include "data/data_file.h"
 
 #include <QtTest>
 
 #include <filesystem>
+#include <set>
 
 using namespace quilvan;
 
@@ -51,6 +54,15 @@ private slots:
     void splitValueItems_data();
     void splitValueItems();
     void valueLineZones();
+    void fieldTextsKeepTheirPlace_data();
+    void fieldTextsKeepTheirPlace();
+    void dayRowsKeepTheirColumns_data();
+    void dayRowsKeepTheirColumns();
+    void textsThatWouldBreakALine_data();
+    void textsThatWouldBreakALine();
+    void slotNames_data();
+    void slotNames();
+    void everySlotComesBack();
     void miscCountLine_data();
     void miscCountLine();
     void emptyDataSetWritesEmptyLines();
@@ -127,6 +139,7 @@ void DataFileTest::lineEndStyles_data()
     QTest::addColumn<QString>("name");
     QTest::newRow("lone LF, last line unended") << "two_layers_lf.in";
     QTest::newRow("lone CR") << "two_layers_cr.in";
+    QTest::newRow("byte order mark before the aspect") << "two_layers_bom.in";
 }
 
 void DataFileTest::lineEndStyles()
@@ -197,13 +210,12 @@ void DataFileTest::roundTrip()
              ToList({first.ClimateLines.begin(), first.ClimateLines.begin() + 2}));
     for (auto* set : {&first, &second})
         std::fill(set->ClimateLines.begin() + 2, set->ClimateLines.end(), std::string());
-    // An empty first item followed by values is written as leading blanks,
-    // which the reader drops: the next value moves into the first slot. The
-    // file without layers has one such line on purpose.
-    if (first.InitialWater[0].empty()) {
-        QCOMPARE(second.InitialWater[0], first.InitialWater[1]);
-        second.InitialWater[0] = "";
-    }
+    // An empty cell of a day row that holds anything comes back as "N/A".
+    for (auto& row : first.ClimateTable)
+        if (std::ranges::any_of(row, [](const std::string& cell) { return !cell.empty(); }))
+            std::ranges::replace(row, std::string(), std::string("N/A"));
+    // Every parameter, an empty first item before values among them (the
+    // file without layers has one on purpose), comes back in its slot.
     QVERIFY(second == first);
     // Rewriting is stable: the second write gives the same bytes.
     const std::string outAgain = dir.filePath("again2.in").toStdString();
@@ -263,8 +275,217 @@ void DataFileTest::valueLineZones()
     // 14-character one pushes the next item to column 29.
     const std::vector<std::string> wide = {"1234567890123", "x", "12345678901234", "y"};
     QCOMPARE(FormatValueLine(wide), std::string("1234567890123 x             12345678901234              y"));
+    // An empty item before a filled one: single commas, blanks dropped.
     const std::vector<std::string> gap = {"a", "", "c"};
-    QCOMPARE(FormatValueLine(gap), std::string("a                           c"));
+    QCOMPARE(FormatValueLine(gap), std::string("a,,c"));
+    const std::vector<std::string> blankFirst = {" ", " 2.000", "52.100"};
+    QCOMPARE(FormatValueLine(blankFirst), std::string(",2.000,52.100"));
+    // Empty items at the end only, or nothing but empty items: the zones.
+    const std::vector<std::string> emptyEnd = {"a", "b", ""};
+    QCOMPARE(FormatValueLine(emptyEnd), std::string("a             b             "));
+    const std::vector<std::string> allEmpty = {"", "", ""};
+    QCOMPARE(FormatValueLine(allEmpty), std::string(28, ' '));
+}
+
+// A typed text, stored as the pages store it (without its outer blanks), at
+// each place of the site line; the other two values are filled. It is
+// written, read back, and every field must hold its own value again, or the
+// write is refused naming the field and the file stays as it was.
+void DataFileTest::fieldTextsKeepTheirPlace_data()
+{
+    QTest::addColumn<int>("position");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("read"); // what the field holds after the read
+    QTest::addColumn<bool>("refused");
+    const char* places[] = {"Aspect", "Slope", "Latitude"};
+    struct Case {
+        const char* typed;
+        const char* read;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"", "", false},   {" ", "", false},        {"2,5", "", true},     {"2 .5", "", true},
+        {"a b", "", true}, {" 3 ", "3.000", false}, {"N/A", "N/A", false}, {"1e3", "1000.000", false},
+    };
+    for (int position = 0; position < 3; ++position)
+        for (const Case& c : cases)
+            QTest::addRow("%s \"%s\"", places[position], c.typed)
+                << position << c.typed << c.read << c.refused;
+}
+
+void DataFileTest::fieldTextsKeepTheirPlace()
+{
+    QFETCH(int, position);
+    QFETCH(QString, typed);
+    QFETCH(QString, read);
+    QFETCH(bool, refused);
+    InputDataSet dataSet = ReadOrFail(Fixture("two_layers.in"));
+    const InputDataSet original = dataSet;
+    const FieldSlot site[] = {{&FieldNamed("Aspect")}, {&FieldNamed("Slope")}, {&FieldNamed("Latitude")}};
+    const char* others[] = {"180.000", "2.000", "52.100"};
+    for (int k = 0; k < 3; ++k)
+        SlotText(dataSet, site[k]) = k == position ? std::string(TrimBlanks(typed.toStdString())) : others[k];
+
+    QTemporaryDir dir;
+    const std::string path = dir.filePath("out.in").toStdString();
+    QVERIFY(WriteFileAtomically(path, "old\r\n").has_value());
+    const auto written = WriteDataFile(path, dataSet, FreshClimateGridRows(dataSet));
+    if (refused) {
+        QVERIFY(!written.has_value());
+        QCOMPARE(written.error().file, path);
+        const QString problem = QString::fromStdString(written.error().problem);
+        QVERIFY2(problem.contains(SlotName(site[position]).c_str()) && problem.contains(typed),
+                 qPrintable(problem));
+        QCOMPARE(ReadWholeFile(path).value(), std::string("old\r\n"));
+        return;
+    }
+    QVERIFY2(written.has_value(), written ? "" : written.error().Message().c_str());
+    InputDataSet back;
+    QVERIFY(ReadDataFile(path, back).has_value());
+    for (int k = 0; k < 3; ++k)
+        QCOMPARE(QString::fromStdString(SlotText(back, site[k])), k == position ? read : QString(others[k]));
+    // The rest of the file is untouched by what the site line holds.
+    QCOMPARE(back.LayerThickness, original.LayerThickness);
+    QCOMPARE(back.LeafFallEnd, original.LeafFallEnd);
+}
+
+// A grid row with one empty cell, in each column, amid filled ones: the
+// filled cells must come back in their columns and the empty one as "N/A",
+// which the engine reads as missing, as it reads an empty cell.
+void DataFileTest::dayRowsKeepTheirColumns_data()
+{
+    QTest::addColumn<int>("empty");
+    for (int column = 0; column < kClimateColumns; ++column)
+        QTest::addRow("column %d empty", column) << column;
+    QTest::addRow("columns 1 to 5 empty") << -1;
+}
+
+void DataFileTest::dayRowsKeepTheirColumns()
+{
+    QFETCH(int, empty);
+    InputDataSet dataSet = ReadOrFail(Fixture("two_layers.in"));
+    std::vector<ClimateRow> rows(3, ClimateRow{"Jan:1", "0.10", "412.30", "8.10", "-2.40", "3.20"});
+    for (int c = 0; c < kClimateColumns; ++c)
+        if (c == empty || (empty < 0 && c > 0))
+            rows[1][static_cast<std::size_t>(c)] = "";
+    // A row of empty cells only is written as the blanks it always was.
+    rows.push_back(ClimateRow{});
+    const std::string bytes = FormatDataFile(dataSet, rows);
+    QVERIFY(bytes.ends_with("\r\n" + std::string(70, ' ') + "\r\n"));
+
+    QTemporaryDir dir;
+    const std::string path = dir.filePath("out.in").toStdString();
+    QVERIFY(WriteDataFile(path, dataSet, rows).has_value());
+    InputDataSet back;
+    QVERIFY(ReadDataFile(path, back).has_value());
+    for (std::size_t r = 0; r < 3; ++r)
+        for (std::size_t c = 0; c < kClimateColumns; ++c)
+            QCOMPARE(back.ClimateTable[r][c], rows[r][c].empty() ? std::string("N/A") : rows[r][c]);
+}
+
+void DataFileTest::textsThatWouldBreakALine_data()
+{
+    QTest::addColumn<QString>("slot");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("layer title") << "LayerTitle[2]"
+                                 << "Upper\r\nlayer";
+    QTest::newRow("misc title") << "MiscBlockTitle"
+                                << "Misc\n";
+    QTest::newRow("soil water value") << "SoilWater[3][1]"
+                                      << "0.2\r0.3";
+    QTest::newRow("misc count with a comma") << "MiscBlockCount"
+                                             << "1,5";
+    QTest::newRow("layer count with a blank") << "SoilLayerCount"
+                                              << "2 5";
+}
+
+void DataFileTest::textsThatWouldBreakALine()
+{
+    QFETCH(QString, slot);
+    QFETCH(QString, text);
+    InputDataSet dataSet = ReadOrFail(Fixture("two_layers.in"));
+    const auto found = FindFieldSlot(slot.toStdString());
+    QVERIFY(found.has_value());
+    SlotText(dataSet, *found) = text.toStdString();
+    QTemporaryDir dir;
+    const auto written = WriteDataFile(dir.filePath("out.in").toStdString(), dataSet, {});
+    QVERIFY(!written.has_value());
+    QVERIFY2(QString::fromStdString(written.error().problem).contains(slot), written.error().problem.c_str());
+    QVERIFY(!QFile::exists(dir.filePath("out.in")));
+}
+
+void DataFileTest::slotNames_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("known");
+    QTest::newRow("single value") << "Aspect" << true;
+    QTest::newRow("single value with a slot") << "Aspect[1]" << false;
+    QTest::newRow("layer 2") << "Porosity[2]" << true;
+    QTest::newRow("layer 6") << "Porosity[6]" << false;
+    QTest::newRow("layer 0") << "Porosity[0]" << false;
+    QTest::newRow("layer missing") << "Porosity" << false;
+    QTest::newRow("root layer 3") << "RootArea[3]" << false;
+    QTest::newRow("value 9 of layer 5") << "SoilWaterPotential[9][5]" << true;
+    QTest::newRow("value 10") << "SoilWater[10][1]" << false;
+    QTest::newRow("value without layer") << "SoilWater[1]" << false;
+    QTest::newRow("trailing text") << "Porosity[2]x" << false;
+    QTest::newRow("unknown") << "Aspekt" << false;
+    QTest::newRow("climate lines are no field") << "ClimateLines[1]" << false;
+}
+
+void DataFileTest::slotNames()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, known);
+    const auto slot = FindFieldSlot(name.toStdString());
+    QCOMPARE(slot.has_value(), known);
+    if (known)
+        QCOMPARE(QString::fromStdString(SlotName(*slot)), name);
+}
+
+// Every slot of the registry gets a text of its own: no two slots share a
+// member, each name finds its slot again, and a written file gives each
+// slot on a line of the file back, on its own line and item.
+void DataFileTest::everySlotComesBack()
+{
+    InputDataSet dataSet;
+    std::vector<FieldSlot> every;
+    QSet<QString> names;
+    for (const DataField& field : DataFields()) {
+        QVERIFY(!names.contains(QString::fromUtf8(field.name.data(), qsizetype(field.name.size()))));
+        names.insert(QString::fromUtf8(field.name.data(), qsizetype(field.name.size())));
+        for (int layer = 1; layer <= field.layers; ++layer)
+            for (int value = 1; value <= field.values; ++value)
+                every.push_back({&field, value, layer});
+    }
+    QCOMPARE(int(every.size()), 13 + 3 * 5 + 4 + 2 * 2 + 2 + 7 + 4 + 6 + 7 + 2 * 5 + 2 * 9 * 5 + 2 * 5 + 2);
+    for (std::size_t k = 0; k < every.size(); ++k) {
+        const FieldSlot& slot = every[k];
+        const bool text = slot.field->reading == Reading::Plain;
+        SlotText(dataSet, slot) = text ? "t" + std::to_string(k) : std::to_string(k) + ".000";
+        const auto found = FindFieldSlot(SlotName(slot));
+        QVERIFY(found && found->field == slot.field && found->value == slot.value &&
+                found->layer == slot.layer);
+    }
+    // The counts are read as counts; the repeated ones are single values.
+    dataSet.SoilLayerCount = "5";
+    dataSet.SwpValueCount = "9";
+    dataSet.ConductivityIncrements = "24";
+    dataSet.MiscBlockCount = "3";
+    for (std::size_t k = 0; k < every.size(); ++k) {
+        const std::string& text = SlotText(dataSet, every[k]);
+        if (!std::set<std::string>{"5", "9", "24", "3"}.contains(text))
+            QVERIFY(text.ends_with(std::to_string(k) +
+                                   (every[k].field->reading == Reading::Plain ? "" : ".000")));
+    }
+    QTemporaryDir dir;
+    const std::string path = dir.filePath("every.in").toStdString();
+    QVERIFY(WriteDataFile(path, dataSet, {}).has_value());
+    InputDataSet back;
+    QVERIFY(ReadDataFile(path, back).has_value());
+    for (const auto& slot : every)
+        if (slot.field->line != FileLine::None)
+            QCOMPARE(SlotText(back, slot), SlotText(dataSet, slot));
 }
 
 void DataFileTest::miscCountLine_data()

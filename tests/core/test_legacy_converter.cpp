@@ -159,6 +159,8 @@ void LegacyConverterTest::goldenFiles_data()
                                                                     << "two_layers_crlf.in" << defaults;
     QTest::newRow("lone LF: Bare reading, 22-day month, start month 8") << "bare_lf.set"
                                                                         << "bare.in" << defaults;
+    QTest::newRow("byte order mark before the aspect") << "bom_crlf.set"
+                                                       << "two_layers_crlf.in" << defaults;
     QTest::newRow("lone CR reads as lone LF") << "bare_cr.set"
                                               << "bare.in" << defaults;
     QTest::newRow("N = 0, fields filling their width, first item 100") << "no_layers.set"
@@ -500,6 +502,8 @@ void LegacyConverterTest::limits_data()
     row("ends before the latitude", "180.0 15.0\r\n\r\n", 2, "expected the latitude, but the file ends");
     row("layer count beyond 16 bits", Replaced(crlf, "\r\n2\r\n", "\r\n40000\r\n"), 2,
         "expected the layer count N as a whole number from -32768 to 32767, found \"40000\"");
+    row("six layers: the data file holds five", Replaced(crlf, "\r\n2\r\n", "\r\n6\r\n"), 2,
+        "expected a layer count N of at most 5, found 6");
     row("n above 51", Replaced(crlf, "3 24 0.45", "52 24 0.45"), 4,
         "expected a value count n of at most 51, found 52");
     row("k beyond 16 bits", Replaced(crlf, "3 24 0.45", "3 -32769 0.45"), 4, "from -32768 to 32767");

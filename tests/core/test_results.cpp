@@ -7,6 +7,7 @@
 #include <QtTest>
 
 #include <cmath>
+#include <limits>
 
 using namespace quilvan;
 
@@ -302,23 +303,30 @@ void ResultsTest::readingCases()
 
 void ResultsTest::lineEndStyles_data()
 {
+    QTest::addColumn<QByteArray>("start");
     QTest::addColumn<QByteArray>("separator");
     QTest::addColumn<QByteArray>("ending");
-    QTest::newRow("CR LF") << QByteArray("\r\n") << QByteArray("\r\n");
-    QTest::newRow("LF") << QByteArray("\n") << QByteArray("\n");
-    QTest::newRow("lone CR") << QByteArray("\r") << QByteArray("\r");
-    QTest::newRow("no line end after the last line") << QByteArray("\r\n") << QByteArray();
+    QTest::newRow("CR LF") << QByteArray() << QByteArray("\r\n") << QByteArray("\r\n");
+    QTest::newRow("LF") << QByteArray() << QByteArray("\n") << QByteArray("\n");
+    QTest::newRow("lone CR") << QByteArray() << QByteArray("\r") << QByteArray("\r");
+    QTest::newRow("no line end after the last line") << QByteArray() << QByteArray("\r\n") << QByteArray();
     QTest::newRow("items beyond the 261st, one unclosed")
-        << QByteArray("\r\n") << QByteArray("\r\nMORE: 1\r\n\"OPEN");
+        << QByteArray() << QByteArray("\r\n") << QByteArray("\r\nMORE: 1\r\n\"OPEN");
+    // An item without a colon shows whether the mark stuck to the first text.
+    QTest::newRow("byte order mark") << QByteArray("\xEF\xBB\xBF") << QByteArray("\r\n")
+                                     << QByteArray("\r\n");
 }
 
 void ResultsTest::lineEndStyles()
 {
+    QFETCH(QByteArray, start);
     QFETCH(QByteArray, separator);
     QFETCH(QByteArray, ending);
     QTemporaryDir dir;
+    auto lines = NumberedLines(261);
+    lines[0] = "v1";
     const auto read =
-        ReadEngineOutput(WriteTemporary(dir, "dataout.n1c", NumberedLines(261).join(separator) + ending));
+        ReadEngineOutput(WriteTemporary(dir, "dataout.n1c", start + lines.join(separator) + ending));
     QVERIFY2(read.has_value(), read ? "" : read.error().Message().c_str());
     for (int n = 1; n <= EngineOutputEntries::kCount; ++n)
         QCOMPARE(SlotBytes(read->entries, n), Padded("v" + QByteArray::number(n)));
@@ -437,6 +445,28 @@ void ResultsTest::graphScale_data()
         << ScaleValues{1, 4500, 400, 1, 0, 1, 4500, 4900};
     QTest::newRow("negative right values in one unit")
         << AllMonths(kRightAxisQuantities, "-1.5") << ScaleValues{1, 4500, 400, -2, -3, 1, 4500, -8600};
+    // Where one less is the same double, the range is one step of the doubles.
+    QTest::newRow("right values at 1E17: the next double below")
+        << AllMonths(kRightAxisQuantities, "1E17")
+        << ScaleValues{1, 4500, 400, 1e17, 1e17 - 16, 16, 281.25, 1e17 * 281.25 + 400};
+    constexpr double kMax = std::numeric_limits<double>::max();
+    const double aboveLowest = std::nextafter(-kMax, 0.0);
+    const double lowestStep = aboveLowest + kMax;
+    QTest::newRow("right values all -1E400: the next double above")
+        << AllMonths(kRightAxisQuantities, "-1E400") << ScaleValues{1,
+                                                                    4500,
+                                                                    400,
+                                                                    aboveLowest,
+                                                                    -kMax,
+                                                                    lowestStep,
+                                                                    4500 / lowestStep,
+                                                                    aboveLowest * (4500 / lowestStep) + 400};
+    QTest::newRow("right values -1E400 and 1E400: halved bounds")
+        << AllMonths(kRightAxisQuantities, "-1E400") + QStringList{Slot(Q::SoilEvap, 6, "1E400")}
+        << ScaleValues{1, 4500, 400, kMax / 2, -kMax / 2, kMax, 4500 / kMax, kMax / 2 * (4500 / kMax) + 400};
+    QTest::newRow("left values -1E400")
+        << AllMonths(kLeftScaleQuantities, "-1E400")
+        << ScaleValues{-kMax, 4500 / -kMax, 4900 - 4500 / -kMax, 1, 0, 1, 4500, 4900};
 }
 
 void ResultsTest::graphScale()
@@ -451,7 +481,8 @@ void ResultsTest::graphScale()
             actual[i] == expected[i],
             qPrintable(
                 QString("field %1: %2, expected %3").arg(i).arg(actual[i], 0, 'g', 17).arg(expected[i])));
-    QVERIFY(std::isfinite(scale.LeftStep) && std::isfinite(scale.RightStep));
+    for (const double value : actual)
+        QVERIFY2(std::isfinite(value), qPrintable(QString::number(value)));
 }
 
 void ResultsTest::readComputesTheScale()

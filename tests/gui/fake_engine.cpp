@@ -1,15 +1,20 @@
 // A stand-in for the engine in the front end's tests. What it does is set by
 // QUILVAN_FAKE_ENGINE: "ok" copies the file named by QUILVAN_FAKE_OUTPUT to
 // the output, "fail" says why on standard error and exits with 3, "silent"
-// exits with 0 and writes nothing, "crash" aborts, "slow" waits a second
-// and then does as "ok". In every case it first
-// writes its arguments, one a line, to args.txt beside the output.
+// exits with 0 and writes nothing, "crash" aborts, "slow" waits two seconds
+// and then does as "ok", "hang" ignores the request to end and never ends,
+// "warnings" prints twelve long warnings and then an error, and exits with 3.
+// In every case it first writes its arguments, one a line, to args.txt
+// beside the output, and its process id to pid.txt.
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <string>
 #include <thread>
+
+#include <unistd.h>
 
 int main(int argc, char** argv)
 {
@@ -25,6 +30,19 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i)
         args << argv[i] << '\n';
     args.close();
+    std::ofstream(output.substr(0, slash == std::string::npos ? 0 : slash + 1) + "pid.txt")
+        << ::getpid() << '\n';
+    if (behaviour == "hang") {
+        std::signal(SIGTERM, SIG_IGN);
+        for (;;)
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+    }
+    if (behaviour == "warnings") {
+        for (int i = 1; i <= 12; ++i)
+            std::fprintf(stderr, "cquilvan: warning W405: day %d: %s\n", i, std::string(300, 'w').c_str());
+        std::fprintf(stderr, "cquilvan: error E301: layer 1 Porosity \"1.4\": must be in [0.05, 0.95]\n");
+        return 3;
+    }
     if (behaviour == "fail") {
         std::fprintf(stderr, "cquilvan: %s: line 7: Porosity of layer 1 is 1.4, valid 0.05 to 0.95\n",
                      argv[2]);
@@ -35,7 +53,7 @@ int main(int argc, char** argv)
     if (behaviour == "crash")
         std::abort();
     if (behaviour == "slow")
-        std::this_thread::sleep_for(std::chrono::seconds(1));
+        std::this_thread::sleep_for(std::chrono::seconds(2));
     const char* source = std::getenv("QUILVAN_FAKE_OUTPUT");
     std::ifstream in(source ? source : "", std::ios::binary);
     std::ofstream out(output, std::ios::binary);

@@ -33,6 +33,8 @@ private slots:
     void resetRestoresTheFilledRowsOnly();
     void dayRowsAreWhatTheGridShows();
     void help();
+    void titleRowsAsLaidOut();
+    void resetHidesTheEditor();
 
 private:
     void Open();
@@ -46,7 +48,7 @@ private:
 void ClimateGridTest::init()
 {
     m_session = std::make_unique<Session>();
-    m_session->Values.ClimateUnitCaptions = kDefaultClimateUnitCaptions;
+    m_session->Cycle.ClimateUnitCaptions = kDefaultClimateUnitCaptions;
     m_dialogs = std::make_unique<ScriptedDialogs>();
     auto& data = m_session->DataSet;
     data.ClimateLines[1] = "31 28 31 30 31 30 31 31 30 31 30 31  1";
@@ -57,7 +59,7 @@ void ClimateGridTest::init()
 
 void ClimateGridTest::cleanup()
 {
-    QVERIFY2(m_dialogs->AllAnswersUsed(), "a queued answer was never asked for");
+    m_dialogs->CheckAllAnswersUsed();
     m_grid.reset();
 }
 
@@ -275,6 +277,40 @@ void ClimateGridTest::editorHidesWhenTheCurrentCellMovesAnotherWay()
     // Scrolling moves the cells away beneath it.
     clickCell(5, 1);
     table->verticalScrollBar()->setValue(table->verticalScrollBar()->value() + 40);
+    QVERIFY(!editor->isVisible());
+}
+
+void ClimateGridTest::titleRowsAsLaidOut()
+{
+    Open();
+    QTableWidget* table = m_grid->Grid();
+    QHeaderView* header = table->horizontalHeader();
+    // Two title rows of 300 twips: the title centred in the first, the unit
+    // in the second, a line between them.
+    QCOMPARE(header->height(), TwipsToPixels(600));
+    const QImage picture = header->grab().toImage();
+    const int left = header->sectionViewportPosition(0), width = header->sectionSize(0);
+    const auto ink = InkRunMiddles(picture, QRect(left + 4, 0, width - 8, header->height()));
+    QCOMPARE(ink.size(), std::size_t(2));
+    QVERIFY2(std::abs(ink[0] - 9.5) <= 1.5, qPrintable(QString::number(ink[0])));
+    QVERIFY2(std::abs(ink[1] - 29.5) <= 1.5, qPrintable(QString::number(ink[1])));
+    const auto grey = [&](int y) { return qGray(picture.pixel(left + 3, y)); };
+    QVERIFY2(grey(19) < grey(12) - 20 || grey(20) < grey(12) - 20, "no line between the title rows");
+    // The six columns fit: no sideways scroll bar, the days scroll.
+    QVERIFY(!table->horizontalScrollBar()->isVisible());
+    QVERIFY(table->verticalScrollBar()->isVisible());
+}
+
+void ClimateGridTest::resetHidesTheEditor()
+{
+    Open();
+    QTableWidget* table = m_grid->Grid();
+    auto* editor = m_grid->findChild<QLineEdit*>("Text1");
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, CellCentre(3, 2));
+    TypeInto(editor, "9");
+    QCOMPARE(m_grid->CellText(3, 2), QString("9.00"));
+    Click(m_grid.get(), "cmdSet");
+    QCOMPARE(m_grid->CellText(3, 2), QString("4.4"));
     QVERIFY(!editor->isVisible());
 }
 

@@ -2,13 +2,16 @@
 #include "convert/conversion_dialog.h"
 #include "convert/conversion_progress_window.h"
 #include "flow_harness.h"
+#include "flow_test.h"
 #include "gui_test_support.h"
 #include "kit/look.h"
 #include "kit/session.h"
 #include "scripted_dialogs.h"
 
 #include <QComboBox>
+#include <QFileDialog>
 #include <QLabel>
+#include <QListView>
 #include <QProgressBar>
 
 #include <memory>
@@ -42,12 +45,16 @@ QString LabelText(QWidget* window, const char* name)
 
 } // namespace
 
-class ConversionTest : public QObject {
+class ConversionTest : public FlowTest {
     Q_OBJECT
+protected:
+    std::string RunFolder() override
+    {
+        m_folder = std::make_unique<QTemporaryDir>();
+        return m_folder->path().toStdString();
+    }
+
 private slots:
-    void initTestCase() { InstallLook(); }
-    void init();
-    void cleanup();
 
     void opensBesideTheMainWindow();
     void pathChecks_data();
@@ -55,31 +62,22 @@ private slots:
     void browseKeepsItsFileName();
     void convertsAndFinishes();
     void selectedEntriesDecideTheUnits();
+    void unknownTypedUnitIsRefused_data();
+    void unknownTypedUnitIsRefused();
     void cancelInTheProgressWindowKeepsTheEntries();
     void failedConversionIsReported();
     void convertFileWhileTheProgressWindowIsUp();
     void lastWindowHiddenByItsButtonEndsTheProgram();
     void defaultSuffixes();
+    void fileDialogFiltersShowEachNameOnce();
+    void progressButtonsHaveTheirOwnAccessKeys();
 
 private:
     ConversionDialog* OpenDialog();
     ConversionProgressWindow* Confirm(const QString& input, const QString& output);
 
     std::unique_ptr<QTemporaryDir> m_folder;
-    std::unique_ptr<FlowHarness> m_run;
 };
-
-void ConversionTest::init()
-{
-    m_folder = std::make_unique<QTemporaryDir>();
-    m_run = std::make_unique<FlowHarness>(m_folder->path().toStdString());
-}
-
-void ConversionTest::cleanup()
-{
-    QVERIFY2(m_run->dialogs.AllAnswersUsed(), "a queued answer was never asked for");
-    m_run.reset();
-}
 
 ConversionDialog* ConversionTest::OpenDialog()
 {
@@ -105,7 +103,7 @@ void ConversionTest::opensBesideTheMainWindow()
     QVERIFY(dialog);
     QCOMPARE(dialog->windowTitle(), QString("Quilvan File Conversion"));
     QCOMPARE(VisibleWindows().size(), 2); // the main window stays open
-    QCOMPARE(m_run->session.Values.Mode, StartMode::None);
+    QCOMPARE(m_run->session.Cycle.Mode, StartMode::None);
     const QStringList boxes = {"ComboPrecip", "ComboSolar", "ComboVapor", "ComboAirTemp", "ComboWind"};
     const QStringList first = {"cm", "langley", "milibar", "celcius", "m/s"};
     for (int i = 0; i < boxes.size(); ++i)
@@ -194,7 +192,6 @@ void ConversionTest::convertsAndFinishes()
     QCOMPARE(LabelText(progress, "LabelFrom"), kLegacy + "two_layers_crlf.set");
     QCOMPARE(LabelText(progress, "LabelTo"), output);
     QCOMPARE(LabelText(progress, "CurOpLabel"), QString("Waiting for a response..."));
-    QCOMPARE(m_run->session.ConversionOutputPath, output.toStdString());
     QVERIFY(!progress->findChild<QPushButton*>("EndButton")->isVisible());
 
     Click(progress, "CommConvert");
@@ -222,13 +219,15 @@ void ConversionTest::selectedEntriesDecideTheUnits()
     wind->setCurrentIndex(2);
     QCOMPARE(dialog->Units().precipitation, 1);
     QCOMPARE(dialog->Units().windSpeed, 2);
-    // Typed text that is no selected entry leaves the quantity unconverted,
-    // even when it spells another entry.
-    wind->setEditText("m/s ");
+    // A typed text that spells an entry, in any case and with blanks around
+    // it, is that entry; an empty box is the first.
+    wind->setEditText(" ML/Hour ");
     precipitation->setCurrentIndex(0);
     precipitation->setEditText("inch");
-    QCOMPARE(dialog->Units().precipitation, kNoUnitEntry);
-    QCOMPARE(dialog->Units().windSpeed, kNoUnitEntry);
+    QCOMPARE(dialog->Units().precipitation, 1);
+    QCOMPARE(dialog->Units().windSpeed, 1);
+    wind->setEditText("");
+    QCOMPARE(dialog->Units().windSpeed, 0);
 
     // The conversion takes the units as they are when it starts.
     const QString output = m_folder->filePath("kmh.in");
@@ -243,6 +242,44 @@ void ConversionTest::selectedEntriesDecideTheUnits()
     Click(progress, "CommConvert");
     QCOMPARE(Bytes(output), Bytes(kLegacy + "single_block_kmh.in"));
     Click(progress, "EndButton");
+}
+
+void ConversionTest::unknownTypedUnitIsRefused_data()
+{
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("mm")
+        << "ComboPrecip"
+        << " mm "
+        << "The Precipitation unit \"mm\" is not in the list. Please choose one of: cm, inch.";
+    QTest::newRow("knots") << "ComboWind"
+                           << "knots"
+                           << "The Wind Speed unit \"knots\" is not in the list. Please choose one of: m/s, "
+                              "ml/hour, km/hour.";
+}
+
+void ConversionTest::unknownTypedUnitIsRefused()
+{
+    QFETCH(QString, box);
+    QFETCH(QString, typed);
+    QFETCH(QString, message);
+    ConversionDialog* dialog = OpenDialog();
+    TypeInto(Box(dialog, "Text1"), kLegacy + "single_block.set");
+    TypeInto(Box(dialog, "Text2"), m_folder->filePath("x.in"));
+    auto* combo = dialog->findChild<QComboBox*>(box);
+    combo->setFocus();
+    combo->lineEdit()->selectAll();
+    QTest::keyClicks(combo->lineEdit(), typed);
+    m_run->dialogs.QueueAnswer(Dialogs::Answer::Ok);
+    Click(dialog, "ConvertButton");
+    QCOMPARE(m_run->dialogs.messages.size(), 1);
+    QCOMPARE(m_run->dialogs.messages.front().title, QString()); // the application title
+    QCOMPARE(m_run->dialogs.messages.front().text, message);
+    // Nothing starts: the dialog stays, no progress window, no file.
+    QVERIFY(dialog->isVisible());
+    QVERIFY(!Visible<ConversionProgressWindow>());
+    QVERIFY(!QFile::exists(m_folder->filePath("x.in")));
 }
 
 void ConversionTest::cancelInTheProgressWindowKeepsTheEntries()
@@ -311,6 +348,48 @@ void ConversionTest::defaultSuffixes()
     QCOMPARE(DefaultSuffix("*.in"), QString("in"));
     QCOMPARE(DefaultSuffix("*.*"), QString());
     QCOMPARE(DefaultSuffix(""), QString());
+}
+
+void ConversionTest::fileDialogFiltersShowEachNameOnce()
+{
+    const QStringList filters = QtNameFilters("Data(*.set;*.dat)|*.set;*.dat|Text(*.txt)|*.txt|All(*.*)|*.*");
+    QCOMPARE(filters, QStringList({"Data(*.set *.dat)", "Text(*.txt)", "All(*.*)"}));
+    QCOMPARE(QtNameFilters("Plain|*.in"), QStringList{"Plain (*.in)"});
+    // The dialog a user sees lists the files of the chosen filter.
+    for (const char* name : {"a.set", "b.dat", "c.txt"}) {
+        QFile file(m_folder->filePath(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    QFileDialog dialog(nullptr, "Select File to Convert:", m_folder->path());
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setNameFilters(filters);
+    dialog.show();
+    auto* view = dialog.findChild<QListView*>("listView");
+    QVERIFY(view);
+    const auto shown = [&] {
+        QStringList names;
+        for (int i = 0; i < view->model()->rowCount(view->rootIndex()); ++i)
+            names << view->model()->index(i, 0, view->rootIndex()).data().toString();
+        names.sort();
+        return names;
+    };
+    QTRY_COMPARE(shown(), QStringList({"a.set", "b.dat"}));
+    QCOMPARE(dialog.selectedNameFilter(), QString("Data(*.set *.dat)"));
+}
+
+void ConversionTest::progressButtonsHaveTheirOwnAccessKeys()
+{
+    ConversionProgressWindow* progress = Confirm(kLegacy + "bare_lf.set", m_folder->filePath("x.in"));
+    QVERIFY(progress);
+    QList<QKeySequence> keys;
+    for (auto* button : progress->findChildren<QPushButton*>()) {
+        const QKeySequence key = QKeySequence::mnemonic(button->text());
+        QVERIFY2(!keys.contains(key), qPrintable(button->text()));
+        keys << key;
+    }
+    QCOMPARE(progress->findChild<QPushButton*>("CommConvert")->shortcut(), QKeySequence("Alt+C"));
+    QCOMPARE(progress->findChild<QPushButton*>("CommCancel")->shortcut(), QKeySequence("Alt+A"));
+    Click(progress, "CommCancel");
 }
 
 QTEST_MAIN(ConversionTest)

@@ -1,5 +1,6 @@
 #include "app/screen_flow.h"
 #include "flow_harness.h"
+#include "flow_test.h"
 #include "gui_test_support.h"
 #include "kit/look.h"
 #include "kit/session.h"
@@ -12,12 +13,12 @@
 using namespace quilvan;
 using namespace quilvan::testing;
 
-class MainWindowTest : public QObject {
+class MainWindowTest : public FlowTest {
     Q_OBJECT
+protected:
+    std::string RunFolder() override { return "/nonexistent/Quilvan Folder"; }
+
 private slots:
-    void initTestCase() { InstallLook(); }
-    void init();
-    void cleanup();
 
     void showsOnlyTheMainWindowWithPictureAndButtons();
     void setsUnitCaptionsOnLoad();
@@ -27,21 +28,7 @@ private slots:
     void closingTheMainWindowEndsTheProgram();
     void cancelledDataFileDialog();
     void defaultFileSetsModeAndPath();
-
-private:
-    std::unique_ptr<FlowHarness> m_run;
 };
-
-void MainWindowTest::init()
-{
-    m_run = std::make_unique<FlowHarness>("/nonexistent/Quilvan Folder");
-}
-
-void MainWindowTest::cleanup()
-{
-    QVERIFY2(m_run->dialogs.AllAnswersUsed(), "a queued answer was never asked for");
-    m_run.reset();
-}
 
 void MainWindowTest::showsOnlyTheMainWindowWithPictureAndButtons()
 {
@@ -71,7 +58,7 @@ void MainWindowTest::showsOnlyTheMainWindowWithPictureAndButtons()
 
 void MainWindowTest::setsUnitCaptionsOnLoad()
 {
-    QCOMPARE(m_run->session.Values.ClimateUnitCaptions,
+    QCOMPARE(m_run->session.Cycle.ClimateUnitCaptions,
              (std::array<std::string, 5>{"(cm)", "(Langleys)", "(millibars)", "(C degrees)", "(m/s)"}));
 }
 
@@ -127,8 +114,8 @@ void MainWindowTest::closingTheMainWindowEndsTheProgram()
 
 void MainWindowTest::cancelledDataFileDialog()
 {
-    m_run->session.Values.Mode = StartMode::EnterData; // from an earlier cycle
-    m_run->session.Values.DataFilePath = "/some/earlier.in";
+    m_run->session.Cycle.Mode = StartMode::EnterData; // from an earlier cycle
+    m_run->session.Cycle.DataFilePath = "/some/earlier.in";
     FlowWindow* window = OnlyWindow("frmInput1");
     m_run->dialogs.QueueFileName(QString());
     Click(window, "cmdFile");
@@ -139,8 +126,8 @@ void MainWindowTest::cancelledDataFileDialog()
     QCOMPARE(request.defaultExtension, QString("*.in"));
     QCOMPARE(request.initialFolder, QString("/nonexistent/Quilvan Folder"));
     QCOMPARE(request.fileName, QString());
-    QCOMPARE(m_run->session.Values.Mode, StartMode::EnterData);
-    QCOMPARE(m_run->session.Values.DataFilePath, std::string());
+    QCOMPARE(m_run->session.Cycle.Mode, StartMode::EnterData);
+    QCOMPARE(m_run->session.Cycle.DataFilePath, std::string());
     QCOMPARE(OnlyWindow("frmInput1"), window);
 }
 
@@ -149,8 +136,8 @@ void MainWindowTest::defaultFileSetsModeAndPath()
     // The program folder holds no default.in: page 1 cannot read it.
     m_run->dialogs.QueueAnswer(Dialogs::Answer::Ok);
     Click(OnlyWindow("frmInput1"), "cmdDef");
-    QCOMPARE(m_run->session.Values.Mode, StartMode::DefaultFile);
-    QCOMPARE(m_run->session.Values.DataFilePath, std::string("/nonexistent/Quilvan Folder/default.in"));
+    QCOMPARE(m_run->session.Cycle.Mode, StartMode::DefaultFile);
+    QCOMPARE(m_run->session.Cycle.DataFilePath, std::string("/nonexistent/Quilvan Folder/default.in"));
 }
 
 QTEST_MAIN(MainWindowTest)

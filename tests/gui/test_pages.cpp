@@ -1,10 +1,12 @@
 #include "app/screen_flow.h"
 #include "data/data_file.h"
 #include "flow_harness.h"
+#include "flow_test.h"
 #include "gui_test_support.h"
 #include "kit/look.h"
 #include "kit/screen_helpers.h"
 #include "kit/session.h"
+#include "pages/parameter_page.h"
 #include "scripted_dialogs.h"
 
 #include <QCursor>
@@ -46,16 +48,15 @@ bool DrawnIn(QWidget* window, int x, int y, int width, int height)
 
 } // namespace
 
-class PagesTest : public QObject {
+class PagesTest : public FlowTest {
     Q_OBJECT
 private slots:
-    void initTestCase() { InstallLook(); }
-    void init();
-    void cleanup();
 
     void dataFileCycleReadsTheFileOnEveryLoad();
     void enterDataCycleStartsEmptyAndStoresEmptyTexts();
     void backOnPage2DiscardsContinueStores();
+    void continueRefusesTwoValuesInOneBox_data();
+    void continueRefusesTwoValuesInOneBox();
     void enterPressesTheDefaultButton();
     void unreadableFileReturnsToTheMainWindow_data();
     void unreadableFileReturnsToTheMainWindow();
@@ -66,20 +67,7 @@ private slots:
 
 private:
     FlowWindow* StartDataFileCycle(const QString& path);
-
-    std::unique_ptr<FlowHarness> m_run;
 };
-
-void PagesTest::init()
-{
-    m_run = std::make_unique<FlowHarness>(ProgramFolder());
-}
-
-void PagesTest::cleanup()
-{
-    QVERIFY2(m_run->dialogs.AllAnswersUsed(), "a queued answer was never asked for");
-    m_run.reset();
-}
 
 FlowWindow* PagesTest::StartDataFileCycle(const QString& path)
 {
@@ -97,7 +85,7 @@ void PagesTest::dataFileCycleReadsTheFileOnEveryLoad()
                                     "73.490",  "1.013",   "0.240",   "980.0",  "0.400", "5.500",
                                     "115.000", "140.000", "285.000", "315.000"};
     QCOMPARE(BoxTexts(page1), fileValues);
-    QCOMPARE(m_run->session.Values.ClimateLineCount, qint16(5));
+    QCOMPARE(m_run->session.Cycle.ClimateLineCount, qint16(5));
 
     TypeInto(Box(page1, "Text1"), "60");
     Click(page1, "cmdCon");
@@ -129,7 +117,7 @@ void PagesTest::enterDataCycleStartsEmptyAndStoresEmptyTexts()
     m_run->session.DataSet.Latitude = "52.1";
     m_run->session.DataSet.LeafLength = "8";
     Click(OnlyWindow("frmInput1"), "cmdEdit");
-    QCOMPARE(m_run->session.Values.Mode, StartMode::EnterData);
+    QCOMPARE(m_run->session.Cycle.Mode, StartMode::EnterData);
     FlowWindow* page1 = OnlyWindow("frmData");
     QVERIFY(page1);
     QCOMPARE(BoxTexts(page1), QStringList(QVector<QString>(16).toList()));
@@ -155,10 +143,68 @@ void PagesTest::backOnPage2DiscardsContinueStores()
     page2 = OnlyWindow("frmData2");
     QCOMPARE(Box(page2, "Text6")->text(), QString());
     TypeInto(Box(page2, "Text6"), "N/A");
-    TypeInto(Box(page2, "Text16"), " 3 days ");
+    TypeInto(Box(page2, "Text16"), " 3 ");
     Click(page2, "cmdContinue");
     QCOMPARE(m_run->session.DataSet.MinStomatalResSummer, std::string("N/A"));
-    QCOMPARE(m_run->session.DataSet.LitterResistance, std::string(" 3 days "));
+    // Stored without the blanks around it, which the file would not keep.
+    QCOMPARE(m_run->session.DataSet.LitterResistance, std::string("3"));
+}
+
+// A value that would be two items of its file line (a comma or a blank
+// inside) refuses Continue on every page: the page stays as typed and the
+// data set keeps what it held.
+void PagesTest::continueRefusesTwoValuesInOneBox_data()
+{
+    QTest::addColumn<int>("page"); // 1 to 4
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("named");
+    QTest::newRow("page 1, decimal comma") << 1 << "Text2"
+                                           << "2,5"
+                                           << "\"Average Watershed Slope (degree)\"";
+    QTest::newRow("page 1, blank inside") << 1 << "Text3"
+                                          << " 2 .5"
+                                          << "\"Average Watershed Aspect (degree)\"";
+    QTest::newRow("page 2, words") << 2 << "Text16"
+                                   << "3 days"
+                                   << "\"Litter Resistance (days)\"";
+    QTest::newRow("page 3, layer 2") << 3 << "Text27"
+                                     << "0,45"
+                                     << "\"Soil Porosity\", layer 2";
+    QTest::newRow("page 3, the count") << 3 << "Text1"
+                                       << "2 1"
+                                       << "\"Number of Soil Layers\"";
+    QTest::newRow("page 4, value 3 of layer 1") << 4 << "Text8"
+                                                << "0,2"
+                                                << "\"Soil Water\", value 3, layer 1";
+}
+
+void PagesTest::continueRefusesTwoValuesInOneBox()
+{
+    QFETCH(int, page);
+    QFETCH(QString, box);
+    QFETCH(QString, typed);
+    QFETCH(QString, named);
+    const char* windows[] = {"frmData", "frmData2", "frmData3", "frmData4"};
+    const char* continues[] = {"cmdCon", "cmdContinue", "cmdCont", "cmdConti"};
+    StartDataFileCycle(kTwoLayers);
+    for (int p = 1; p < page; ++p)
+        Click(OnlyWindow(windows[p - 1]), continues[p - 1]);
+    FlowWindow* window = OnlyWindow(windows[page - 1]);
+    QVERIFY(window);
+    TypeInto(Box(window, box), typed);
+    const InputDataSet before = m_run->session.DataSet;
+    m_run->dialogs.QueueAnswer(Dialogs::Answer::Ok);
+    Click(window, continues[page - 1]);
+    QCOMPARE(m_run->dialogs.messages.size(), 1);
+    QCOMPARE(m_run->dialogs.messages.front().title, QString("Error!"));
+    QCOMPARE(m_run->dialogs.messages.front().icon, Dialogs::Icon::None);
+    QCOMPARE(m_run->dialogs.messages.front().text,
+             "The value \"" + typed.trimmed() + "\" of " + named +
+                 " is not one number. Use a point for decimals, and no comma or blank inside a value.");
+    QCOMPARE(OnlyWindow(windows[page - 1]), window);
+    QCOMPARE(Box(window, box)->text(), typed);
+    QVERIFY(m_run->session.DataSet == before);
 }
 
 void PagesTest::enterPressesTheDefaultButton()
@@ -205,7 +251,7 @@ void PagesTest::unreadableFileReturnsToTheMainWindow()
     QVERIFY(ReadDataFile(kTwoLayers.toStdString(), m_run->session.DataSet).has_value());
     const InputDataSet before = m_run->session.DataSet;
     FlowWindow* oldMain = OnlyWindow("frmInput1");
-    m_run->session.Values.ClimateUnitCaptions[0] = "(changed)";
+    m_run->session.Cycle.ClimateUnitCaptions[0] = "(changed)";
 
     m_run->dialogs.QueueAnswer(Dialogs::Answer::Ok);
     Click(oldMain, "cmdDef");
@@ -218,7 +264,7 @@ void PagesTest::unreadableFileReturnsToTheMainWindow()
     // A fresh main window: its load set the captions again.
     FlowWindow* main = OnlyWindow("frmInput1");
     QVERIFY(main);
-    QCOMPARE(m_run->session.Values.ClimateUnitCaptions[0], std::string("(cm)"));
+    QCOMPARE(m_run->session.Cycle.ClimateUnitCaptions[0], std::string("(cm)"));
     QCOMPARE(m_run->ends, 0);
 }
 
@@ -237,6 +283,11 @@ void PagesTest::pagesLookAsDesigned()
     QVERIFY(DrawnIn(page1, 3470, 1560, 170, 200));
     QVERIFY(DrawnIn(page1, 3650, 1510, 100, 120));
     QVERIFY(DrawnIn(page1, 3200, 1860, 400, 200));
+    auto* page = qobject_cast<ParameterPage*>(page1);
+    QVERIFY(page);
+    QCOMPARE(page->UnitReadings(),
+             QStringList({"(C°)", "(g/cm³)", "(cm/s²)", "(m²/m²)", "(m²/m²)", "(cal/g°K)", "(g/cm s)"}));
+    QVERIFY(DrawnIn(page1, 3650, 3330, 100, 100)); // the raised "2" of gravity
     // Nothing is drawn where no unit stands (the latitude row).
     QVERIFY(!DrawnIn(page1, 3870, 600, 200, 285));
 

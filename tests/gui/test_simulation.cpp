@@ -1,6 +1,7 @@
 #include "app/screen_flow.h"
 #include "common/file_io.h"
 #include "flow_harness.h"
+#include "flow_test.h"
 #include "gui_test_support.h"
 #include "kit/look.h"
 #include "kit/session.h"
@@ -11,9 +12,13 @@
 
 #include <QHeaderView>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QTableWidget>
+#include <qpa/qwindowsysteminterface.h>
 
 #include <memory>
+
+#include <csignal>
 
 using namespace quilvan;
 using namespace quilvan::testing;
@@ -21,6 +26,8 @@ using namespace quilvan::testing;
 namespace {
 
 const QString kData = QStringLiteral(QUILVAN_TEST_DATA);
+using Q = BudgetQuantity;
+using Curves = std::vector<BudgetQuantity>;
 
 QByteArray Bytes(const QString& path)
 {
@@ -28,14 +35,43 @@ QByteArray Bytes(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// Whether the process with this id has ended (a zombie has).
+bool ProcessEnded(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray line = stat.readAll();
+    const qsizetype close = line.lastIndexOf(')');
+    return close >= 0 && line.mid(close + 2, 1) == "Z";
+}
+
+bool EndsWithin(qint64 pid, int ms)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!ProcessEnded(pid)) {
+        if (timer.elapsed() > ms)
+            return false;
+        QTest::qWait(50);
+    }
+    return true;
+}
+
+qint64 EnginePid(const QString& folder)
+{
+    return Bytes(folder + "/pid.txt").trimmed().toLongLong();
+}
+
 } // namespace
 
-class SimulationTest : public QObject {
+class SimulationTest : public FlowTest {
     Q_OBJECT
+protected:
+    std::string RunFolder() override;
+    void AfterRun() override;
+
 private slots:
-    void initTestCase();
-    void init();
-    void cleanup();
 
     void answerNoCopiesTheDataFile();
     void answerYesThenCancelWritesTheEditedDataSet();
@@ -50,7 +86,11 @@ private slots:
     void brokenEngineOutputIsReported();
     void restartCancelledLeavesEverything();
     void realEngineOnTheDefaultDataSet();
-    void closingWhileTheEngineRunsIsRefused();
+    void closingWhileTheEngineRunsAsks_data();
+    void closingWhileTheEngineRunsAsks();
+    void clicksDuringTheRunAreDropped();
+    void failureShowsTheErrorFirst();
+    void theEngineEndsWithTheProgram();
     void budgetRowChoices();
     void lastWindowHiddenByItsButtonEndsTheProgram();
 
@@ -62,35 +102,28 @@ private:
 
     std::unique_ptr<QTemporaryDir> m_folder;
     QString m_workingFolder;
-    std::unique_ptr<FlowHarness> m_run;
 };
 
-void SimulationTest::initTestCase()
+std::string SimulationTest::RunFolder()
 {
-    InstallLook();
-    m_workingFolder = QDir::currentPath();
-}
-
-void SimulationTest::init()
-{
+    if (m_workingFolder.isEmpty())
+        m_workingFolder = QDir::currentPath();
     // A program folder of our own, with a blank in its name, holding the
     // stand-in engine.
     m_folder = std::make_unique<QTemporaryDir>(QDir::tempPath() + "/quilvan sim XXXXXX");
-    QVERIFY(QFile::copy(QUILVAN_FAKE_ENGINE_PATH, Folder("cquilvan")));
+    if (!QFile::copy(QUILVAN_FAKE_ENGINE_PATH, Folder("cquilvan")) ||
+        !QFile::copy(kData + "/datafile/two_layers.in", Folder("default.in")))
+        QTest::qFail("cannot set up the program folder", __FILE__, __LINE__);
     QFile::setPermissions(Folder("cquilvan"), QFile::permissions(Folder("cquilvan")) | QFileDevice::ExeOwner);
-    QVERIFY(QFile::copy(kData + "/datafile/two_layers.in", Folder("default.in")));
     QFile::setPermissions(Folder("default.in"), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     QDir::setCurrent(m_folder->path()); // table.dat lands in the working folder
     qputenv("QUILVAN_FAKE_ENGINE", "ok");
     qputenv("QUILVAN_FAKE_OUTPUT", (kData + "/results/water_year.n1c").toLocal8Bit());
-
-    m_run = std::make_unique<FlowHarness>(m_folder->path().toStdString());
+    return m_folder->path().toStdString();
 }
 
-void SimulationTest::cleanup()
+void SimulationTest::AfterRun()
 {
-    QVERIFY2(m_run->dialogs.AllAnswersUsed(), "a queued answer was never asked for");
-    m_run.reset();
     QDir::setCurrent(m_workingFolder);
     m_folder.reset();
 }
@@ -152,6 +185,10 @@ void SimulationTest::answerNoCopiesTheDataFile()
     QVERIFY(!window->findChild<QPushButton*>("cmdCan")->isVisible());
     QVERIFY(viewResults->isVisible() && viewResults->isEnabled());
     QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+    // The disabled Start is drawn grey, the usable View Results black.
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QVERIFY2(DarkestGrey(window->findChild<QPushButton*>("cmdStt")) > 100, "Start looks enabled");
+    QVERIFY2(DarkestGrey(viewResults) < 64, "View Results looks disabled");
     // The engine got exactly the switch, the input and the output.
     QCOMPARE(QString::fromLocal8Bit(Bytes(Folder("args.txt"))),
              "/d\n" + Folder("datain.n1c") + "\n" + Folder("dataout.n1c") + "\n");
@@ -176,7 +213,7 @@ void SimulationTest::answerYesThenCancelWritesTheEditedDataSet()
 
 void SimulationTest::answerYesThenSaveUnderTheSameName()
 {
-    m_run->session.Values.Mode = StartMode::DefaultFile;
+    m_run->session.Cycle.Mode = StartMode::DefaultFile;
     m_run->dialogs.QueueSaveChoice({true, Folder("default.in")});
     Click(OnlyWindow("frmInput1"), "cmdDef");
     Click(OnlyWindow("frmData"), "cmdCon");
@@ -198,7 +235,7 @@ void SimulationTest::answerYesThenSaveUnderAnotherName()
     FlowWindow* window = RunSimulation(Dialogs::Answer::Yes);
     QVERIFY(
         QString::fromLatin1(Bytes(Folder("copy one.in"))).startsWith("180.000       15.000        61.5\r\n"));
-    QCOMPARE(m_run->session.Values.DataFilePath, file.toStdString());
+    QCOMPARE(m_run->session.Cycle.DataFilePath, file.toStdString());
     // Back to the grid, and again: the same name is proposed, the question
     // asked again, the input written anew.
     Click(window, "cmdCan");
@@ -219,8 +256,9 @@ void SimulationTest::enterDataSetsTheHiddenValues()
     QVERIFY(m_run->dialogs.messages.isEmpty()); // no question in an Enter-Data cycle
     const QStringList lines = QString::fromLatin1(Bytes(Folder("datain.n1c"))).split("\r\n");
     // Site, count, one layer block, misc count and title, then the values.
-    QCOMPARE(lines.at(0), QString(28, ' ') + "52"); // aspect and slope were never set
-    QVERIFY2(lines.at(13).startsWith(QString(42, ' ') + "100.00000"), qPrintable(lines.at(13)));
+    // Aspect and slope were never set: the commas keep the latitude third.
+    QCOMPARE(lines.at(0), QString(",,52"));
+    QVERIFY2(lines.at(13).startsWith(",,,100.00000"), qPrintable(lines.at(13)));
     QVERIFY2(lines.at(17).startsWith("0.200000      135.0000      289.0000"), qPrintable(lines.at(17)));
     QCOMPARE(lines.at(22), QString("DATA AND SIMULATION OF WATERSHED. DATA FILE 1"));
 }
@@ -308,19 +346,19 @@ void SimulationTest::resultsTableGraphAndRestart()
                       months->visualItemRect(months->item(10, 3)).center());
     GraphWindow* graph = m_run->flow->Graph();
     QVERIFY(graph && graph->isVisible());
-    QCOMPARE(graph->Curves(), std::vector<int>{11});
+    QCOMPARE(graph->Curves(), Curves{Q::EtPlant});
     // BALANCE plots nothing.
     QTest::mouseClick(months->viewport(), Qt::LeftButton, {},
                       months->visualItemRect(months->item(16, 3)).center());
-    QCOMPARE(graph->Curves(), std::vector<int>{11});
+    QCOMPARE(graph->Curves(), Curves{Q::EtPlant});
     Click(graph, "cmdPrecip");
     Click(graph, "cmdPrecip");
-    QCOMPARE(graph->Curves(), (std::vector<int>{11, 1, 1}));
+    QCOMPARE(graph->Curves(), (Curves{Q::EtPlant, Q::Precipitation, Q::Precipitation}));
     Click(graph, "Command12"); // Clear
     QVERIFY(graph->isVisible());
     QVERIFY(graph->Curves().empty());
     Click(graph, "Command6");
-    QCOMPARE(graph->Curves(), std::vector<int>{16});
+    QCOMPARE(graph->Curves(), Curves{Q::SoilStorage});
 
     m_run->dialogs.QueueAnswer(Dialogs::Answer::Ok);
     Click(budget, "cmdExit");
@@ -337,7 +375,7 @@ void SimulationTest::resultsTableGraphAndRestart()
     QVERIFY(!QFile::exists(Folder("dataout.n1c")));
     // Back at the start; the graph window stays with its curve.
     QVERIFY(graph->isVisible());
-    QCOMPARE(graph->Curves(), std::vector<int>{16});
+    QCOMPARE(graph->Curves(), Curves{Q::SoilStorage});
     QCOMPARE(m_run->flow->CurrentWindow()->objectName(), QString("frmInput1"));
     // Closing the graph window leaves the main window, and the program runs on.
     graph->close();
@@ -410,22 +448,126 @@ void SimulationTest::realEngineOnTheDefaultDataSet()
     QVERIFY2(totalEt > 40 && totalEt < 75, qPrintable(budget->CellText(12, 1)));
 }
 
-void SimulationTest::closingWhileTheEngineRunsIsRefused()
+void SimulationTest::closingWhileTheEngineRunsAsks_data()
+{
+    QTest::addColumn<bool>("escape");
+    QTest::addColumn<bool>("stop");
+    QTest::newRow("frame, No") << false << false;
+    QTest::newRow("Escape, No") << true << false;
+    QTest::newRow("frame, No then Yes") << false << true;
+    QTest::newRow("Escape, No then Yes") << true << true;
+}
+
+void SimulationTest::closingWhileTheEngineRunsAsks()
+{
+    QFETCH(bool, escape);
+    QFETCH(bool, stop);
+    // A stopped engine ignores the request to end and must be killed.
+    qputenv("QUILVAN_FAKE_ENGINE", stop ? "hang" : "slow");
+    QVERIFY(QFile::copy(kData + "/results/water_year.n1c", Folder("dataout.n1c")));
+    OpenGrid(Folder("default.in"));
+    FlowWindow* window = RunSimulation(Dialogs::Answer::No);
+    QPointer<FlowWindow> alive(window);
+    auto request = [&] {
+        if (escape)
+            QTest::keyClick(window->findChild<QPlainTextEdit*>("Text1"), Qt::Key_Escape);
+        else
+            window->close();
+    };
+    m_run->dialogs.QueueAnswer(Dialogs::Answer::No);
+    QTimer::singleShot(300, window, request);
+    if (stop) {
+        m_run->dialogs.QueueAnswer(Dialogs::Answer::Yes);
+        QTimer::singleShot(600, window, request);
+        m_run->dialogs.QueueAnswer(Dialogs::Answer::Ok);
+    }
+    Click(window, "cmdStt");
+    QVERIFY(alive);
+    QCOMPARE(m_run->ends, 0);
+    const auto& messages = m_run->dialogs.messages;
+    QCOMPARE(messages.size(), stop ? 4 : 2);
+    for (int i = 1; i < (stop ? 3 : 2); ++i) {
+        QCOMPARE(messages[i].title, QString("Quilvan"));
+        QCOMPARE(messages[i].text, QString("The simulation is still running. Stop it?"));
+        QCOMPARE(messages[i].buttons, Dialogs::Buttons::YesNo);
+        QCOMPARE(messages[i].icon, Dialogs::Icon::Question);
+    }
+    auto* text = window->findChild<QPlainTextEdit*>("Text1");
+    QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+    if (!stop) {
+        QCOMPARE(text->toPlainText(), QString("The simulation is complete."));
+        QVERIFY(window->close()); // afterwards the window closes as any other
+        return;
+    }
+    QVERIFY2(messages.back().text.contains("was stopped"), qPrintable(messages.back().text));
+    QCOMPARE(text->toPlainText(), QString("The simulation did not complete."));
+    QVERIFY(window->findChild<QPushButton*>("cmdStt")->isEnabled());
+    QVERIFY(window->findChild<QPushButton*>("cmdCan")->isEnabled());
+    QVERIFY(!window->findChild<QPushButton*>("cmdCont")->isVisible());
+    QVERIFY(ProcessEnded(EnginePid(m_folder->path())));
+    QVERIFY(!QFile::exists(Folder("dataout.n1c"))); // no old output is used
+}
+
+void SimulationTest::clicksDuringTheRunAreDropped()
 {
     qputenv("QUILVAN_FAKE_ENGINE", "slow");
     OpenGrid(Folder("default.in"));
     FlowWindow* window = RunSimulation(Dialogs::Answer::No);
-    QPointer<FlowWindow> alive(window);
-    bool closed = true;
-    QTimer::singleShot(200, window, [&] { closed = window->close(); });
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    auto* cancel = window->findChild<QPushButton*>("cmdCan");
+    const QPoint place = cancel->mapTo(window, cancel->rect().center());
+    // Queued as the window system queues a user's click, while the engine runs.
+    QTimer::singleShot(500, window, [&] {
+        QWindow* handle = window->windowHandle();
+        const QPointF global = window->mapToGlobal(QPointF(place));
+        using W = QWindowSystemInterface;
+        W::handleMouseEvent<W::AsynchronousDelivery>(handle, QPointF(place), global, Qt::LeftButton,
+                                                     Qt::LeftButton, QEvent::MouseButtonPress);
+        W::handleMouseEvent<W::AsynchronousDelivery>(handle, QPointF(place), global, Qt::NoButton,
+                                                     Qt::LeftButton, QEvent::MouseButtonRelease);
+    });
     Click(window, "cmdStt");
-    QVERIFY(!closed);
-    QVERIFY(alive);
-    QCOMPARE(m_run->ends, 0);
+    // Whatever input is still held back lands now.
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCOMPARE(OnlyWindow("frmRuntime"), window);
     QCOMPARE(window->findChild<QPlainTextEdit*>("Text1")->toPlainText(),
              QString("The simulation is complete."));
-    // Afterwards the window closes as any other.
-    QVERIFY(window->close());
+    QVERIFY(window->findChild<QPushButton*>("cmdCont")->isVisible());
+}
+
+void SimulationTest::failureShowsTheErrorFirst()
+{
+    qputenv("QUILVAN_FAKE_ENGINE", "warnings");
+    OpenGrid(Folder("default.in"));
+    FlowWindow* window = RunSimulation(Dialogs::Answer::No);
+    m_run->dialogs.QueueAnswer(Dialogs::Answer::Ok);
+    Click(window, "cmdStt");
+    const QStringList lines = m_run->dialogs.messages.back().text.split("\n\n").value(1).split('\n');
+    QCOMPARE(lines.size(), 10);
+    QCOMPARE(lines.front(),
+             QString("cquilvan: error E301: layer 1 Porosity \"1.4\": must be in [0.05, 0.95]"));
+    QVERIFY2(lines[1].startsWith("cquilvan: warning W405: day 1: www"), qPrintable(lines[1]));
+    QVERIFY2(lines.back().startsWith("cquilvan: warning W405: day 9: www"), qPrintable(lines.back()));
+    for (const QString& line : lines)
+        QVERIFY(line.size() <= 200);
+}
+
+void SimulationTest::theEngineEndsWithTheProgram()
+{
+    // A program that runs the engine is killed without a chance to end it.
+    QProcess host;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QUILVAN_FAKE_ENGINE", "hang");
+    host.setProcessEnvironment(environment);
+    host.start(QUILVAN_ENGINE_HOST_PATH, {Folder("cquilvan"), Folder("default.in"), Folder("dataout.n1c")});
+    QVERIFY(host.waitForStarted());
+    QTRY_VERIFY(EnginePid(m_folder->path()) > 0);
+    const qint64 engine = EnginePid(m_folder->path());
+    QVERIFY(!ProcessEnded(engine));
+    ::kill(static_cast<pid_t>(host.processId()), SIGKILL);
+    QVERIFY(host.waitForFinished());
+    QVERIFY2(EndsWithin(engine, 5000), "the engine outlived the program");
 }
 
 // Opens the budget window of the stand-in engine's output.
@@ -450,12 +592,12 @@ void SimulationTest::budgetRowChoices()
     QTableWidget* fixed = budget->FixedTable();
     QTest::mouseClick(fixed->verticalHeader()->viewport(), Qt::LeftButton, {},
                       QPoint(5, fixed->rowViewportPosition(0) + 5));
-    QCOMPARE(m_run->flow->Graph()->Curves(), std::vector<int>{1});
+    QCOMPARE(m_run->flow->Graph()->Curves(), Curves{Q::Precipitation});
     const QPoint cell = months->visualItemRect(months->item(11, 0)).center();
     QTest::mouseClick(months->viewport(), Qt::LeftButton, {}, cell);
     Click(m_run->flow->Graph(), "Command12"); // Clear
     QTest::mouseClick(months->viewport(), Qt::LeftButton, {}, cell);
-    QCOMPARE(m_run->flow->Graph()->Curves(), std::vector<int>{12});
+    QCOMPARE(m_run->flow->Graph()->Curves(), Curves{Q::TotalEt});
     QCOMPARE(fixed->selectedItems().size(), 0); // one selection between the halves
 }
 

@@ -1,5 +1,6 @@
 #include "app/screen_flow.h"
 #include "flow_harness.h"
+#include "flow_test.h"
 #include "gui_test_support.h"
 #include "kit/look.h"
 #include "kit/session.h"
@@ -47,17 +48,14 @@ QString Cell(QWidget* page, int value, int layer, bool potential = false)
 
 } // namespace
 
-class SoilPagesTest : public QObject {
+class SoilPagesTest : public FlowTest {
     Q_OBJECT
 private slots:
-    void initTestCase() { InstallLook(); }
-    void init();
-    void cleanup();
 
     void layerCountReshapesColumns_data();
     void layerCountReshapesColumns();
-    void layerCountOutOfRangeIsRefusedAsTyped_data();
-    void layerCountOutOfRangeIsRefusedAsTyped();
+    void countOutOfRangeIsRefusedAsTyped_data();
+    void countOutOfRangeIsRefusedAsTyped();
     void layerCountChangesNothingInAFileCycle();
     void threeLayersCopyLayer3IntoLayers4And5();
     void layerContinueChecksTheRoundedCount_data();
@@ -65,28 +63,14 @@ private slots:
     void soilWaterRowsBeyondTheActiveLayers();
     void noRowIsMarkedWithFiveLayers();
     void valueCountReshapesColumns();
-    void valueCountOutOfRangeIsRefusedAsTyped_data();
-    void valueCountOutOfRangeIsRefusedAsTyped();
     void valueContinueChecksTheRoundedCount_data();
     void valueContinueChecksTheRoundedCount();
+    void boxesShowTheStartOfTheirText();
 
 private:
     FlowWindow* OpenSoilLayersPage(bool fromFile);
     FlowWindow* OpenSoilWaterPage(const QString& layerCount);
-
-    std::unique_ptr<FlowHarness> m_run;
 };
-
-void SoilPagesTest::init()
-{
-    m_run = std::make_unique<FlowHarness>(ProgramFolder());
-}
-
-void SoilPagesTest::cleanup()
-{
-    QVERIFY2(m_run->dialogs.AllAnswersUsed(), "a queued answer was never asked for");
-    m_run.reset();
-}
 
 FlowWindow* SoilPagesTest::OpenSoilLayersPage(bool fromFile)
 {
@@ -134,48 +118,6 @@ void SoilPagesTest::layerCountReshapesColumns()
     QVERIFY(m_run->dialogs.messages.isEmpty());
 }
 
-void SoilPagesTest::layerCountOutOfRangeIsRefusedAsTyped_data()
-{
-    QTest::addColumn<QString>("typed");
-    QTest::addColumn<QString>("message");
-    QTest::newRow("6") << "6"
-                       << "Columns number must be less than 6!";
-    QTest::newRow("0") << "0"
-                       << "Columns number must be Great than 0!";
-    QTest::newRow("minus") << "-"
-                           << "Columns number must be Great than 0!";
-    QTest::newRow("letter") << "x"
-                            << "Columns number must be Great than 0!";
-    QTest::newRow("blank before 3: accepted, no reshape") << " 3"
-                                                          << "";
-    QTest::newRow("3.0: accepted, no reshape") << "3.0"
-                                               << "";
-}
-
-void SoilPagesTest::layerCountOutOfRangeIsRefusedAsTyped()
-{
-    QFETCH(QString, typed);
-    QFETCH(QString, message);
-    FlowWindow* page = OpenSoilLayersPage(false);
-    FillAll(page, "7");
-    if (message.isEmpty()) {
-        // Pasted whole: typed key by key, a leading blank alone is refused.
-        Box(page, "Text1")->setText(typed);
-        QVERIFY(m_run->dialogs.messages.isEmpty());
-        QCOMPARE(Box(page, "Text1")->text(), typed);
-    } else {
-        m_run->dialogs.QueueAnswer(Dialogs::Answer::Ok);
-        TypeInto(Box(page, "Text1"), typed);
-        QCOMPARE(m_run->dialogs.messages.size(), 1);
-        QCOMPARE(m_run->dialogs.messages.front().title, QString("Error"));
-        QCOMPARE(m_run->dialogs.messages.front().text, message);
-        QCOMPARE(m_run->dialogs.messages.front().icon, Dialogs::Icon::Exclamation);
-        QCOMPARE(Box(page, "Text1")->text(), QString());
-    }
-    for (int layer = 2; layer <= 5; ++layer)
-        QCOMPARE(LayerColumn(page, layer), QStringList(layer == 2 ? 7 : 5, "7"));
-}
-
 void SoilPagesTest::layerCountChangesNothingInAFileCycle()
 {
     FlowWindow* page = OpenSoilLayersPage(true);
@@ -204,7 +146,7 @@ void SoilPagesTest::threeLayersCopyLayer3IntoLayers4And5()
     QCOMPARE(data.InitialWater[3], std::string("42"));
     QCOMPARE(data.Porosity[3], std::string("N/A"));
     QCOMPARE(data.SatConductivity[4], std::string("N/A"));
-    QCOMPARE(m_run->session.Values.ActiveLayerCount, qint16(3));
+    QCOMPARE(m_run->session.Cycle.ActiveLayerCount, qint16(3));
     // Back from page 4 shows the copied values.
     Click(OnlyWindow("frmData4"), "Command1");
     page = OnlyWindow("frmData3");
@@ -238,7 +180,7 @@ void SoilPagesTest::layerContinueChecksTheRoundedCount()
     Click(page, "cmdCont");
     QCOMPARE(m_run->session.DataSet.SoilLayerCount, count.toStdString());
     QCOMPARE(m_run->session.DataSet.SoilNetEnergyFlux, std::string("kept"));
-    QCOMPARE(int(m_run->session.Values.ActiveLayerCount), active);
+    QCOMPARE(int(m_run->session.Cycle.ActiveLayerCount), active);
     if (accepted) {
         QVERIFY(OnlyWindow("frmData4"));
     } else {
@@ -314,30 +256,57 @@ void SoilPagesTest::valueCountReshapesColumns()
     QVERIFY(m_run->dialogs.messages.isEmpty());
 }
 
-void SoilPagesTest::valueCountOutOfRangeIsRefusedAsTyped_data()
+void SoilPagesTest::countOutOfRangeIsRefusedAsTyped_data()
 {
+    // Page 3 takes the layer count, page 4 the value count.
+    QTest::addColumn<int>("page");
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("message");
-    QTest::newRow("1") << "1"
-                       << "Columns number must be greater than 2!";
-    QTest::newRow("2") << "2"
-                       << "Columns number must be greater than 2!";
-    QTest::newRow("35: refused at the second key") << "35"
-                                                   << "Columns number must be less than 10!";
+    QTest::newRow("layers 6") << 3 << "6"
+                              << "Columns number must be less than 6!";
+    QTest::newRow("layers 0") << 3 << "0"
+                              << "Columns number must be Great than 0!";
+    QTest::newRow("layers minus") << 3 << "-"
+                                  << "Columns number must be Great than 0!";
+    QTest::newRow("layers letter") << 3 << "x"
+                                   << "Columns number must be Great than 0!";
+    QTest::newRow("layers blank before 3: accepted, no reshape") << 3 << " 3"
+                                                                 << "";
+    QTest::newRow("layers 3.0: accepted, no reshape") << 3 << "3.0"
+                                                      << "";
+    QTest::newRow("values 1") << 4 << "1"
+                              << "Columns number must be greater than 2!";
+    QTest::newRow("values 2") << 4 << "2"
+                              << "Columns number must be greater than 2!";
+    QTest::newRow("values 35: refused at the second key") << 4 << "35"
+                                                          << "Columns number must be less than 10!";
 }
 
-void SoilPagesTest::valueCountOutOfRangeIsRefusedAsTyped()
+void SoilPagesTest::countOutOfRangeIsRefusedAsTyped()
 {
+    QFETCH(int, page);
     QFETCH(QString, typed);
     QFETCH(QString, message);
-    FlowWindow* page = OpenSoilWaterPage("2");
-    m_run->dialogs.QueueAnswer(Dialogs::Answer::Ok);
-    TypeInto(Box(page, "Text1"), typed);
-    QCOMPARE(m_run->dialogs.messages.size(), 1);
-    QCOMPARE(m_run->dialogs.messages.front().title, QString("Error"));
-    QCOMPARE(m_run->dialogs.messages.front().text, message);
-    QCOMPARE(m_run->dialogs.messages.front().icon, Dialogs::Icon::Exclamation);
-    QCOMPARE(Box(page, "Text1")->text(), QString());
+    FlowWindow* window = page == 3 ? OpenSoilLayersPage(false) : OpenSoilWaterPage("2");
+    if (page == 3)
+        FillAll(window, "7");
+    if (message.isEmpty()) {
+        // Pasted whole: typed key by key, a leading blank alone is refused.
+        Box(window, "Text1")->setText(typed);
+        QVERIFY(m_run->dialogs.messages.isEmpty());
+        QCOMPARE(Box(window, "Text1")->text(), typed);
+    } else {
+        m_run->dialogs.QueueAnswer(Dialogs::Answer::Ok);
+        TypeInto(Box(window, "Text1"), typed);
+        QCOMPARE(m_run->dialogs.messages.size(), 1);
+        QCOMPARE(m_run->dialogs.messages.front().title, QString("Error"));
+        QCOMPARE(m_run->dialogs.messages.front().text, message);
+        QCOMPARE(m_run->dialogs.messages.front().icon, Dialogs::Icon::Exclamation);
+        QCOMPARE(Box(window, "Text1")->text(), QString());
+    }
+    if (page == 3)
+        for (int layer = 2; layer <= 5; ++layer)
+            QCOMPARE(LayerColumn(window, layer), QStringList(layer == 2 ? 7 : 5, "7"));
 }
 
 void SoilPagesTest::valueContinueChecksTheRoundedCount_data()
@@ -377,6 +346,29 @@ void SoilPagesTest::valueContinueChecksTheRoundedCount()
                     "values."));
         QCOMPARE(OnlyWindow("frmData4"), page);
     }
+}
+
+void SoilPagesTest::boxesShowTheStartOfTheirText()
+{
+    m_run->dialogs.QueueFileName(kTwoLayers);
+    Click(OnlyWindow("frmInput1"), "cmdFile");
+    Click(OnlyWindow("frmData"), "cmdCon");
+    Click(OnlyWindow("frmData2"), "cmdContinue");
+    Click(OnlyWindow("frmData3"), "cmdCont");
+    FlowWindow* page = OnlyWindow("frmData4");
+    QVERIFY(QTest::qWaitForWindowExposed(page));
+    // A water potential too long for its box still shows its sign.
+    QLineEdit* potential = TableBox(page, true, 5, 1);
+    QCOMPARE(potential->text(), QString("-15000.000"));
+    QVERIFY(potential->fontMetrics().horizontalAdvance(potential->text()) >
+            potential->contentsRect().width() - 4);
+    for (auto* box : page->findChildren<QLineEdit*>()) {
+        const bool fits = box->fontMetrics().horizontalAdvance(box->text()) < box->contentsRect().width() - 4;
+        QVERIFY2(fits || box->cursorPosition() == 0, qPrintable(box->objectName() + ": " + box->text()));
+    }
+    // Also after the program sets a text.
+    potential->setText("-25000.000");
+    QCOMPARE(potential->cursorPosition(), 0);
 }
 
 QTEST_MAIN(SoilPagesTest)

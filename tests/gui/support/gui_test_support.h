@@ -3,9 +3,13 @@
 #include "kit/flow_window.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QtTest>
+
+#include <algorithm>
+#include <vector>
 
 namespace quilvan::testing {
 
@@ -59,6 +63,40 @@ inline void TypeInto(QLineEdit* box, const QString& text)
     box->selectAll();
     QTest::keyClick(box, Qt::Key_Delete);
     QTest::keyClicks(box, text);
+}
+
+// The darkest grey level (0 black, 255 white) in a widget's picture: below 64
+// where it shows black text, above 100 where its text is drawn disabled.
+inline int DarkestGrey(QWidget* widget)
+{
+    const QImage image = widget->grab().toImage();
+    int darkest = 255;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            darkest = std::min(darkest, qGray(image.pixel(x, y)));
+    return darkest;
+}
+
+// The rows of a part of a picture that hold dark pixels, grouped into runs
+// (a gap of a row or two inside a glyph joins); each run's middle row.
+inline std::vector<double> InkRunMiddles(const QImage& image, const QRect& part)
+{
+    std::vector<int> rows;
+    for (int y = part.top(); y <= part.bottom(); ++y)
+        for (int x = part.left(); x <= part.right(); ++x)
+            if (qGray(image.pixel(x, y)) < 96) {
+                rows.push_back(y);
+                break;
+            }
+    std::vector<double> middles;
+    for (std::size_t i = 0; i < rows.size();) {
+        std::size_t j = i;
+        while (j + 1 < rows.size() && rows[j + 1] - rows[j] <= 3)
+            ++j;
+        middles.push_back((rows[i] + rows[j]) / 2.0);
+        i = j + 1;
+    }
+    return middles;
 }
 
 } // namespace quilvan::testing

@@ -36,6 +36,12 @@ QString ScriptedDialogs::SaveFileName(QWidget*, const FileRequest& request)
     return NextFileName(request);
 }
 
+void ScriptedDialogs::CheckAllAnswersUsed() const
+{
+    if (!AllAnswersUsed())
+        QTest::qFail("a queued answer was never asked for", __FILE__, __LINE__);
+}
+
 Dialogs::SaveChoice ScriptedDialogs::AskToSave(QWidget*, const QString& proposedName)
 {
     proposedSaveNames << proposedName;

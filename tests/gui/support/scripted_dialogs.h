@@ -30,6 +30,8 @@ public:
     {
         return m_answers.isEmpty() && m_fileNames.isEmpty() && m_saveChoices.isEmpty();
     }
+    // Fails the running test when a queued answer was never asked for.
+    void CheckAllAnswersUsed() const;
 
 private:
     QString NextFileName(const FileRequest& request);

@@ -86,9 +86,9 @@ inline std::string_view SummaryLabel(const EngineOutputEntries& entries)
     return entries.Slot(kSummaryLabelSlot);
 }
 
-// The third slot of a block names the unit of its values ("cm"). The
-// windows show the summary block's as "(cm)"; empty when it names none.
-inline constexpr int kSummaryUnitsSlot = kSummaryLabelSlot + 1;
+// The summary block's units slot names the unit of its values ("cm"). The
+// windows show it as "(cm)"; empty when it names none.
+inline constexpr int kSummaryUnitsSlot = BlockUnitsSlot(kAnnualOutputBlock);
 std::string UnitCaption(const EngineOutputEntries& entries);
 
 // The quantities a graph can plot: all but BALANCE.

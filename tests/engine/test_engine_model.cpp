@@ -485,7 +485,7 @@ void EngineModelTest::subStepConvergence_data()
                                      << ""
                                      << "" << 1.0;
     // The thin permeable profiles under a wet year: the five-layer loam's
-    // weather with half as much rain again (about 150 cm).
+    // weather with half as much rain again (187 cm).
     QTest::newRow("5 x 1 cm, Ks 5000, wet year") << "tests/data/engine/five_layers.in"
                                                  << "1"
                                                  << "5000" << 1.5;

@@ -6,7 +6,8 @@
 namespace quilvan::batch {
 
 // Reads a data file and writes it back exactly as "Simulation..." does after a
-// Yes with no edits: the day lines come from a freshly filled climate grid.
+// Yes with no edits: the day lines come from a freshly filled climate grid,
+// and the further climate blocks follow as read.
 CommandResult RunRewrite(const CommandContext& context)
 {
     if (context.args.size() != 2)

@@ -96,6 +96,8 @@ CommandResult RunWeather(const CommandContext& context)
     const GeneratedClimate climate = MakeGeneratedClimate(statisticsName, *year, *seed, days);
     dataSet.ClimateLines[0] = climate.title;
     dataSet.ClimateLines[1] = climate.monthLengthLine;
+    // The generated year replaces the base's weather, every year of it.
+    dataSet.FurtherClimateBlocks.clear();
     return WriteDataFile(outPath, dataSet, climate.dayRows);
 }
 

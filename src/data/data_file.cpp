@@ -170,6 +170,70 @@ std::string FormatDayRow(const ClimateRow& row)
 
 } // namespace
 
+bool IsMonthLengthLine(std::string_view line)
+{
+    const std::string_view rest = TrimBlanks(line);
+    std::vector<int> numbers;
+    for (std::size_t i = 0; i < rest.size();) {
+        if (rest[i] == ' ') {
+            ++i;
+            continue;
+        }
+        const std::size_t start = i;
+        while (i < rest.size() && rest[i] != ' ')
+            ++i;
+        const std::string_view item = rest.substr(start, i - start);
+        if (item.size() > 2 || !std::ranges::all_of(item, [](char c) { return c >= '0' && c <= '9'; }))
+            return false;
+        numbers.push_back(std::stoi(std::string(item)));
+    }
+    if (numbers.size() != 13)
+        return false;
+    int sum = 0;
+    for (int m = 0; m < 12; ++m) {
+        if (numbers[static_cast<std::size_t>(m)] < 1 || numbers[static_cast<std::size_t>(m)] > 31)
+            return false;
+        sum += numbers[static_cast<std::size_t>(m)];
+    }
+    return (sum == 365 || sum == 366) && numbers[12] >= 1 && numbers[12] <= 12;
+}
+
+std::vector<ClimateBlockRows> ClimateBlocks(const InputDataSet& dataSet, int climateLineCount)
+{
+    std::vector<ClimateBlockRows> blocks;
+    const int lineCount = std::clamp(climateLineCount, 0, kLastDayLine);
+    ClimateBlockRows first;
+    first.title = lineCount >= 1 ? dataSet.ClimateLines[0] : std::string();
+    first.monthLengths = lineCount >= 2 ? dataSet.ClimateLines[1] : std::string();
+    for (int k = kFirstDayLine; k <= lineCount; ++k)
+        first.days.push_back(dataSet.ClimateTable[static_cast<std::size_t>(k - kFirstDayLine)]);
+    blocks.push_back(std::move(first));
+    for (const auto& block : dataSet.FurtherClimateBlocks)
+        blocks.push_back({block.Title, block.MonthLengths, SplitDayLines(block.DayLines)});
+    return blocks;
+}
+
+std::vector<ClimateRow> SplitDayLines(std::span<const std::string> dayLines)
+{
+    std::vector<ClimateRow> rows;
+    rows.reserve(dayLines.size());
+    for (const auto& line : dayLines) {
+        const auto fields = SplitClimateLine(line, kClimateColumns);
+        ClimateRow& row = rows.emplace_back();
+        std::copy(fields.begin(), fields.end(), row.begin());
+    }
+    return rows;
+}
+
+std::vector<std::string> DayLinesOfRows(std::span<const ClimateRow> rows)
+{
+    std::vector<std::string> lines;
+    for (const auto& row : rows)
+        if (!std::ranges::all_of(row, IsEmptyItem))
+            lines.push_back(std::string(TrimBlanks(FormatDayRow(row))));
+    return lines;
+}
+
 std::vector<std::string> SplitValueItems(std::string_view line)
 {
     const std::string_view rest = TrimBlanks(line);
@@ -304,15 +368,38 @@ std::expected<int, Error> ReadDataFile(const std::string& path, InputDataSet& da
     if (auto ok = readLines(kMiscBlockLines, 1); !ok)
         return std::unexpected(ok.error());
 
+    // The non-empty climate lines with their line numbers, cut into blocks.
+    std::vector<std::pair<std::string_view, int>> climate;
+    for (; at < lines.size(); ++at)
+        if (const std::string_view line = TrimBlanks(lines[at]); !line.empty())
+            climate.emplace_back(line, static_cast<int>(at) + 1);
+    std::vector<std::size_t> starts{0};
+    for (std::size_t i = 0; i + 1 < climate.size(); ++i)
+        if (i >= starts.back() + kClimateHeadLines && IsMonthLengthLine(climate[i + 1].first))
+            starts.push_back(i);
+    if (starts.size() > static_cast<std::size_t>(kMaxClimateBlocks))
+        return std::unexpected(
+            Error{path, climate[starts[kMaxClimateBlocks]].second,
+                  "the climate section holds more than " + std::to_string(kMaxClimateBlocks) + " blocks"});
+    next.FurtherClimateBlocks.clear();
     int stored = 0;
-    for (; at < lines.size(); ++at) {
-        const std::string_view line = TrimBlanks(lines[at]);
-        if (line.empty())
+    for (std::size_t b = 0; b < starts.size(); ++b) {
+        const std::size_t begin = starts[b];
+        const std::size_t end = b + 1 < starts.size() ? starts[b + 1] : climate.size();
+        if (end - begin > static_cast<std::size_t>(kLastDayLine))
+            return std::unexpected(Error{path, climate[begin + kLastDayLine].second,
+                                         "climate block " + std::to_string(b + 1) + " \"" +
+                                             std::string(climate[begin].first) + "\" holds more than " +
+                                             std::to_string(kLastDayLine) + " non-empty lines"});
+        if (b == 0) {
+            for (std::size_t i = begin; i < end; ++i)
+                next.ClimateLines[static_cast<std::size_t>(stored++)] = std::string(climate[i].first);
             continue;
-        if (stored == kLastDayLine)
-            return std::unexpected(Error{path, static_cast<int>(at) + 1,
-                                         "the climate section holds more than 369 non-empty lines"});
-        next.ClimateLines[static_cast<std::size_t>(stored++)] = std::string(line);
+        }
+        ClimateBlockTexts block{std::string(climate[begin].first), std::string(climate[begin + 1].first), {}};
+        for (std::size_t i = begin + kClimateHeadLines; i < end; ++i)
+            block.DayLines.emplace_back(climate[i].first);
+        next.FurtherClimateBlocks.push_back(std::move(block));
     }
     for (int k = kFirstDayLine; k <= stored; ++k) {
         const auto fields =
@@ -331,6 +418,14 @@ std::string FormatDataFile(const InputDataSet& dataSet, std::span<const ClimateR
     out += "\r\n" + dataSet.ClimateLines[0] + "\r\n\r\n\r\n" + dataSet.ClimateLines[1] + "\r\n\r\n";
     for (const auto& row : dayRows) {
         out += FormatDayRow(row);
+        out += "\r\n";
+    }
+    // Each further block in the converter's shape, so that the file's first
+    // part is what a one-block file holds.
+    for (const auto& block : dataSet.FurtherClimateBlocks) {
+        out += "\r\n" + block.Title + "\r\n\r\n" + block.MonthLengths + "\r\n\r\n";
+        for (const auto& line : block.DayLines)
+            out += line + "\r\n";
         out += "\r\n";
     }
     return out;
@@ -357,6 +452,33 @@ std::expected<void, Error> CheckWritable(const InputDataSet& dataSet, std::span<
         if (HoldsLineBreak(dataSet.ClimateLines[static_cast<std::size_t>(k)]))
             return std::unexpected(
                 Error{{}, 0, "climate line " + std::to_string(k + 1) + " holds a line break"});
+    if (dataSet.FurtherClimateBlocks.size() >= static_cast<std::size_t>(kMaxClimateBlocks))
+        return std::unexpected(Error{
+            {}, 0, "the data set holds more than " + std::to_string(kMaxClimateBlocks) + " climate blocks"});
+    for (std::size_t b = 0; b < dataSet.FurtherClimateBlocks.size(); ++b) {
+        const auto& block = dataSet.FurtherClimateBlocks[b];
+        const std::string name = "climate block " + std::to_string(b + 2);
+        if (HoldsLineBreak(block.Title) || HoldsLineBreak(block.MonthLengths))
+            return std::unexpected(
+                Error{{}, 0, "the title or month-length line of " + name + " holds a line break"});
+        if (!IsMonthLengthLine(block.MonthLengths))
+            return std::unexpected(Error{{},
+                                         0,
+                                         "the month-length line \"" + block.MonthLengths + "\" of " + name +
+                                             " gives no twelve month lengths and a start month"});
+        if (block.DayLines.size() > static_cast<std::size_t>(kLastDayLine - kClimateHeadLines))
+            return std::unexpected(Error{{},
+                                         0,
+                                         name + " holds more than " +
+                                             std::to_string(kLastDayLine - kClimateHeadLines) +
+                                             " day lines"});
+        for (std::size_t d = 0; d < block.DayLines.size(); ++d)
+            if (HoldsLineBreak(block.DayLines[d]) || TrimBlanks(block.DayLines[d]).empty())
+                return std::unexpected(Error{{},
+                                             0,
+                                             "day line " + std::to_string(d + 1) + " of " + name +
+                                                 " is empty or holds a line break"});
+    }
     for (std::size_t r = 0; r < dayRows.size(); ++r)
         for (std::size_t c = 0; c < dayRows[r].size(); ++c)
             if (HoldsLineBreak(dayRows[r][c]))

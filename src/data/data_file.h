@@ -17,9 +17,13 @@ namespace quilvan {
 // (ClimateLineCount) is returned; ClimateLines and ClimateTable entries beyond
 // that count keep what they held. A file that cannot be opened, ends before
 // the potential line, holds a layer count above 5 or one that is no number,
-// or holds more than kLastDayLine (369) non-empty climate lines is refused with an Error
-// naming the file, the line and the problem, and dataSet is then left exactly
-// as it was. Lines may end in CR LF, LF or a lone CR.
+// or holds a climate block of more than kLastDayLine (369) non-empty lines or
+// more than kMaxClimateBlocks blocks is refused with an Error naming the
+// file, the line (and the block) and the problem, and dataSet is then left
+// exactly as it was. A further block begins at a line followed by a
+// month-length line (IsMonthLengthLine) once the block before it holds its
+// title and month-length line; blocks 2.. replace FurtherClimateBlocks, and
+// the count returned is block 1's. Lines may end in CR LF, LF or a lone CR.
 std::expected<int, Error> ReadDataFile(const std::string& path, InputDataSet& dataSet);
 
 // The file's bytes for dataSet with the given day rows (the climate grid's
@@ -38,6 +42,31 @@ std::expected<void, Error> CheckWritable(const InputDataSet& dataSet, std::span<
 // refused write leaves an existing file untouched.
 std::expected<void, Error> WriteDataFile(const std::string& path, const InputDataSet& dataSet,
                                          std::span<const ClimateRow> dayRows);
+
+// Whether line is a month-length line: thirteen whole numbers separated by
+// blanks, twelve month lengths of 1..31 summing to 365 or 366, then a start
+// month of 1..12. A title line followed by one begins a further climate block.
+bool IsMonthLengthLine(std::string_view line);
+
+// One climate block as the engine and the windows take it: its title, its
+// month-length line and its day records split into their six columns.
+struct ClimateBlockRows {
+    std::string title;
+    std::string monthLengths;
+    std::vector<ClimateRow> days;
+};
+
+// Every climate block of dataSet in file order: block 1 from ClimateLines and
+// ClimateTable (climateLineCount lines, as ReadDataFile returned), blocks
+// 2.. from FurtherClimateBlocks. Always at least one block.
+std::vector<ClimateBlockRows> ClimateBlocks(const InputDataSet& dataSet, int climateLineCount);
+
+// Day lines split as the reader splits block 1's (SplitClimateLine, six columns).
+std::vector<ClimateRow> SplitDayLines(std::span<const std::string> dayLines);
+
+// The day lines a further block stores for rows (the grid's rows of that
+// block): empty rows left out, each other row as the writer writes a day row.
+std::vector<std::string> DayLinesOfRows(std::span<const ClimateRow> rows);
 
 // Cuts a climate line into n texts (n at most 9): only the blank separates,
 // runs of blanks count as one; when the blanks run out the middle fields are

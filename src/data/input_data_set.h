@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace quilvan {
 
@@ -27,6 +28,20 @@ using LayerTexts = std::array<std::string, kMaxLayers>;
 using RootTexts = std::array<std::string, kRootLayers>;
 using SoilWaterTexts = std::array<LayerTexts, kSoilWaterSlots>;
 using ClimateRow = std::array<std::string, kClimateColumns>;
+
+// A data file may hold several climate blocks, one a year. Block 1 lives in
+// ClimateLines and ClimateTable; each further block is kept as read.
+inline constexpr int kMaxClimateBlocks = 200;
+
+// A climate block after the first: its title, its month-length line and its
+// day lines, each trimmed of outer blanks, empty lines left out.
+struct ClimateBlockTexts {
+    std::string Title;
+    std::string MonthLengths;
+    std::vector<std::string> DayLines;
+
+    bool operator==(const ClimateBlockTexts&) const = default;
+};
 
 // The one simulation input, every value a text exactly as typed or read; a
 // field never set holds the empty text. Fields are in the declared order of
@@ -92,6 +107,8 @@ struct InputDataSet {
     std::string MiscBlockTitle;
     std::array<std::string, kMaxClimateLines> ClimateLines;
     std::array<ClimateRow, kClimateTableRows> ClimateTable;
+    // Blocks 2.. of the climate section, in file order; empty for one block.
+    std::vector<ClimateBlockTexts> FurtherClimateBlocks;
 
     bool operator==(const InputDataSet&) const = default;
 };

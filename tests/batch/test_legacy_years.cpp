@@ -1,6 +1,8 @@
 // Legacy files of several weather blocks, one generated year a block, written
 // by the legacy layout writer and converted back.
+#include "common/file_io.h"
 #include "convert/legacy_converter.h"
+#include "data/climate_rows.h"
 #include "data/data_file.h"
 #include "data/input_data_set.h"
 #include "legacy_writer.h"
@@ -114,6 +116,43 @@ void LegacyYearsTest::everyBlockConvertsToItsYear()
                      qPrintable(
                          QStringLiteral("%1 day %2").arg(QString::fromStdString(years[b].title)).arg(d + 1)));
     }
+
+    // The data file reader takes every block, and writing the data set back
+    // as "Simulation..." does changes no value of any year.
+    QTemporaryDir dir;
+    const std::string convertedPath = dir.filePath("years.in").toStdString();
+    QVERIFY(WriteFileAtomically(convertedPath, *converted).has_value());
+    InputDataSet dataSet;
+    const auto read = ReadDataFile(convertedPath, dataSet);
+    QVERIFY2(read.has_value(), read ? "" : read.error().Message().c_str());
+    QCOMPARE(dataSet.FurtherClimateBlocks.size(), years.size() - 1);
+    const auto checkBlocks = [&](const InputDataSet& set, int lineCount) {
+        const auto read = ClimateBlocks(set, lineCount);
+        QCOMPARE(read.size(), years.size());
+        for (std::size_t b = 0; b < years.size(); ++b) {
+            QCOMPARE(read[b].title, years[b].title);
+            QCOMPARE(read[b].monthLengths, years[b].monthLengthLine);
+            QVERIFY2(read[b].days == years[b].dayRows, years[b].title.c_str());
+        }
+    };
+    checkBlocks(dataSet, *read);
+    const std::string writtenPath = dir.filePath("written.in").toStdString();
+    QVERIFY(WriteDataFile(writtenPath, dataSet, FreshClimateGridRows(dataSet)).has_value());
+    InputDataSet back;
+    const auto readBack = ReadDataFile(writtenPath, back);
+    QVERIFY(readBack.has_value());
+    QCOMPARE(*readBack, *read);
+    checkBlocks(back, *readBack);
+
+    // The file's first part is what the one-block data set writes.
+    InputDataSet firstYear = dataSet;
+    firstYear.FurtherClimateBlocks.clear();
+    const std::string oneBlock = FormatDataFile(firstYear, FreshClimateGridRows(firstYear));
+    const auto written = ReadWholeFile(writtenPath);
+    QVERIFY(written.has_value());
+    QVERIFY(written->starts_with(oneBlock));
+    if (count == 1)
+        QCOMPARE(*written, oneBlock);
 }
 
 QTEST_APPLESS_MAIN(LegacyYearsTest)

@@ -69,6 +69,10 @@ private slots:
     void keepsClimateEntriesBeyondTheNewCount();
     void refusedFiles_data();
     void refusedFiles();
+    void climateBlocks_data();
+    void climateBlocks();
+    void furtherBlocksThatWouldNotReadBack_data();
+    void furtherBlocksThatWouldNotReadBack();
     void unwritableFileKeepsOldOne();
     void februaryLength_data();
     void februaryLength();
@@ -567,6 +571,83 @@ void DataFileTest::refusedFiles_data()
     for (int i = 0; i < 370; ++i)
         tooMany += "Jan:1 1 2 3 4 5\r\n\r\n";
     QTest::newRow("370 climate lines") << tooMany << 15 + 369 * 2 + 1 << "more than 369";
+    const QByteArray monthLine = "31 28 31 30 31 30 31 31 30 31 30 31  1\r\n";
+    QByteArray longSecond =
+        head + misc + "First\r\n" + monthLine + "Jan:1 1 2 3 4 5\r\nSecond\r\n" + monthLine;
+    for (int i = 0; i < 368; ++i)
+        longSecond += "Jan:1 1 2 3 4 5\r\n";
+    QTest::newRow("370 lines in block 2")
+        << longSecond << 15 + 3 + 370 << "climate block 2 \"Second\" holds more than 369";
+    QByteArray blocks = head + misc;
+    for (int b = 1; b <= 201; ++b)
+        blocks += "Year " + QByteArray::number(b) + "\r\n" + monthLine + "Jan:1 1 2 3 4 5\r\n";
+    QTest::newRow("201 blocks") << blocks << 15 + 200 * 3 + 1 << "more than 200 blocks";
+}
+
+void DataFileTest::climateBlocks_data()
+{
+    QTest::addColumn<QByteArray>("section");
+    QTest::addColumn<QStringList>("titles");
+    QTest::addColumn<QList<int>>("dayCounts");
+    const QByteArray monthLine = "31 28 31 30 31 30 31 31 30 31 30 31  1\r\n";
+    const QByteArray day = "Jan:1   1 2 3 4 5\r\n";
+    QTest::newRow("one block") << "\r\nA\r\n\r\n" + monthLine + day + day << QStringList{"A"}
+                               << QList<int>{2};
+    QTest::newRow("two blocks, empty lines between")
+        << "A\r\n" + monthLine + day + "\r\nB\r\n\r\n\r\n" + monthLine + "\r\n" + day + day + day + "\r\n"
+        << QStringList{"A", "B"} << QList<int>{1, 3};
+    QTest::newRow("a block of no days")
+        << "A\r\n" + monthLine + "B\r\n" + monthLine + day << QStringList{"A", "B"} << QList<int>{0, 1};
+    // Block 1's own month-length line is not read as a further block.
+    QTest::newRow("title then two month lines")
+        << "A\r\n" + monthLine + monthLine + day << QStringList{"A"} << QList<int>{2};
+    QTest::newRow("a month line of 13 numbers that sum to 360 is a day line")
+        << "A\r\n" + monthLine + day + "B\r\n31 28 31 30 31 30 31 31 30 31 30 26  1\r\n"
+        << QStringList{"A"} << QList<int>{3};
+    QTest::newRow("start month 13 is no month line")
+        << "A\r\n" + monthLine + day + "B\r\n31 28 31 30 31 30 31 31 30 31 30 31 13\r\n"
+        << QStringList{"A"} << QList<int>{3};
+    QTest::newRow("leap year block") << "A\r\n" + monthLine + day +
+                                            "B\r\n31 29 31 30 31 30 31 31 30 31 30 31 10\r\n" + day
+                                     << QStringList{"A", "B"} << QList<int>{1, 1};
+}
+
+void DataFileTest::climateBlocks()
+{
+    QFETCH(QByteArray, section);
+    QFETCH(QStringList, titles);
+    QFETCH(QList<int>, dayCounts);
+    QByteArray head = "1 2 3\r\n0\r\n";
+    for (int i = 0; i < 13; ++i)
+        head += "1\r\n";
+    QTemporaryDir dir;
+    const std::string path = dir.filePath("blocks.in").toStdString();
+    QVERIFY(WriteFileAtomically(path, (head + section).toStdString()).has_value());
+    InputDataSet dataSet;
+    const auto read = ReadDataFile(path, dataSet);
+    QVERIFY2(read.has_value(), read ? "" : read.error().Message().c_str());
+    const auto blocks = ClimateBlocks(dataSet, *read);
+    QStringList readTitles;
+    QList<int> readCounts;
+    for (const auto& block : blocks) {
+        readTitles << QString::fromStdString(block.title);
+        readCounts << static_cast<int>(block.days.size());
+    }
+    QCOMPARE(readTitles, titles);
+    QCOMPARE(readCounts, dayCounts);
+    for (std::size_t b = 1; b < blocks.size(); ++b)
+        for (const auto& row : blocks[b].days)
+            QCOMPARE(ToList({row.begin(), row.end()}), QStringList({"Jan:1", "1", "2", "3", "4", "5"}));
+
+    // Written back and read again: the same blocks, and a second write gives the same bytes.
+    const std::string out = dir.filePath("out.in").toStdString();
+    const std::string bytes = FormatDataFile(dataSet, FreshClimateGridRows(dataSet));
+    QVERIFY(WriteDataFile(out, dataSet, FreshClimateGridRows(dataSet)).has_value());
+    InputDataSet back;
+    const auto again = ReadDataFile(out, back);
+    QVERIFY(again.has_value());
+    QCOMPARE(back.FurtherClimateBlocks, dataSet.FurtherClimateBlocks);
+    QCOMPARE(FormatDataFile(back, FreshClimateGridRows(back)), bytes);
 }
 
 void DataFileTest::refusedFiles()
@@ -586,6 +667,38 @@ void DataFileTest::refusedFiles()
     QCOMPARE(read.error().line, line);
     QVERIFY2(QString::fromStdString(read.error().problem).contains(problem), read.error().problem.c_str());
     QVERIFY(dataSet == before);
+}
+
+void DataFileTest::furtherBlocksThatWouldNotReadBack_data()
+{
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("monthLengths");
+    QTest::addColumn<QString>("dayLine");
+    QTest::addColumn<QString>("problem");
+    const QString month = "31 28 31 30 31 30 31 31 30 31 30 31  1";
+    QTest::newRow("line break in the title") << "B\nC" << month << "Jan:1 1"
+                                             << "line break";
+    QTest::newRow("no month-length line") << "B"
+                                          << "31 28"
+                                          << "Jan:1 1"
+                                          << "month-length line";
+    QTest::newRow("empty day line") << "B" << month << "  "
+                                    << "day line 1 of climate block 2";
+}
+
+void DataFileTest::furtherBlocksThatWouldNotReadBack()
+{
+    QFETCH(QString, title);
+    QFETCH(QString, monthLengths);
+    QFETCH(QString, dayLine);
+    QFETCH(QString, problem);
+    InputDataSet dataSet = ReadOrFail(Fixture("two_layers.in"));
+    dataSet.FurtherClimateBlocks.push_back(
+        {title.toStdString(), monthLengths.toStdString(), {dayLine.toStdString()}});
+    const auto writable = CheckWritable(dataSet, FreshClimateGridRows(dataSet));
+    QVERIFY(!writable.has_value());
+    QVERIFY2(QString::fromStdString(writable.error().problem).contains(problem),
+             writable.error().problem.c_str());
 }
 
 void DataFileTest::unwritableFileKeepsOldOne()

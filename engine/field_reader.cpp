@@ -43,13 +43,13 @@ Field SiteField(std::string name, const std::string& text)
 void FieldReader::Fail(int code, std::string text)
 {
     if (!m_failure)
-        m_failure = EngineFailure{code, std::move(text)};
+        m_failure = EngineFailure{code, m_place + text};
 }
 
 void FieldReader::Warn(int code, std::string text)
 {
     if (!m_failure)
-        m_diagnostics.Warn(code, std::move(text));
+        m_diagnostics.Warn(code, m_place + text);
 }
 
 std::optional<double> FieldReader::Value(const Field& field) const

@@ -196,7 +196,7 @@ std::optional<ClimateSeries> ReadClimate(FieldReader& reader, const ClimateBlock
         day.temperature = *temperatures[k];
         day.rain = rains[k].value_or(0.0);
         day.radiation = radiations[k].value_or(0.0);
-        day.vapour = noVapour ? 0.7 * SaturationVapourPressure(day.temperature) * 10.0 : *vapours[k];
+        day.vapour = noVapour ? 0.7 * SaturationPressureKpa(day.temperature) * 10.0 : *vapours[k];
         day.wind = winds[k].value_or(2.0);
     }
     return climate;

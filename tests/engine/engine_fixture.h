@@ -4,6 +4,7 @@
 #include "model_input.h"
 #include "water_budget.h"
 
+#include "data/data_file.h"
 #include "data/input_data_set.h"
 
 #include <cstdint>
@@ -53,6 +54,12 @@ void MarkOptionalValuesMissing(EngineCase& c);
 
 // Replaces the climate section.
 void SetClimate(EngineCase& engineCase, const ClimateShape& climate);
+
+// The climate block SetClimate writes for the shape.
+ClimateBlockRows ShapedBlock(const ClimateShape& climate);
+
+// Replaces the climate section by these blocks, one a year (at least one).
+void SetClimateBlocks(EngineCase& engineCase, const std::vector<ClimateBlockRows>& blocks);
 
 // A random valid parameter set and climate for the balance checks.
 EngineCase RandomCase(std::mt19937& rng);

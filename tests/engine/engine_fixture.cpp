@@ -93,6 +93,16 @@ ClimateBlockRows ShapedBlock(const ClimateShape& climate)
     return ClimateBlocks(scratch.dataSet, scratch.climateLines).front();
 }
 
+ClimateBlockRows TitledBlock(const std::string& title, std::uint32_t seed, int days)
+{
+    ClimateShape shape;
+    shape.title = title;
+    shape.seed = seed;
+    shape.days = days;
+    shape.februaryLength = days == 366 ? 29 : 28;
+    return ShapedBlock(shape);
+}
+
 void SetClimateBlocks(EngineCase& engineCase, const std::vector<ClimateBlockRows>& blocks)
 {
     InputDataSet& ds = engineCase.dataSet;

@@ -58,6 +58,9 @@ void SetClimate(EngineCase& engineCase, const ClimateShape& climate);
 // The climate block SetClimate writes for the shape.
 ClimateBlockRows ShapedBlock(const ClimateShape& climate);
 
+// A shaped block of the given title, seed and length (366 days: February 29).
+ClimateBlockRows TitledBlock(const std::string& title, std::uint32_t seed, int days = 365);
+
 // Replaces the climate section by these blocks, one a year (at least one).
 void SetClimateBlocks(EngineCase& engineCase, const std::vector<ClimateBlockRows>& blocks);
 

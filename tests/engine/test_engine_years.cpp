@@ -84,6 +84,7 @@ private slots:
     void yearLabels();
     void fatalBlockIsNamed_data();
     void fatalBlockIsNamed();
+    void warningsNameTheirBlock();
     void moreThan200BlocksAreRefused();
 };
 
@@ -182,7 +183,7 @@ void EngineYearsTest::fortyGeneratedYearsBalance()
     EngineCase years = LoamCase(4);
     SetClimateBlocks(years, GeneratedYears(1961, 40));
     Diagnostics diagnostics;
-    const Simulation run = Run(years, &diagnostics);
+    const Simulation run = Run(years, &diagnostics, {std::nullopt, true});
     QCOMPARE(run.years.size(), std::size_t(40));
     for (std::size_t k = 0; k < run.years.size(); ++k) {
         const BudgetYear& year = run.years[k];
@@ -192,8 +193,10 @@ void EngineYearsTest::fortyGeneratedYearsBalance()
             QCOMPARE(year.budget.blocks[kAnnualBlock].soilStart,
                      run.years[k - 1].budget.blocks[kAnnualBlock][BudgetQuantity::SoilStorage]);
     }
-    // A 366-day year has its own calendar: February 29 is simulated.
-    QCOMPARE(run.years[3].budget.blocks[1].values.size(), std::size_t(kBudgetRows));
+    // Each year has its own calendar: 1964 has a February 29.
+    QCOMPARE(run.years[2].days.size(), std::size_t(365));
+    QCOMPARE(run.years[3].days.size(), std::size_t(366));
+    QCOMPARE(run.years[3].days.back().dayOfYear, 366);
     QCOMPARE(run.years[3].monthLabels[1], "FEB. 1964");
 }
 
@@ -288,6 +291,21 @@ void EngineYearsTest::fatalBlockIsNamed()
     const QString line = QString::fromStdString(simulation.error().Line());
     QVERIFY2(line.contains(QString("climate block %1 \"Year %1\": ").arg(badBlock)), qPrintable(line));
     QVERIFY2(line.contains(said), qPrintable(line));
+}
+
+void EngineYearsTest::warningsNameTheirBlock()
+{
+    EngineCase c = LoamCase(2);
+    SetClimateBlocks(c, {TitledBlock("Year 1", 1), TitledBlock("Year 2", 2, 360)});
+    Diagnostics diagnostics;
+    QVERIFY(SimulateDataSet(c.dataSet, c.climateLines, diagnostics));
+    const QString warnings =
+        QString::fromStdString(diagnostics.Warnings().empty() ? "" : diagnostics.Warnings().back());
+    QVERIFY2(warnings.startsWith(
+                 "cquilvan: warning W402: climate block 2 \"Year 2\": the climate section holds 360 "
+                 "day records for a year of 365 days"),
+             qPrintable(warnings));
+    QCOMPARE(diagnostics.Warnings().size(), std::size_t(1));
 }
 
 void EngineYearsTest::moreThan200BlocksAreRefused()

@@ -99,8 +99,8 @@ std::expected<void, EngineFailure> Run(const EngineOptions& options, Diagnostics
             return std::unexpected(EngineFailure{601, written.error().Message()});
     if (auto written = WriteFileAtomically(options.output, text, *outputMode); !written) {
         // Nothing of a failed run stays behind (through a link, the file it leads to).
-        if (!options.dailyPath.empty()) [[maybe_unused]]
-            const auto removed = RemoveForRewrite(options.dailyPath);
+        if (!options.dailyPath.empty())
+            (void)RemoveForRewrite(options.dailyPath);
         return std::unexpected(EngineFailure{601, written.error().Message()});
     }
     return {};

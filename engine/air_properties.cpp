@@ -5,7 +5,7 @@
 
 namespace quilvan {
 
-double SaturationVapourPressure(double temperature)
+double SaturationPressureKpa(double temperature)
 {
     return 0.6108 * std::exp(17.27 * temperature / (temperature + 237.3));
 }
@@ -14,7 +14,7 @@ AirProperties ComputeAirProperties(double temperature, double vapourPressure, do
                                    double specificHeat)
 {
     AirProperties air;
-    air.saturationPressure = SaturationVapourPressure(temperature);
+    air.saturationPressure = SaturationPressureKpa(temperature);
     air.vapourCapped = vapourPressure > air.saturationPressure;
     air.vapourPressure = std::min(vapourPressure, air.saturationPressure);
     air.deficit = air.saturationPressure - air.vapourPressure;

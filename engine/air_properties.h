@@ -24,7 +24,7 @@ struct AirProperties {
     bool vapourCapped = false;     // the given vapour pressure was above e_s
 };
 
-double SaturationVapourPressure(double temperature);
+double SaturationPressureKpa(double temperature);
 
 // temperature degrees C, vapour pressure kPa, air pressure kPa, c_p MJ kg-1 K-1.
 AirProperties ComputeAirProperties(double temperature, double vapourPressure, double airPressure,

@@ -83,8 +83,7 @@ std::optional<EngineFailure> CheckWaterBudget(const WaterBudget& budget, int lay
     return std::nullopt;
 }
 
-int BudgetStartYear(std::string_view climateTitle, std::optional<int> commandLineYear, int februaryLength,
-                    int startMonth)
+std::optional<int> TitleYear(std::string_view climateTitle)
 {
     for (std::size_t i = 0; i < climateTitle.size();) {
         if (!std::isdigit(static_cast<unsigned char>(climateTitle[i]))) {
@@ -101,6 +100,14 @@ int BudgetStartYear(std::string_view climateTitle, std::optional<int> commandLin
         }
         i = end;
     }
+    return std::nullopt;
+}
+
+int BudgetStartYear(std::string_view climateTitle, std::optional<int> commandLineYear, int februaryLength,
+                    int startMonth)
+{
+    if (const auto year = TitleYear(climateTitle))
+        return *year;
     if (commandLineYear)
         return *commandLineYear;
     if (februaryLength == 29)

@@ -24,6 +24,9 @@ std::optional<EngineFailure> CheckWaterBudget(const WaterBudget& budget, int lay
 int BudgetStartYear(std::string_view climateTitle, std::optional<int> commandLineYear, int februaryLength,
                     int startMonth);
 
+// The first four-digit number 1800..2200 in a climate title.
+std::optional<int> TitleYear(std::string_view climateTitle);
+
 // "OCT. 2001" for each simulated month; months after December carry the next year.
 std::array<std::string, 12> MonthLabels(const ClimateSeries& climate, int startYear);
 

@@ -67,15 +67,15 @@ struct ColumnSpec {
 
 // Reads one climate column of the given records; values missing or out of
 // range become empty, and one warning tells how many and where the first was.
-std::vector<std::optional<double>> ReadColumn(FieldReader& reader, const InputDataSet& dataSet, int records,
-                                              int yearLength, const ColumnSpec& climateColumn,
+std::vector<std::optional<double>> ReadColumn(FieldReader& reader, const std::vector<ClimateRow>& rows,
+                                              int records, int yearLength, const ColumnSpec& climateColumn,
                                               const char* action)
 {
     std::vector<std::optional<double>> column(static_cast<std::size_t>(yearLength));
     int bad = 0;
     std::string first;
     for (int r = 0; r < std::min(records, yearLength); ++r) {
-        const auto& row = dataSet.ClimateTable[static_cast<std::size_t>(r)];
+        const auto& row = rows[static_cast<std::size_t>(r)];
         const std::string& text = row[static_cast<std::size_t>(climateColumn.column)];
         const auto value = StrictNumber(text);
         if (value && climateColumn.range.Contains(*value)) {
@@ -94,14 +94,12 @@ std::vector<std::optional<double>> ReadColumn(FieldReader& reader, const InputDa
 
 } // namespace
 
-std::optional<ClimateSeries> ReadClimate(FieldReader& reader, const InputDataSet& dataSet,
-                                         int climateLineCount)
+std::optional<ClimateSeries> ReadClimate(FieldReader& reader, const ClimateBlockRows& block)
 {
     ClimateSeries climate;
-    const int lineCount = std::clamp(climateLineCount, 0, kMaxClimateLines);
-    climate.title = lineCount >= 1 ? dataSet.ClimateLines[0] : std::string();
-    const std::string monthLine = lineCount >= 2 ? dataSet.ClimateLines[1] : std::string();
-    const int records = std::min(std::max(0, lineCount - 2), kClimateTableRows);
+    climate.title = block.title;
+    const std::string& monthLine = block.monthLengths;
+    const int records = static_cast<int>(std::min<std::size_t>(block.days.size(), kClimateTableRows));
 
     const auto items = BlankItems(monthLine);
     bool lengthsValid = items.size() >= 12;
@@ -164,17 +162,17 @@ std::optional<ClimateSeries> ReadClimate(FieldReader& reader, const InputDataSet
     const ColumnSpec wind{"wind speed", 5, Closed(0, 60, "m/s"), kWind};
     const char* interpolated = "filled from the nearest valid days";
 
-    auto temperatures = ReadColumn(reader, dataSet, records, yearLength, temperature, interpolated);
+    auto temperatures = ReadColumn(reader, block.days, records, yearLength, temperature, interpolated);
     if (std::none_of(temperatures.begin(), temperatures.end(), [](const auto& v) { return v.has_value(); })) {
         reader.Fail(kTemperatureColumn,
                     "no day record holds a valid air temperature; the model cannot run without it");
         return std::nullopt;
     }
     FillGaps(temperatures);
-    auto rains = ReadColumn(reader, dataSet, records, yearLength, rain, "set to 0");
-    auto radiations = ReadColumn(reader, dataSet, records, yearLength, radiation, interpolated);
-    auto vapours = ReadColumn(reader, dataSet, records, yearLength, vapour, interpolated);
-    auto winds = ReadColumn(reader, dataSet, records, yearLength, wind, interpolated);
+    auto rains = ReadColumn(reader, block.days, records, yearLength, rain, "set to 0");
+    auto radiations = ReadColumn(reader, block.days, records, yearLength, radiation, interpolated);
+    auto vapours = ReadColumn(reader, block.days, records, yearLength, vapour, interpolated);
+    auto winds = ReadColumn(reader, block.days, records, yearLength, wind, interpolated);
     auto empty = [](const std::vector<std::optional<double>>& column) {
         return std::none_of(column.begin(), column.end(), [](const auto& v) { return v.has_value(); });
     };
@@ -198,7 +196,7 @@ std::optional<ClimateSeries> ReadClimate(FieldReader& reader, const InputDataSet
         day.temperature = *temperatures[k];
         day.rain = rains[k].value_or(0.0);
         day.radiation = radiations[k].value_or(0.0);
-        day.vapour = noVapour ? 0.7 * SaturationVapourPressure(day.temperature) * 10.0 : *vapours[k];
+        day.vapour = noVapour ? 0.7 * SaturationPressureKpa(day.temperature) * 10.0 : *vapours[k];
         day.wind = winds[k].value_or(2.0);
     }
     return climate;

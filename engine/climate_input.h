@@ -3,16 +3,15 @@
 #include "field_reader.h"
 #include "model_input.h"
 
-#include "data/input_data_set.h"
+#include "data/data_file.h"
 
 #include <optional>
 
 namespace quilvan {
 
-// The climate section as the model's year: month lengths, start month and
+// One climate block as the model's year: month lengths, start month and
 // one complete day of weather per day of the year, with missing and
 // out-of-range values filled and one warning per column.
-std::optional<ClimateSeries> ReadClimate(FieldReader& reader, const InputDataSet& dataSet,
-                                         int climateLineCount);
+std::optional<ClimateSeries> ReadClimate(FieldReader& reader, const ClimateBlockRows& block);
 
 } // namespace quilvan

@@ -18,14 +18,6 @@ EngineFailure Usage(std::string problem)
     return EngineFailure{101, std::move(problem)};
 }
 
-bool SameFile(const std::string& a, const std::string& b)
-{
-    std::error_code ec;
-    if (std::filesystem::equivalent(a, b, ec))
-        return true;
-    return !ec && std::filesystem::absolute(a, ec) == std::filesystem::absolute(b, ec);
-}
-
 std::string Number(double value)
 {
     char buffer[40];
@@ -68,25 +60,30 @@ std::string FormatDailyFile(const Simulation& simulation)
 
 namespace {
 
-// Removes what an earlier run left at path; a folder there is refused, not removed.
-std::optional<EngineFailure> ClearOldOutput(const std::string& path)
+// Removes what an earlier run left at path, so that a failed run leaves no
+// result that could be taken for its own. A folder or a read-only file is
+// refused and kept; a link stays and loses the file it leads to. The mode of
+// the removed file is the new one's.
+std::expected<std::optional<std::filesystem::perms>, EngineFailure> ClearOldOutput(const std::string& path)
 {
-    std::error_code ec;
-    if (std::filesystem::is_directory(path, ec))
-        return EngineFailure{601, path + ": cannot be written: it is a folder"};
-    std::filesystem::remove(path, ec);
-    if (ec)
-        return EngineFailure{601, path + ": the output of an earlier run cannot be removed: " + ec.message()};
-    return std::nullopt;
+    auto mode = RemoveForRewrite(path);
+    if (!mode)
+        return std::unexpected(EngineFailure{601, mode.error().Message()});
+    return *mode;
 }
 
 std::expected<void, EngineFailure> Run(const EngineOptions& options, Diagnostics& diagnostics)
 {
-    if (auto failure = ClearOldOutput(options.output))
-        return std::unexpected(*failure);
-    if (!options.dailyPath.empty())
-        if (auto failure = ClearOldOutput(options.dailyPath))
-            return std::unexpected(*failure);
+    const auto outputMode = ClearOldOutput(options.output);
+    if (!outputMode)
+        return std::unexpected(outputMode.error());
+    std::optional<std::filesystem::perms> dailyMode;
+    if (!options.dailyPath.empty()) {
+        const auto mode = ClearOldOutput(options.dailyPath);
+        if (!mode)
+            return std::unexpected(mode.error());
+        dailyMode = *mode;
+    }
 
     InputDataSet dataSet;
     const auto lines = ReadDataFile(options.input, dataSet);
@@ -101,12 +98,13 @@ std::expected<void, EngineFailure> Run(const EngineOptions& options, Diagnostics
     const std::string text = FormatBudgetFile(*simulation);
 
     if (!options.dailyPath.empty())
-        if (auto written = WriteFileAtomically(options.dailyPath, FormatDailyFile(*simulation)); !written)
+        if (auto written = WriteFileAtomically(options.dailyPath, FormatDailyFile(*simulation), dailyMode);
+            !written)
             return std::unexpected(EngineFailure{601, written.error().Message()});
-    if (auto written = WriteFileAtomically(options.output, text); !written) {
-        // Nothing of a failed run stays behind.
+    if (auto written = WriteFileAtomically(options.output, text, *outputMode); !written) {
+        // Nothing of a failed run stays behind (through a link, the file it leads to).
         if (!options.dailyPath.empty())
-            RemoveFileQuietly(options.dailyPath);
+            (void)RemoveForRewrite(options.dailyPath);
         return std::unexpected(EngineFailure{601, written.error().Message()});
     }
     return {};
@@ -151,10 +149,10 @@ std::expected<EngineOptions, EngineFailure> ParseEngineCommandLine(std::span<con
         }
     }
     // Removing the old output first must never remove the input.
-    if (SameFile(options.input, options.output))
+    if (IsSameFile(options.input, options.output))
         return std::unexpected(Usage("OUTPUT \"" + options.output + "\" is the input file"));
     if (dailySeen &&
-        (SameFile(options.dailyPath, options.input) || SameFile(options.dailyPath, options.output)))
+        (IsSameFile(options.dailyPath, options.input) || IsSameFile(options.dailyPath, options.output)))
         return std::unexpected(
             Usage("--daily \"" + options.dailyPath + "\" is the input or the output file"));
     return options;

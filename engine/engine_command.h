@@ -28,9 +28,12 @@ std::string FormatDailyFile(const Simulation& simulation);
 // in any order, each at most once.
 std::expected<EngineOptions, EngineFailure> ParseEngineCommandLine(std::span<const std::string> args);
 
-// The whole run as the program makes it: reads INPUT, simulates the year,
-// checks the budget, writes OUTPUT (and the daily file). Any OUTPUT of an
-// earlier run is removed first, so after a failure no output exists at all.
+// The whole run as the program makes it: reads INPUT, simulates its years,
+// checks the budgets, writes OUTPUT (and the daily file). Any OUTPUT of an
+// earlier run is removed first, so after a failure no output exists at all;
+// an OUTPUT that is read-only is refused and kept, the new one has the old
+// one's permission bits, and through a symbolic link the file it leads to is
+// removed and written, the link kept.
 // Warnings and the error line go to err; returns the exit status.
 int RunEngineCommand(std::span<const std::string> args, std::ostream& err);
 

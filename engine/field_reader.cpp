@@ -48,13 +48,13 @@ Field LayerField(const InputDataSet& ds, RootTexts InputDataSet::*member, int la
 void FieldReader::Fail(int code, std::string text)
 {
     if (!m_failure)
-        m_failure = EngineFailure{code, std::move(text)};
+        m_failure = EngineFailure{code, m_place + text};
 }
 
 void FieldReader::Warn(int code, std::string text)
 {
     if (!m_failure)
-        m_diagnostics.Warn(code, std::move(text));
+        m_diagnostics.Warn(code, m_place + text);
 }
 
 std::optional<double> FieldReader::Value(const Field& field) const

@@ -53,6 +53,8 @@ enum InputCode : int {
     kVapour,
     kTemperature,
     kWind,
+    // An error where W404 is the start month's warning.
+    kBlockCount = 404,
 };
 
 // A number as the messages show it: "%.6g".
@@ -103,6 +105,10 @@ public:
     void Fail(int code, std::string text);
     void Warn(int code, std::string text);
 
+    // Put before the text of every later message ("climate block 2 "1962": "),
+    // so that a message about one of several years says which one.
+    void SetPlace(std::string place) { m_place = std::move(place); }
+
     std::optional<double> Value(const Field& field) const;
 
     // Why a value counts as missing, for the warning.
@@ -126,6 +132,7 @@ public:
 private:
     Diagnostics& m_diagnostics;
     std::optional<EngineFailure> m_failure;
+    std::string m_place;
 };
 
 // Summer and winter values of one quantity: a season without a value takes

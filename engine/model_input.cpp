@@ -219,23 +219,67 @@ int ClimateSeries::YearLength() const
     return std::accumulate(monthLength.begin(), monthLength.end(), 0);
 }
 
-std::expected<ModelInput, EngineFailure> ReadModelInput(const InputDataSet& ds, int climateLineCount,
-                                                        Diagnostics& diagnostics)
+std::string ClimateBlockPlace(int block, std::string_view title)
+{
+    return "climate block " + std::to_string(block) + " " + Quoted(title) + ": ";
+}
+
+namespace {
+
+// Reads the parameters, then the blocks of climate: all of them, or only the first.
+std::expected<std::vector<ModelInput>, EngineFailure> ReadYears(const InputDataSet& ds, int climateLineCount,
+                                                                Diagnostics& diagnostics, bool firstOnly)
 {
     FieldReader reader(diagnostics);
-    ModelInput input;
-    ModelParameters& p = input.parameters;
+    ModelParameters p;
     const auto failed = [&]() { return std::unexpected(reader.Failure()); };
     if (!ReadSoilLayers(reader, ds, p) || !ReadSite(reader, ds, p) || !ReadRootsAndSoilHeat(reader, ds, p) ||
         !ReadCanopy(reader, ds, p) || !ReadSeasons(reader, ds, p))
         return failed();
-    auto climate = ReadClimate(reader, ds, climateLineCount);
-    if (!climate)
-        return failed();
-    input.climate = std::move(*climate);
-    if (!FitLeafDatesToYear(reader, input.climate.YearLength(), p) || reader.Failed())
-        return failed();
-    return input;
+    std::vector<ClimateBlockRows> blocks = ClimateBlocks(ds, climateLineCount);
+    if (firstOnly)
+        blocks.resize(1);
+    if (blocks.size() > static_cast<std::size_t>(kMaxSimulatedYears)) {
+        const auto& first = blocks[kMaxSimulatedYears];
+        return std::unexpected(EngineFailure{
+            kBlockCount, "the climate section holds " + std::to_string(blocks.size()) +
+                             " blocks, one a year: at most " + std::to_string(kMaxSimulatedYears) +
+                             " years are run (the first one over is climate block " +
+                             std::to_string(kMaxSimulatedYears + 1) + " " + Quoted(first.title) + ")"});
+    }
+    std::vector<ModelInput> years;
+    years.reserve(blocks.size());
+    for (std::size_t b = 0; b < blocks.size(); ++b) {
+        // A one-block run says what it always said.
+        if (blocks.size() > 1)
+            reader.SetPlace(ClimateBlockPlace(static_cast<int>(b) + 1, blocks[b].title));
+        auto climate = ReadClimate(reader, blocks[b]);
+        if (!climate)
+            return failed();
+        ModelInput& year = years.emplace_back();
+        year.parameters = p;
+        year.climate = std::move(*climate);
+        if (!FitLeafDatesToYear(reader, year.climate.YearLength(), year.parameters) || reader.Failed())
+            return failed();
+    }
+    return years;
+}
+
+} // namespace
+
+std::expected<std::vector<ModelInput>, EngineFailure>
+ReadModelYears(const InputDataSet& dataSet, int climateLineCount, Diagnostics& diagnostics)
+{
+    return ReadYears(dataSet, climateLineCount, diagnostics, false);
+}
+
+std::expected<ModelInput, EngineFailure> ReadModelInput(const InputDataSet& dataSet, int climateLineCount,
+                                                        Diagnostics& diagnostics)
+{
+    auto years = ReadYears(dataSet, climateLineCount, diagnostics, true);
+    if (!years)
+        return std::unexpected(years.error());
+    return std::move(years->front());
 }
 
 } // namespace quilvan

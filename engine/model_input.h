@@ -93,14 +93,28 @@ struct ModelInput {
     ClimateSeries climate;
 };
 
-// Interprets the data set as the engine's input: each text is read strictly
-// (N/A, empty and anything not wholly a finite number count as missing),
-// missing values get their documented defaults with a warning, and a value
-// outside its valid range stops the run with a failure naming the field, the
-// layer, the value and the range. climateLineCount is the count the data
-// file reader returned.
+// At most this many climate blocks are run (E404 above).
+inline constexpr int kMaxSimulatedYears = 200;
+
+// Interprets the data set as the engine's input, one ModelInput per climate
+// block in file order (the parameters are the same but for the leaf dates,
+// which are fitted to each year's length). Each text is read strictly (N/A,
+// empty and anything not wholly a finite number count as missing), missing
+// values get their documented defaults with a warning, and a value outside
+// its valid range stops the run with a failure naming the field, the layer,
+// the value and the range. With several blocks, a message about a block's
+// weather begins with the block's number and title. climateLineCount is the
+// count the data file reader returned.
+std::expected<std::vector<ModelInput>, EngineFailure>
+ReadModelYears(const InputDataSet& dataSet, int climateLineCount, Diagnostics& diagnostics);
+
+// The first year alone: the parameters and climate block 1.
 std::expected<ModelInput, EngineFailure> ReadModelInput(const InputDataSet& dataSet, int climateLineCount,
                                                         Diagnostics& diagnostics);
+
+// "climate block 2 "De Bilt 1962": ", what a message about one of several
+// years begins with (block is 1-based).
+std::string ClimateBlockPlace(int block, std::string_view title);
 
 // A text read strictly as a number: surrounding blanks allowed, the whole
 // rest consumed, finite; "N/A" in any case and the empty text are missing.

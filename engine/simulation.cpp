@@ -13,32 +13,46 @@ std::expected<Simulation, EngineFailure> SimulateDataSet(const InputDataSet& dat
                                                          Diagnostics& diagnostics,
                                                          const SimulationOptions& options)
 {
-    auto input = ReadModelInput(dataSet, climateLineCount, diagnostics);
-    if (!input)
-        return std::unexpected(input.error());
+    auto inputs = ReadModelYears(dataSet, climateLineCount, diagnostics);
+    if (!inputs)
+        return std::unexpected(inputs.error());
     Simulation simulation;
-    simulation.layerCount = static_cast<int>(input->parameters.layers.size());
+    simulation.layerCount = static_cast<int>(inputs->front().parameters.layers.size());
+    const bool severalYears = inputs->size() > 1;
 
-    BudgetYear year;
-    ModelState state = ModelState::Initial(input->parameters);
-    auto budget = RunWaterBalance(*input, state, options.keepDays ? &year.days : nullptr);
-    if (!budget)
-        return std::unexpected(budget.error());
-    if (budget->cappedVapourDays > 0)
-        diagnostics.Warn(410, "the vapour pressure was above saturation on " +
-                                  std::to_string(budget->cappedVapourDays) +
-                                  " days: it was taken at saturation");
-    if (auto failure = CheckWaterBudget(*budget, simulation.layerCount))
-        return std::unexpected(*failure);
+    // Each year starts from the water the one before ended with.
+    ModelState state = ModelState::Initial(inputs->front().parameters);
+    for (std::size_t k = 0; k < inputs->size(); ++k) {
+        const ModelInput& input = (*inputs)[k];
+        const ClimateSeries& climate = input.climate;
+        const std::string place =
+            severalYears ? ClimateBlockPlace(static_cast<int>(k) + 1, climate.title) : std::string();
+        const auto failedHere = [&](EngineFailure failure) {
+            failure.text = place + failure.text;
+            return std::unexpected(std::move(failure));
+        };
+        BudgetYear year;
+        auto budget = RunWaterBalance(input, state, options.keepDays ? &year.days : nullptr);
+        if (!budget)
+            return failedHere(budget.error());
+        if (budget->cappedVapourDays > 0)
+            diagnostics.Warn(410, place + "the vapour pressure was above saturation on " +
+                                      std::to_string(budget->cappedVapourDays) +
+                                      " days: it was taken at saturation");
+        if (auto failure = CheckWaterBudget(*budget, simulation.layerCount))
+            return failedHere(*failure);
 
-    const ClimateSeries& climate = input->climate;
-    year.climateTitle = climate.title;
-    year.startYear =
-        BudgetStartYear(climate.title, options.startYear, climate.monthLength[1], climate.startMonth);
-    year.monthLabels = MonthLabels(climate, year.startYear);
-    year.budget = *budget;
-    year.endState = std::move(state);
-    simulation.years.push_back(std::move(year));
+        year.climateTitle = climate.title;
+        if (k == 0)
+            year.startYear =
+                BudgetStartYear(climate.title, options.startYear, climate.monthLength[1], climate.startMonth);
+        else
+            year.startYear = TitleYear(climate.title).value_or(simulation.years.back().startYear + 1);
+        year.monthLabels = MonthLabels(climate, year.startYear);
+        year.budget = *budget;
+        year.endState = state;
+        simulation.years.push_back(std::move(year));
+    }
     return simulation;
 }
 

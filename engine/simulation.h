@@ -40,7 +40,9 @@ struct Simulation {
 };
 
 // Interprets the data set (climateLineCount as the data file reader
-// returned it), simulates, checks every block and labels the months.
+// returned it), simulates its climate blocks in order as consecutive years,
+// each starting from the soil and canopy water the year before ended with,
+// checks every block of every year and labels the months.
 // Warnings go to diagnostics in the order they arose, also when the run
 // fails; a failure is the one error that stopped it.
 std::expected<Simulation, EngineFailure> SimulateDataSet(const InputDataSet& dataSet, int climateLineCount,

@@ -71,25 +71,73 @@ std::expected<std::string, Error> ReadWholeFile(const std::string& path)
     return bytes;
 }
 
-std::expected<void, Error> WriteFileAtomically(const std::string& path, std::string_view bytes)
+namespace {
+
+// What a writer replaces at path, once it is known that it may.
+struct WriteTarget {
+    std::filesystem::path target; // the path, or the file its links lead to
+    bool replacing = false;       // a file is there
+    std::filesystem::perms mode = std::filesystem::perms::none;
+};
+
+std::expected<WriteTarget, Error> ExamineTarget(const std::string& path)
 {
     namespace fs = std::filesystem;
     std::error_code ec;
-    const fs::path target = FinalTarget(path);
-    if (fs::is_directory(target, ec))
+    WriteTarget found;
+    found.target = FinalTarget(path);
+    if (fs::is_directory(found.target, ec))
         return std::unexpected(Error{path, 0, "cannot be written: it is a folder"});
     // A rename replaces a file whatever its own permissions say, so they are
     // asked first: the bits (root may write anything) and, for anyone else,
     // the system.
-    const fs::file_status status = fs::status(target, ec);
-    const bool replacing = !ec && fs::exists(status);
+    const fs::file_status status = fs::status(found.target, ec);
+    found.replacing = !ec && fs::exists(status);
+    if (found.replacing)
+        found.mode = status.permissions() & fs::perms::mask;
     constexpr auto kWriteBits = fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
-    bool readOnly = replacing && (status.permissions() & kWriteBits) == fs::perms::none;
+    bool readOnly = found.replacing && (found.mode & kWriteBits) == fs::perms::none;
 #ifndef _WIN32
-    readOnly = readOnly || (replacing && ::access(target.c_str(), W_OK) != 0 && errno == EACCES);
+    readOnly = readOnly || (found.replacing && ::access(found.target.c_str(), W_OK) != 0 && errno == EACCES);
 #endif
     if (readOnly)
         return std::unexpected(Error{path, 0, "cannot be written: it is read-only"});
+    return found;
+}
+
+} // namespace
+
+std::expected<std::optional<std::filesystem::perms>, Error> RemoveForRewrite(const std::string& path)
+{
+    const auto found = ExamineTarget(path);
+    if (!found)
+        return std::unexpected(found.error());
+    if (!found->replacing)
+        return std::nullopt;
+    std::error_code ec;
+    std::filesystem::remove(found->target, ec);
+    if (ec)
+        return std::unexpected(
+            Error{path, 0, "the file of an earlier run cannot be removed: " + ec.message()});
+    return found->mode;
+}
+
+std::expected<void, Error> WriteFileAtomically(const std::string& path, std::string_view bytes)
+{
+    return WriteFileAtomically(path, bytes, std::nullopt);
+}
+
+std::expected<void, Error>
+WriteFileAtomically(const std::string& path, std::string_view bytes,
+                    [[maybe_unused]] std::optional<std::filesystem::perms> newFileMode)
+{
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const auto found = ExamineTarget(path);
+    if (!found)
+        return std::unexpected(found.error());
+    const fs::path& target = found->target;
+    const bool replacing = found->replacing;
     const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
     std::string temporary = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
 
@@ -101,7 +149,9 @@ std::expected<void, Error> WriteFileAtomically(const std::string& path, std::str
     // a replaced one those it had.
     mode_t mode = 0;
     if (replacing) {
-        mode = static_cast<mode_t>(status.permissions() & fs::perms::mask);
+        mode = static_cast<mode_t>(found->mode);
+    } else if (newFileMode) {
+        mode = static_cast<mode_t>(*newFileMode & fs::perms::mask);
     } else {
         const mode_t mask = ::umask(0);
         ::umask(mask);

@@ -3,6 +3,8 @@
 #include "common/error.h"
 
 #include <expected>
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -18,6 +20,18 @@ std::expected<std::string, Error> ReadWholeFile(const std::string& path);
 // keeps its permission bits; one that nobody may write (no write bit at all)
 // is refused. A symbolic link stays: the file it leads to is replaced.
 std::expected<void, Error> WriteFileAtomically(const std::string& path, std::string_view bytes);
+
+// The same, where a new file (none at path, or a link's target) gets the
+// permission bits newFileMode instead of the usual ones.
+std::expected<void, Error> WriteFileAtomically(const std::string& path, std::string_view bytes,
+                                               std::optional<std::filesystem::perms> newFileMode);
+
+// Makes way for a file that is written at path only later, so that a run
+// that fails leaves no earlier result behind: refuses what
+// WriteFileAtomically would refuse (a folder, a read-only file), then removes
+// the file; a symbolic link stays and the file it leads to is removed.
+// Returns the removed file's permission bits, for the file that replaces it.
+std::expected<std::optional<std::filesystem::perms>, Error> RemoveForRewrite(const std::string& path);
 
 // Whether two paths name one file: the same path once both are absolute and
 // cleaned (links followed), or one file on disk (a hard link, another

@@ -86,6 +86,44 @@ void SetClimate(EngineCase& engineCase, const ClimateShape& climate)
     engineCase.climateLines = 2 + std::min(climate.days, kClimateTableRows);
 }
 
+ClimateBlockRows ShapedBlock(const ClimateShape& climate)
+{
+    EngineCase scratch;
+    SetClimate(scratch, climate);
+    return ClimateBlocks(scratch.dataSet, scratch.climateLines).front();
+}
+
+ClimateBlockRows TitledBlock(const std::string& title, std::uint32_t seed, int days)
+{
+    ClimateShape shape;
+    shape.title = title;
+    shape.seed = seed;
+    shape.days = days;
+    shape.februaryLength = days == 366 ? 29 : 28;
+    return ShapedBlock(shape);
+}
+
+void SetClimateBlocks(EngineCase& engineCase, const std::vector<ClimateBlockRows>& blocks)
+{
+    InputDataSet& ds = engineCase.dataSet;
+    const ClimateBlockRows& first = blocks.front();
+    ds.ClimateLines = {};
+    ds.ClimateTable = {};
+    ds.ClimateLines[0] = first.title;
+    ds.ClimateLines[1] = first.monthLengths;
+    const std::size_t days = std::min<std::size_t>(first.days.size(), kClimateTableRows);
+    const auto lines = DayLinesOfRows(first.days);
+    for (std::size_t r = 0; r < days; ++r) {
+        ds.ClimateTable[r] = first.days[r];
+        ds.ClimateLines[r + 2] = r < lines.size() ? lines[r] : std::string();
+    }
+    engineCase.climateLines = 2 + static_cast<int>(days);
+    ds.FurtherClimateBlocks.clear();
+    for (std::size_t b = 1; b < blocks.size(); ++b)
+        ds.FurtherClimateBlocks.push_back(
+            {blocks[b].title, blocks[b].monthLengths, DayLinesOfRows(blocks[b].days)});
+}
+
 EngineCase LoamCase(int layerCount, const ClimateShape& climate)
 {
     EngineCase c;

@@ -4,6 +4,7 @@
 #include "model_input.h"
 #include "water_budget.h"
 
+#include "data/data_file.h"
 #include "data/input_data_set.h"
 
 #include <cstdint>
@@ -53,6 +54,15 @@ void MarkOptionalValuesMissing(EngineCase& c);
 
 // Replaces the climate section.
 void SetClimate(EngineCase& engineCase, const ClimateShape& climate);
+
+// The climate block SetClimate writes for the shape.
+ClimateBlockRows ShapedBlock(const ClimateShape& climate);
+
+// A shaped block of the given title, seed and length (366 days: February 29).
+ClimateBlockRows TitledBlock(const std::string& title, std::uint32_t seed, int days = 365);
+
+// Replaces the climate section by these blocks, one a year (at least one).
+void SetClimateBlocks(EngineCase& engineCase, const std::vector<ClimateBlockRows>& blocks);
 
 // A random valid parameter set and climate for the balance checks.
 EngineCase RandomCase(std::mt19937& rng);

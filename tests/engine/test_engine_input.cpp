@@ -251,8 +251,8 @@ void EngineInputTest::everyOptionalFieldMissing()
     QVERIFY(climate.radiationFromExtraterrestrial);
     QCOMPARE(climate.days[100].rain, 0.0);
     QCOMPARE(climate.days[100].wind, 2.0);
-    QVERIFY(std::fabs(climate.days[100].vapour -
-                      7.0 * SaturationVapourPressure(climate.days[100].temperature)) < 1e-12);
+    QVERIFY(std::fabs(climate.days[100].vapour - 7.0 * SaturationPressureKpa(climate.days[100].temperature)) <
+            1e-12);
     // And the year runs on the defaults.
     EngineRun run = Simulate(c);
     QVERIFY(!run.failure);

@@ -94,6 +94,9 @@ private slots:
     void failedWriteLeavesNoTemporaryFile();
     void outputThatIsAFolderIsKept();
     void dailyFileAndStartYear();
+    void severalYearsOneAfterAnother();
+    void outputLinksAndModes_data();
+    void outputLinksAndModes();
     void simulationsOnThreadsAgree();
 
 private:
@@ -202,6 +205,10 @@ void EngineProgramTest::refusedInputs_data()
                                    << "cquilvan: error E302: layer 1 Porosity \"1.450\": must be in (0, 1)";
     QTest::newRow("300 climate records") << "300 records" << 4 << "cquilvan: error E402: ";
     QTest::newRow("no temperature") << "no temperature" << 4 << "cquilvan: error E403: ";
+    QTest::newRow("year 2 of 3 short")
+        << "short second year" << 4
+        << "cquilvan: error E402: climate block 2 \"Year 2\": the climate section "
+           "holds 300 day records";
 }
 
 void EngineProgramTest::refusedInputs()
@@ -220,6 +227,13 @@ void EngineProgramTest::refusedInputs()
         ClimateShape shape;
         shape.days = 300;
         SetClimate(c, shape);
+    }
+    if (problem == "short second year") {
+        std::vector<ClimateBlockRows> blocks;
+        for (int k = 1; k <= 3; ++k)
+            blocks.push_back(
+                TitledBlock("Year " + std::to_string(k), static_cast<std::uint32_t>(k), k == 2 ? 300 : 365));
+        SetClimateBlocks(c, blocks);
     }
     if (problem == "no temperature")
         for (int r = 0; r < c.climateLines - 2; ++r)
@@ -369,6 +383,103 @@ void EngineProgramTest::dailyFileAndStartYear()
     const QString storageLine = QString::fromStdString(*output).split("\r\n")[259];
     QVERIFY(storageLine.startsWith("SOIL STORAGE: "));
     QCOMPARE(QString::number(lastStorage, 'f', 4), storageLine.mid(14));
+}
+
+void EngineProgramTest::severalYearsOneAfterAnother()
+{
+    EngineCase one = LoamCase(3);
+    const QString single = WriteInput(one, "single.n1c");
+    std::vector<ClimateBlockRows> blocks{ClimateBlocks(one.dataSet, one.climateLines).front()};
+    blocks.push_back(TitledBlock("Station 1990", 2));
+    blocks.push_back(TitledBlock("Next", 3, 366));
+    EngineCase three = one;
+    SetClimateBlocks(three, blocks);
+    const QString several = WriteInput(three, "several.n1c");
+    QCOMPARE(RunEngine({"/d", single, Path("single.out")}).exitCode, 0);
+    const ProgramRun run = RunEngine({"/d", several, Path("several.out")});
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.errorLines, QStringList());
+
+    const auto oneYear = ReadWholeFile(Path("single.out").toStdString());
+    const auto threeYears = ReadWholeFile(Path("several.out").toStdString());
+    QVERIFY(oneYear && threeYears);
+    QCOMPARE(threeYears->substr(0, oneYear->size()), *oneYear);
+    QStringList lines = QString::fromStdString(*threeYears).split("\r\n");
+    QCOMPARE(lines.takeLast(), QString());
+    QCOMPARE(lines.size(), 3 * 261);
+    for (int k = 0; k < 3; ++k) {
+        QCOMPARE(lines[261 * k], "QUILVAN ENGINE: WATER BUDGET");
+        QCOMPARE(lines[261 * k + 242], "MONTH: ANNUAL");
+    }
+    QCOMPARE(lines[261 + 2], "MONTH: JAN. 1990");
+    QCOMPARE(lines[2 * 261 + 2], "MONTH: JAN. 1991");
+    QCOMPARE(lines[2 * 261 + 20 + 2], "MONTH: FEB. 1991");
+
+    // The file is the library's run of the data set as read.
+    EngineCase readBack;
+    const auto count = ReadDataFile(several.toStdString(), readBack.dataSet);
+    QVERIFY(count);
+    Diagnostics diagnostics;
+    const auto simulation = SimulateDataSet(readBack.dataSet, *count, diagnostics);
+    QVERIFY(simulation);
+    QCOMPARE(simulation->years.size(), std::size_t(3));
+    QCOMPARE(FormatBudgetFile(*simulation), *threeYears);
+}
+
+void EngineProgramTest::outputLinksAndModes_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("validInput");
+    QTest::addColumn<int>("exitCode");
+    QTest::newRow("link, run succeeds") << "link" << true << 0;
+    QTest::newRow("link, run fails") << "link" << false << 3;
+    QTest::newRow("mode 0640 kept") << "mode" << true << 0;
+    QTest::newRow("mode kept, run fails") << "mode" << false << 3;
+    QTest::newRow("read-only refused") << "read-only" << true << 6;
+}
+
+void EngineProgramTest::outputLinksAndModes()
+{
+#ifndef Q_OS_UNIX
+    QSKIP("needs symbolic links and permission bits");
+#else
+    QFETCH(QString, kind);
+    QFETCH(bool, validInput);
+    QFETCH(int, exitCode);
+    EngineCase c = LoamCase(2);
+    if (!validInput)
+        c.dataSet.Porosity[0] = "1.45";
+    const QString input = WriteInput(c);
+    QVERIFY(QDir(m_folder->path()).mkdir("results"));
+    const QString target = Path("results/budget.out");
+    WriteText(target, "stale result\r\n");
+    QString output = target;
+    fs::perms mode = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read;
+    if (kind == "link") {
+        output = Path("dataout.n1c");
+        fs::create_symlink("results/budget.out", output.toStdString());
+    }
+    if (kind == "read-only")
+        mode = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+    fs::permissions(target.toStdString(), mode);
+
+    const ProgramRun run = RunEngine({"/d", input, output});
+    QCOMPARE(run.exitCode, exitCode);
+    if (kind == "link")
+        QVERIFY(fs::is_symlink(output.toStdString()));
+    QCOMPARE(FilesIn(Path("results")), exitCode == 3 ? QStringList{} : QStringList{"budget.out"});
+    if (exitCode == 3)
+        return; // the stale result is gone, the link (if any) stays
+    QCOMPARE(fs::status(target.toStdString()).permissions() & fs::perms::mask, mode);
+    const auto text = ReadWholeFile(target.toStdString());
+    QVERIFY(text);
+    if (kind == "read-only") {
+        QCOMPARE(*text, std::string("stale result\r\n"));
+        QVERIFY(run.errorLines.last().endsWith("cannot be written: it is read-only"));
+    } else {
+        QVERIFY(text->starts_with("QUILVAN ENGINE: WATER BUDGET\r\n"));
+    }
+#endif
 }
 
 void EngineProgramTest::simulationsOnThreadsAgree()

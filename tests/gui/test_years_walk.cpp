@@ -171,8 +171,6 @@ void YearsWalkTest::threeYearsFromLegacyFileToTable()
     auto* budget = qobject_cast<WaterBudgetWindow*>(OnlyWindow("frmWater"));
     QVERIFY(budget);
     const Session& session = m_run->session;
-    if (session.YearCount() == 1)
-        QSKIP("the engine ran the first climate block only: it does not run several years yet");
     QCOMPARE(session.YearCount(), kYears);
 
     // Every year in the budget window and the graph.

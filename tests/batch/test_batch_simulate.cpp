@@ -31,6 +31,9 @@ void BatchSimulateTest::equalsEngine_data()
     QTest::newRow("fields set") << DefaultDataFile()
                                 << QStringList{"Slope=12.3456", "SatConductivity[2]=30",
                                                "SoilWater[3][1]=0.2", "LeafLength=3.5"};
+    // Two climate blocks, 1999 and the leap year 2000, run as consecutive years.
+    QTest::newRow("two years") << QStringLiteral(QUILVAN_TEST_DATA "/datafile/two_years.in")
+                               << QStringList{"InitialWater[1]=20"};
 }
 
 // Every output equals what cquilvan makes of the data file a user would have

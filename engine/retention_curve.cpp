@@ -80,39 +80,6 @@ double RetentionCurve::DefaultSuction(double theta) const
     return std::min(kBubblingSuction * std::pow(se, -1.0 / kPoreSizeIndex), kMaxSuction);
 }
 
-double RetentionCurve::Suction(double theta) const
-{
-    if (theta >= m_porosity)
-        return 0;
-    if (UsesDefaultCurve())
-        return DefaultSuction(theta);
-    const std::size_t last = m_count - 1;
-    if (theta >= m_theta[last]) {
-        if (theta == m_theta[last])
-            return m_suction[last];
-        if (m_theta[last] < m_porosity)
-            return m_suction[last] * (m_porosity - theta) / (m_porosity - m_theta[last]);
-        return m_suction[last];
-    }
-    if (theta < m_theta[0]) {
-        if (!m_extendBelow)
-            return std::min(m_suction[0], kMaxSuction);
-        return std::min(m_suction[0] * std::exp(m_lnSlope[0] * (theta - m_theta[0])), kMaxSuction);
-    }
-    // The segment is the count of inner points at or below theta, written
-    // out so that it compiles to seven compares without branches.
-    static_assert(kMaxPoints == 9);
-    const std::size_t k = std::size_t(theta >= m_theta[1]) + std::size_t(theta >= m_theta[2]) +
-                          std::size_t(theta >= m_theta[3]) + std::size_t(theta >= m_theta[4]) +
-                          std::size_t(theta >= m_theta[5]) + std::size_t(theta >= m_theta[6]) +
-                          std::size_t(theta >= m_theta[7]);
-    if (m_linear[k])
-        return m_suction[k] +
-               (m_suction[k + 1] - m_suction[k]) * (theta - m_theta[k]) / (m_theta[k + 1] - m_theta[k]);
-    // Scaling the segment's start keeps table points and flat stretches exact.
-    return m_suction[k] * std::exp(m_lnSlope[k] * (theta - m_theta[k]));
-}
-
 double RetentionCurve::WaterContentAt(double suction) const
 {
     if (Suction(0) <= suction)

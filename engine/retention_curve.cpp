@@ -67,6 +67,7 @@ RetentionCurve::RetentionCurve(std::vector<RetentionPoint> points, double porosi
                                          (m_theta[k + 1] - m_theta[k]);
     }
     m_extendBelow = m_suction[0] > m_suction[1] && m_suction[1] > 0;
+    m_tableEnd = std::min(m_theta[m_count - 1], m_porosity);
 }
 
 double RetentionCurve::DefaultSuction(double theta) const
@@ -77,7 +78,30 @@ double RetentionCurve::DefaultSuction(double theta) const
         return 0;
     if (se <= 0)
         return kMaxSuction;
-    return std::min(kBubblingSuction * std::pow(se, -1.0 / kPoreSizeIndex), kMaxSuction);
+    // se^(-1/lambda) = se^-4, by two squarings: within two units in the last
+    // place of pow, at a fraction of its cost.
+    static_assert(kPoreSizeIndex == 0.25);
+    const double square = se * se;
+    return std::min(kBubblingSuction / (square * square), kMaxSuction);
+}
+
+double RetentionCurve::SuctionOutsideTable(double theta) const
+{
+    if (theta >= m_porosity)
+        return 0;
+    if (UsesDefaultCurve())
+        return DefaultSuction(theta);
+    const std::size_t last = m_count - 1;
+    if (theta >= m_theta[last]) {
+        if (theta == m_theta[last])
+            return m_suction[last];
+        if (m_theta[last] < m_porosity)
+            return m_suction[last] * (m_porosity - theta) / (m_porosity - m_theta[last]);
+        return m_suction[last];
+    }
+    if (!m_extendBelow)
+        return std::min(m_suction[0], kMaxSuction);
+    return std::min(m_suction[0] * std::exp(m_lnSlope[0] * (theta - m_theta[0])), kMaxSuction);
 }
 
 double RetentionCurve::WaterContentAt(double suction) const

@@ -97,6 +97,7 @@ public:
 
 private:
     double DefaultSuction(double theta) const;
+    double SuctionOutsideTable(double theta) const;
 
     // The table lives in fixed arrays: the soil loop asks for suctions
     // hundreds of thousands of times a year.
@@ -108,41 +109,31 @@ private:
     std::array<double, kMaxPoints> m_suction{};
     std::array<double, kMaxPoints> m_lnSlope{}; // per segment: d(ln s)/d(theta)
     std::array<bool, kMaxPoints> m_linear{};    // per segment: an end has s = 0
+    // The last point or the porosity, whichever is lower; 0 without a table,
+    // so that no water content falls in [m_theta[0], m_tableEnd).
+    double m_tableEnd = 0;
     bool m_extendBelow = false;
 };
 
 inline double RetentionCurve::Suction(double theta) const
 {
-    if (theta >= m_porosity)
-        return 0;
-    if (UsesDefaultCurve())
-        return DefaultSuction(theta);
-    const std::size_t last = m_count - 1;
-    if (theta >= m_theta[last]) {
-        if (theta == m_theta[last])
-            return m_suction[last];
-        if (m_theta[last] < m_porosity)
-            return m_suction[last] * (m_porosity - theta) / (m_porosity - m_theta[last]);
-        return m_suction[last];
+    // Inside the table, below the porosity: nearly every call.
+    if (theta >= m_theta[0] && theta < m_tableEnd) {
+        // The segment is the count of inner points at or below theta, written
+        // out so that it compiles to seven compares without branches.
+        static_assert(kMaxPoints == 9);
+        const std::size_t k = std::size_t(theta >= m_theta[1]) + std::size_t(theta >= m_theta[2]) +
+                              std::size_t(theta >= m_theta[3]) + std::size_t(theta >= m_theta[4]) +
+                              std::size_t(theta >= m_theta[5]) + std::size_t(theta >= m_theta[6]) +
+                              std::size_t(theta >= m_theta[7]);
+        if (m_linear[k])
+            return m_suction[k] +
+                   (m_suction[k + 1] - m_suction[k]) * (theta - m_theta[k]) / (m_theta[k + 1] - m_theta[k]);
+        // Scaling the segment's start keeps table points and flat stretches exact.
+        const double y = m_lnSlope[k] * (theta - m_theta[k]);
+        return m_suction[k] * (y >= -700 ? CurveExp(y) : std::exp(y));
     }
-    if (theta < m_theta[0]) {
-        if (!m_extendBelow)
-            return std::min(m_suction[0], kMaxSuction);
-        return std::min(m_suction[0] * std::exp(m_lnSlope[0] * (theta - m_theta[0])), kMaxSuction);
-    }
-    // The segment is the count of inner points at or below theta, written
-    // out so that it compiles to seven compares without branches.
-    static_assert(kMaxPoints == 9);
-    const std::size_t k = std::size_t(theta >= m_theta[1]) + std::size_t(theta >= m_theta[2]) +
-                          std::size_t(theta >= m_theta[3]) + std::size_t(theta >= m_theta[4]) +
-                          std::size_t(theta >= m_theta[5]) + std::size_t(theta >= m_theta[6]) +
-                          std::size_t(theta >= m_theta[7]);
-    if (m_linear[k])
-        return m_suction[k] +
-               (m_suction[k + 1] - m_suction[k]) * (theta - m_theta[k]) / (m_theta[k + 1] - m_theta[k]);
-    // Scaling the segment's start keeps table points and flat stretches exact.
-    const double y = m_lnSlope[k] * (theta - m_theta[k]);
-    return m_suction[k] * (y >= -700 ? CurveExp(y) : std::exp(y));
+    return SuctionOutsideTable(theta);
 }
 
 } // namespace quilvan

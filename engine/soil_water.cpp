@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 namespace quilvan {
 
@@ -10,6 +9,7 @@ namespace {
 
 constexpr int kBisectionSteps = 60;
 constexpr int kFalsePositionSteps = 40;
+constexpr double kBracketClosed = 1e-12;
 // Sub-steps a day: Nsub doubled at most six times, while one sub-step could
 // move more than a fiftieth of a layer's pore span. Between two layers the
 // flow is taken at the smaller of their conductivities (a wetting front
@@ -27,13 +27,14 @@ constexpr double kGradientCap = 10.0;
 // Illinois rule converges superlinearly where g is smooth; should it not
 // have closed the bracket within a few dozen steps (a kink or a jump of the
 // curve), bisection finishes. The end kept is the one where g is still
-// positive, so the result never overshoots; the bracket is closed to a few
-// units in the last place of m, within what 60 bisection steps leave.
+// positive, so the result never overshoots. The bracket is closed to 1e-12
+// of m: closing it to the last bits of m took a third more evaluations on
+// thin permeable layers and moves no result by more than that.
 template <class Drive> double EquilibriumTransfer(double m, double gLow, double gHigh, const Drive& g)
 {
     double low = 0;
     double high = m;
-    const double tolerance = 4 * std::numeric_limits<double>::epsilon() * m;
+    const double tolerance = kBracketClosed * m;
     int side = 0; // which end moved last: +1 low, -1 high
     for (int step = 0; step < kFalsePositionSteps && high - low > tolerance; ++step) {
         double x = low + (high - low) * (gLow / (gLow - gHigh));

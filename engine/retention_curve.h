@@ -115,7 +115,7 @@ private:
     bool m_extendBelow = false;
 };
 
-inline double RetentionCurve::Suction(double theta) const
+[[gnu::always_inline]] inline double RetentionCurve::Suction(double theta) const
 {
     // Inside the table, below the porosity: nearly every call.
     if (theta >= m_theta[0] && theta < m_tableEnd) {

@@ -5,11 +5,13 @@
 // turns; the medians and their ratio are printed. The two thin permeable
 // profiles of the convergence test (the file's layers made 1 cm with Ks
 // 5000 cm/d and 2 cm with Ks 1000 cm/d, under 1.5 times its rain) follow,
-// then whole runs from the data set in memory to the output text.
+// then whole runs from the data set in memory to the output text, and the
+// largest error of the suction curve's exponential against long double.
 //
 //   engine_bench [DATA_FILE] [ROUNDS]
 
 #include "model_input.h"
+#include "retention_curve.h"
 #include "simulation.h"
 #include "water_budget.h"
 
@@ -177,5 +179,23 @@ int main(int argc, char** argv)
     }
     const double total = Milliseconds(Clock::now() - start);
     std::printf("%d whole runs, data set in memory to output text: %.3f ms a run\n", runs, total / runs);
+
+    // Over the range the curve uses, [-700, 0], and densely near 0 where
+    // sub-steps move the water by little.
+    double worst = 0;
+    double worstAt = 0;
+    for (int k = 0; k <= 2000000; ++k) {
+        const double u = k / 2000000.0;
+        for (const double y : {-700.0 * u, -u, -1e-3 * u}) {
+            const long double exact = std::exp(static_cast<long double>(y));
+            const long double error = std::fabs((static_cast<long double>(CurveExp(y)) - exact) / exact);
+            if (error > worst) {
+                worst = static_cast<double>(error);
+                worstAt = y;
+            }
+        }
+    }
+    std::printf("curve exp: largest relative error %.3g (%.2f units of 2^-52) at %.17g\n", worst,
+                worst / 0x1p-52, worstAt);
     return 0;
 }

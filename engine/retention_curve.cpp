@@ -67,6 +67,7 @@ RetentionCurve::RetentionCurve(std::vector<RetentionPoint> points, double porosi
                                          (m_theta[k + 1] - m_theta[k]);
     }
     m_extendBelow = m_suction[0] > m_suction[1] && m_suction[1] > 0;
+    m_tableEnd = std::min(m_theta[m_count - 1], m_porosity);
 }
 
 double RetentionCurve::DefaultSuction(double theta) const
@@ -77,10 +78,14 @@ double RetentionCurve::DefaultSuction(double theta) const
         return 0;
     if (se <= 0)
         return kMaxSuction;
-    return std::min(kBubblingSuction * std::pow(se, -1.0 / kPoreSizeIndex), kMaxSuction);
+    // se^(-1/lambda) = se^-4, by two squarings: within two units in the last
+    // place of pow, at a fraction of its cost.
+    static_assert(kPoreSizeIndex == 0.25);
+    const double square = se * se;
+    return std::min(kBubblingSuction / (square * square), kMaxSuction);
 }
 
-double RetentionCurve::Suction(double theta) const
+double RetentionCurve::SuctionOutsideTable(double theta) const
 {
     if (theta >= m_porosity)
         return 0;
@@ -94,23 +99,9 @@ double RetentionCurve::Suction(double theta) const
             return m_suction[last] * (m_porosity - theta) / (m_porosity - m_theta[last]);
         return m_suction[last];
     }
-    if (theta < m_theta[0]) {
-        if (!m_extendBelow)
-            return std::min(m_suction[0], kMaxSuction);
-        return std::min(m_suction[0] * std::exp(m_lnSlope[0] * (theta - m_theta[0])), kMaxSuction);
-    }
-    // The segment is the count of inner points at or below theta, written
-    // out so that it compiles to seven compares without branches.
-    static_assert(kMaxPoints == 9);
-    const std::size_t k = std::size_t(theta >= m_theta[1]) + std::size_t(theta >= m_theta[2]) +
-                          std::size_t(theta >= m_theta[3]) + std::size_t(theta >= m_theta[4]) +
-                          std::size_t(theta >= m_theta[5]) + std::size_t(theta >= m_theta[6]) +
-                          std::size_t(theta >= m_theta[7]);
-    if (m_linear[k])
-        return m_suction[k] +
-               (m_suction[k + 1] - m_suction[k]) * (theta - m_theta[k]) / (m_theta[k + 1] - m_theta[k]);
-    // Scaling the segment's start keeps table points and flat stretches exact.
-    return m_suction[k] * std::exp(m_lnSlope[k] * (theta - m_theta[k]));
+    if (!m_extendBelow)
+        return std::min(m_suction[0], kMaxSuction);
+    return std::min(m_suction[0] * std::exp(m_lnSlope[0] * (theta - m_theta[0])), kMaxSuction);
 }
 
 double RetentionCurve::WaterContentAt(double suction) const

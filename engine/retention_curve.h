@@ -1,6 +1,10 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
+#include <bit>
+#include <cmath>
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -9,6 +13,49 @@ namespace quilvan {
 // Suction is held in cm of water and is never negative; the cap keeps the
 // dry end finite.
 inline constexpr double kMaxSuction = 1e7;
+
+// 2^(j/64), each correctly rounded.
+inline constexpr std::array<double, 64> kExp2Sixtyfourths{
+    0x1.0000000000000p+0, 0x1.02c9a3e778061p+0, 0x1.059b0d3158574p+0, 0x1.0874518759bc8p+0,
+    0x1.0b5586cf9890fp+0, 0x1.0e3ec32d3d1a2p+0, 0x1.11301d0125b51p+0, 0x1.1429aaea92de0p+0,
+    0x1.172b83c7d517bp+0, 0x1.1a35beb6fcb75p+0, 0x1.1d4873168b9aap+0, 0x1.2063b88628cd6p+0,
+    0x1.2387a6e756238p+0, 0x1.26b4565e27cddp+0, 0x1.29e9df51fdee1p+0, 0x1.2d285a6e4030bp+0,
+    0x1.306fe0a31b715p+0, 0x1.33c08b26416ffp+0, 0x1.371a7373aa9cbp+0, 0x1.3a7db34e59ff7p+0,
+    0x1.3dea64c123422p+0, 0x1.4160a21f72e2ap+0, 0x1.44e086061892dp+0, 0x1.486a2b5c13cd0p+0,
+    0x1.4bfdad5362a27p+0, 0x1.4f9b2769d2ca7p+0, 0x1.5342b569d4f82p+0, 0x1.56f4736b527dap+0,
+    0x1.5ab07dd485429p+0, 0x1.5e76f15ad2148p+0, 0x1.6247eb03a5585p+0, 0x1.6623882552225p+0,
+    0x1.6a09e667f3bcdp+0, 0x1.6dfb23c651a2fp+0, 0x1.71f75e8ec5f74p+0, 0x1.75feb564267c9p+0,
+    0x1.7a11473eb0187p+0, 0x1.7e2f336cf4e62p+0, 0x1.82589994cce13p+0, 0x1.868d99b4492edp+0,
+    0x1.8ace5422aa0dbp+0, 0x1.8f1ae99157736p+0, 0x1.93737b0cdc5e5p+0, 0x1.97d829fde4e50p+0,
+    0x1.9c49182a3f090p+0, 0x1.a0c667b5de565p+0, 0x1.a5503b23e255dp+0, 0x1.a9e6b5579fdbfp+0,
+    0x1.ae89f995ad3adp+0, 0x1.b33a2b84f15fbp+0, 0x1.b7f76f2fb5e47p+0, 0x1.bcc1e904bc1d2p+0,
+    0x1.c199bdd85529cp+0, 0x1.c67f12e57d14bp+0, 0x1.cb720dcef9069p+0, 0x1.d072d4a07897cp+0,
+    0x1.d5818dcfba487p+0, 0x1.da9e603db3285p+0, 0x1.dfc97337b9b5fp+0, 0x1.e502ee78b3ff6p+0,
+    0x1.ea4afa2a490dap+0, 0x1.efa1bee615a27p+0, 0x1.f50765b6e4540p+0, 0x1.fa7c1819e90d8p+0};
+
+// e^y for y in [-700, 700], within about one unit in the last place of the
+// exact value, at a third of the library's instructions and without its
+// call: the soil loop takes one for nearly every suction it asks for.
+// y = (k + r') ln2 / 64 with |r'| <= 1/2; e^r by a degree-5 polynomial
+// whose truncation error is below 4e-17 relative; e^0 is exactly 1.
+inline double CurveExp(double y)
+{
+    constexpr double kShift = 0x1.8p52; // adding it rounds to a whole number
+    constexpr double kPerStep = 64 / 0.69314718055994530942;
+    // ln2 / 64 in two parts, the first short enough that k times it is exact.
+    constexpr double kStepHigh = 0x1.62e42fef00000p-1 / 64;
+    constexpr double kStepLow = 0x1.473de6af278edp-34 / 64;
+    const double shifted = y * kPerStep + kShift;
+    const std::uint64_t k = std::bit_cast<std::uint64_t>(shifted);
+    const double steps = shifted - kShift;
+    const double r = (y - steps * kStepHigh) - steps * kStepLow;
+    const double r2 = r * r;
+    const double q = r + r2 * ((0.5 + r * (1.0 / 6)) + r2 * (1.0 / 24 + r * (1.0 / 120)));
+    const double t = kExp2Sixtyfourths[k & 63];
+    // The whole powers of two go straight into the exponent bits.
+    const double scale = std::bit_cast<double>(((k >> 6) + 1023) << 52);
+    return (t + t * q) * scale;
+}
 
 struct RetentionPoint {
     double theta = 0;   // volumetric water content
@@ -50,6 +97,7 @@ public:
 
 private:
     double DefaultSuction(double theta) const;
+    double SuctionOutsideTable(double theta) const;
 
     // The table lives in fixed arrays: the soil loop asks for suctions
     // hundreds of thousands of times a year.
@@ -61,7 +109,31 @@ private:
     std::array<double, kMaxPoints> m_suction{};
     std::array<double, kMaxPoints> m_lnSlope{}; // per segment: d(ln s)/d(theta)
     std::array<bool, kMaxPoints> m_linear{};    // per segment: an end has s = 0
+    // The last point or the porosity, whichever is lower; 0 without a table,
+    // so that no water content falls in [m_theta[0], m_tableEnd).
+    double m_tableEnd = 0;
     bool m_extendBelow = false;
 };
+
+[[gnu::always_inline]] inline double RetentionCurve::Suction(double theta) const
+{
+    // Inside the table, below the porosity: nearly every call.
+    if (theta >= m_theta[0] && theta < m_tableEnd) {
+        // The segment is the count of inner points at or below theta, written
+        // out so that it compiles to seven compares without branches.
+        static_assert(kMaxPoints == 9);
+        const std::size_t k = std::size_t(theta >= m_theta[1]) + std::size_t(theta >= m_theta[2]) +
+                              std::size_t(theta >= m_theta[3]) + std::size_t(theta >= m_theta[4]) +
+                              std::size_t(theta >= m_theta[5]) + std::size_t(theta >= m_theta[6]) +
+                              std::size_t(theta >= m_theta[7]);
+        if (m_linear[k])
+            return m_suction[k] +
+                   (m_suction[k + 1] - m_suction[k]) * (theta - m_theta[k]) / (m_theta[k + 1] - m_theta[k]);
+        // Scaling the segment's start keeps table points and flat stretches exact.
+        const double y = m_lnSlope[k] * (theta - m_theta[k]);
+        return m_suction[k] * (y >= -700 ? CurveExp(y) : std::exp(y));
+    }
+    return SuctionOutsideTable(theta);
+}
 
 } // namespace quilvan

@@ -5,11 +5,6 @@
 
 namespace quilvan {
 
-double Layer::Saturation(double water) const
-{
-    return std::clamp((water * perThickness - residual) * perPoreSpan, 0.0, 1.0);
-}
-
 double Layer::Conductivity(double water) const
 {
     const double se = Saturation(water);

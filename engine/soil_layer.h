@@ -3,6 +3,7 @@
 #include "model_input.h"
 #include "retention_curve.h"
 
+#include <algorithm>
 #include <array>
 #include <limits>
 #include <vector>
@@ -34,7 +35,8 @@ struct Layer {
     mutable double cachedWater = std::numeric_limits<double>::quiet_NaN();
     mutable double cachedSuction = 0;
 
-    double Suction(double water) const
+    // Inlined by force: the soil loop calls it at every transfer.
+    [[gnu::always_inline]] double Suction(double water) const
     {
         if (water != cachedWater) {
             cachedWater = water;
@@ -44,7 +46,10 @@ struct Layer {
     }
     double Conductivity(double water) const;
     // Se = (theta - theta_r) / (phi - theta_r), within [0, 1].
-    double Saturation(double water) const;
+    double Saturation(double water) const
+    {
+        return std::clamp((water * perThickness - residual) * perPoreSpan, 0.0, 1.0);
+    }
 };
 
 // x^n for a whole n >= 1 by repeated squaring: within a few units in the
@@ -60,6 +65,18 @@ inline double WholePower(double x, int n)
             return result;
         x *= x;
     }
+}
+
+// The same products as WholePower(x, N), written out when compiling.
+template <int N> double FixedWholePower(double x, double result = 1)
+{
+    static_assert(N >= 1);
+    if constexpr (N & 1)
+        result *= x;
+    if constexpr ((N >> 1) == 0)
+        return result;
+    else
+        return FixedWholePower<(N >> 1)>(x * x, result);
 }
 
 // The layers of the input, which must outlive them (they point to its curves).

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 namespace quilvan {
 
@@ -10,6 +9,7 @@ namespace {
 
 constexpr int kBisectionSteps = 60;
 constexpr int kFalsePositionSteps = 40;
+constexpr double kBracketClosed = 1e-12;
 // Sub-steps a day: Nsub doubled at most six times, while one sub-step could
 // move more than a fiftieth of a layer's pore span. Between two layers the
 // flow is taken at the smaller of their conductivities (a wetting front
@@ -27,13 +27,14 @@ constexpr double kGradientCap = 10.0;
 // Illinois rule converges superlinearly where g is smooth; should it not
 // have closed the bracket within a few dozen steps (a kink or a jump of the
 // curve), bisection finishes. The end kept is the one where g is still
-// positive, so the result never overshoots; the bracket is closed to a few
-// units in the last place of m, within what 60 bisection steps leave.
+// positive, so the result never overshoots. The bracket is closed to 1e-12
+// of m: closing it to the last bits of m took a third more evaluations on
+// thin permeable layers and moves no result by more than that.
 template <class Drive> double EquilibriumTransfer(double m, double gLow, double gHigh, const Drive& g)
 {
     double low = 0;
     double high = m;
-    const double tolerance = 4 * std::numeric_limits<double>::epsilon() * m;
+    const double tolerance = kBracketClosed * m;
     int side = 0; // which end moved last: +1 low, -1 high
     for (int step = 0; step < kFalsePositionSteps && high - low > tolerance; ++step) {
         double x = low + (high - low) * (gLow / (gLow - gHigh));
@@ -67,12 +68,14 @@ template <class Drive> double EquilibriumTransfer(double m, double gLow, double 
 // Darcy-Buckingham flow from layer a down into layer b over dt (days),
 // limited by the water available, the room below and equilibrium; negative
 // when the water rises.
-double InterfaceTransfer(const Layer& a, const Layer& b, double wa, double wb, double dt)
+template <class Power>
+double InterfaceTransfer(const Layer& a, const Layer& b, double wa, double wb, double perDz, double dt,
+                         const Power& power)
 {
-    const double meanConductivity = 0.5 * (a.Conductivity(wa) + b.Conductivity(wb));
+    const double meanConductivity =
+        0.5 * (a.satConductivity * power(a.Saturation(wa)) + b.satConductivity * power(b.Saturation(wb)));
     if (meanConductivity == 0)
         return 0;
-    const double perDz = 2.0 / (a.thickness + b.thickness);
     const double head = (b.Suction(wb) - a.Suction(wa)) * perDz;
     const double q = meanConductivity * (1.0 + head);
     if (q > 0) {
@@ -120,7 +123,8 @@ DrainageConstants MakeDrainageConstants(const Layer& layer, double dt)
 
 // Free drainage from the bottom layer: the exact solution of dW/dt = -K(W)
 // over dt, so it can never take more than the layer holds.
-double FreeDrainage(const Layer& layer, const DrainageConstants& c, double water)
+template <class Power>
+double FreeDrainage(const Layer& layer, const DrainageConstants& c, double water, const Power& power)
 {
     const double se0 = layer.Saturation(water);
     if (!(se0 > 1e-12))
@@ -130,14 +134,90 @@ double FreeDrainage(const Layer& layer, const DrainageConstants& c, double water
     if (eta == 1)
         se1 = se0 * std::exp(-c.rate);
     else if (eta > 1)
-        se1 = std::pow((layer.wholeExponent > 0 ? 1.0 / WholePower(se0, layer.wholeExponent - 1)
-                                                : std::pow(se0, c.power)) +
-                           c.increase,
-                       c.inverse);
+        se1 =
+            std::pow((layer.wholeExponent > 0 ? 1.0 / power.Below(se0) : std::pow(se0, c.power)) + c.increase,
+                     c.inverse);
     else
         se1 = std::pow(std::max(0.0, std::pow(se0, c.power) - c.decrease), c.inverse);
     const double drained = (se0 - se1) * layer.poreSpan * layer.thickness;
     return std::min(std::max(drained, 0.0), std::max(0.0, water - layer.residualWater));
+}
+
+// Se^eta of the layers: eta is the same for every layer of a site, so the
+// day's loop is compiled once for the common whole exponent, with the
+// products written out, and once for any other.
+template <int Eta> struct FixedPower {
+    double operator()(double se) const { return FixedWholePower<Eta>(se); }
+    double Below(double se) const { return FixedWholePower<Eta - 1>(se); } // se^(eta - 1)
+};
+
+struct AnyPower {
+    int whole;
+    double eta;
+    double operator()(double se) const { return whole > 0 ? WholePower(se, whole) : std::pow(se, eta); }
+    double Below(double se) const { return WholePower(se, whole - 1); }
+};
+
+template <class Power>
+void SoilWaterSteps(const std::vector<Layer>& layers, std::vector<double>& water, const SoilDemand& demand,
+                    std::size_t season, int rootLayers, int steps, DayRecord& day, const Power& power)
+{
+    const int n = static_cast<int>(layers.size());
+    const Layer& top = layers[0];
+    const double dt = 1.0 / steps;
+    const DrainageConstants drainage = MakeDrainageConstants(layers.back(), dt);
+    std::array<double, 4> perDz{};
+    for (int i = 0; i + 1 < n; ++i) {
+        const auto k = static_cast<std::size_t>(i);
+        perDz[k] = 2.0 / (layers[k].thickness + layers[k + 1].thickness);
+    }
+    std::array<double, 2> uptake{0, 0};
+    std::array<double, 4> flux{0, 0, 0, 0};
+    double infiltration = 0;
+    double evaporated = 0;
+    double drained = 0;
+    double waiting = 0; // P_s: water on the surface, which lasts the day
+    for (int step = 0; step < steps; ++step) {
+        waiting += demand.throughfall * dt;
+        const double entering =
+            std::min({waiting, top.satConductivity * dt, std::max(0.0, top.fullWater - water[0])});
+        water[0] += entering;
+        infiltration += entering;
+        waiting -= entering;
+
+        const double e = std::min(demand.soilEvap * dt, std::max(0.0, water[0] - top.residualWater));
+        water[0] -= e;
+        evaporated += e;
+        for (int i = 0; i < rootLayers; ++i) {
+            const auto k = static_cast<std::size_t>(i);
+            const double u =
+                std::min(demand.uptake[k] * dt, std::max(0.0, water[k] - layers[k].limitWater[season]));
+            water[k] -= u;
+            uptake[k] += u;
+        }
+
+        for (int i = 0; i + 1 < n; ++i) {
+            const auto k = static_cast<std::size_t>(i);
+            const double m =
+                InterfaceTransfer(layers[k], layers[k + 1], water[k], water[k + 1], perDz[k], dt, power);
+            water[k] -= m;
+            water[k + 1] += m;
+            flux[k] += m;
+        }
+
+        const auto last = static_cast<std::size_t>(n - 1);
+        const double out = FreeDrainage(layers[last], drainage, water[last], power);
+        water[last] -= out;
+        drained += out;
+    }
+    day.subSteps = steps;
+    day.infiltration = infiltration;
+    // What could not enter the soil during the whole day runs off that day.
+    day.runoff = waiting;
+    day.soilEvap = evaporated;
+    day.uptake = uptake;
+    day.interfaceFlux = flux;
+    day.drainage = drained;
 }
 
 } // namespace
@@ -182,56 +262,12 @@ int DaySubSteps(const std::vector<Layer>& layers, const std::vector<double>& wat
 void SoilWaterDay(const std::vector<Layer>& layers, std::vector<double>& water, const SoilDemand& demand,
                   std::size_t season, int rootLayers, int steps, DayRecord& day)
 {
-    const int n = static_cast<int>(layers.size());
     const Layer& top = layers[0];
-    const double dt = 1.0 / steps;
-    const DrainageConstants drainage = MakeDrainageConstants(layers.back(), dt);
-    std::array<double, 2> uptake{0, 0};
-    std::array<double, 4> flux{0, 0, 0, 0};
-    double infiltration = 0;
-    double evaporated = 0;
-    double drained = 0;
-    double waiting = 0; // P_s: water on the surface, which lasts the day
-    for (int step = 0; step < steps; ++step) {
-        waiting += demand.throughfall * dt;
-        const double entering =
-            std::min({waiting, top.satConductivity * dt, std::max(0.0, top.fullWater - water[0])});
-        water[0] += entering;
-        infiltration += entering;
-        waiting -= entering;
-
-        const double e = std::min(demand.soilEvap * dt, std::max(0.0, water[0] - top.residualWater));
-        water[0] -= e;
-        evaporated += e;
-        for (int i = 0; i < rootLayers; ++i) {
-            const auto k = static_cast<std::size_t>(i);
-            const double u =
-                std::min(demand.uptake[k] * dt, std::max(0.0, water[k] - layers[k].limitWater[season]));
-            water[k] -= u;
-            uptake[k] += u;
-        }
-
-        for (int i = 0; i + 1 < n; ++i) {
-            const auto k = static_cast<std::size_t>(i);
-            const double m = InterfaceTransfer(layers[k], layers[k + 1], water[k], water[k + 1], dt);
-            water[k] -= m;
-            water[k + 1] += m;
-            flux[k] += m;
-        }
-
-        const auto last = static_cast<std::size_t>(n - 1);
-        const double out = FreeDrainage(layers[last], drainage, water[last]);
-        water[last] -= out;
-        drained += out;
-    }
-    day.subSteps = steps;
-    day.infiltration = infiltration;
-    // What could not enter the soil during the whole day runs off that day.
-    day.runoff = waiting;
-    day.soilEvap = evaporated;
-    day.uptake = uptake;
-    day.interfaceFlux = flux;
-    day.drainage = drained;
+    if (top.wholeExponent == 11)
+        SoilWaterSteps(layers, water, demand, season, rootLayers, steps, day, FixedPower<11>{});
+    else
+        SoilWaterSteps(layers, water, demand, season, rootLayers, steps, day,
+                       AnyPower{top.wholeExponent, top.exponent});
 }
 
 } // namespace quilvan

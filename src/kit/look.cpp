@@ -3,7 +3,9 @@
 #include "kit/screen_helpers.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QFrame>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPalette>
 #include <QWidget>
@@ -78,6 +80,18 @@ void ShowTextStart(QLineEdit* box)
         if (!box->isModified())
             box->setCursorPosition(0);
     });
+}
+
+QComboBox* AddYearBox(QWidget* parent, const QRect& labelTwips, const QRect& boxTwips)
+{
+    auto* label = new QLabel(QStringLiteral("Year"), parent);
+    label->setObjectName(QStringLiteral("lblYear"));
+    PlaceTwips(label, labelTwips);
+    auto* box = new QComboBox(parent);
+    box->setObjectName(QStringLiteral("cboYear"));
+    PlaceTwips(box, boxTwips);
+    label->setBuddy(box);
+    return box;
 }
 
 } // namespace quilvan

@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QFont>
 
+class QComboBox;
 class QFrame;
 class QLineEdit;
 class QRect;
@@ -28,6 +29,10 @@ void PaintGrey(QWidget* widget);
 // A raised 3-D panel at its designed place in twips (x, y, width, height),
 // as the designed windows frame their grids and pictures.
 QFrame* AddRaisedPanel(QWidget* parent, const QString& name, const QRect& twips);
+
+// The "Year" drop-down box of a window that shows one of several years, with
+// its label (lblYear, cboYear) at their places in twips.
+QComboBox* AddYearBox(QWidget* parent, const QRect& labelTwips, const QRect& boxTwips);
 
 // A text box that shows the start of its text whenever the program sets it
 // (a long "-15000.000" must not read "15000.000"); while the user types,

@@ -230,13 +230,7 @@ ClimateGrid::ClimateGrid(Session& session, Dialogs& dialogs) : m_session(session
 
 void ClimateGrid::AddYearBox()
 {
-    auto* label = new QLabel(QStringLiteral("Year"), this);
-    label->setObjectName(QStringLiteral("lblYear"));
-    PlaceTwips(label, kYearLabelPlace);
-    m_year = new QComboBox(this);
-    m_year->setObjectName(QStringLiteral("cboYear"));
-    PlaceTwips(m_year, kYearPlace);
-    label->setBuddy(m_year);
+    m_year = quilvan::AddYearBox(this, kYearLabelPlace, kYearPlace);
     connect(m_year, &QComboBox::activated, this, &ClimateGrid::ShowBlock);
 }
 

@@ -146,13 +146,7 @@ WaterBudgetWindow::WaterBudgetWindow(const Session& session, Dialogs& dialogs)
 
 void WaterBudgetWindow::AddYearBox()
 {
-    auto* label = new QLabel(QStringLiteral("Year"), this);
-    label->setObjectName(QStringLiteral("lblYear"));
-    PlaceTwips(label, kYearLabelPlace);
-    m_year = new QComboBox(this);
-    m_year->setObjectName(QStringLiteral("cboYear"));
-    PlaceTwips(m_year, kYearPlace);
-    label->setBuddy(m_year);
+    m_year = quilvan::AddYearBox(this, kYearLabelPlace, kYearPlace);
     connect(m_year, &QComboBox::activated, this, [this](int index) {
         const int year = index == m_year->count() - 1 ? Session::kAllYears : index;
         if (year == m_shownYear)

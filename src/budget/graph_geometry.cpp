@@ -175,11 +175,12 @@ GraphFrame FrameGeometry(const GraphData& data)
     for (const double x : data.xTickX)
         frame.xTicks.push_back(Black(x, kXTickTopY, x, kPlotAxisY));
     // No tick at the x axis itself.
-    // A unit k from the top is marked when it lies a whole number of steps
-    // above the axis's bottom.
+    // A unit k from the top is marked when its value is a whole number of
+    // steps (0, 5, 10, not -1, 4, 9): the value there is LeftTop - 1 - k on
+    // the left axis and RightTop - k on the right.
     const int leftEvery = std::max(1, data.leftMarkEvery), rightEvery = std::max(1, data.rightMarkEvery);
-    const auto leftMarked = [&](int k) { return std::llround(scale.LeftTop - k) % leftEvery == 0; };
-    const auto rightMarked = [&](int k) { return std::llround(scale.RightRange - k) % rightEvery == 0; };
+    const auto leftMarked = [&](int k) { return std::llround(scale.LeftTop - 1 - k) % leftEvery == 0; };
+    const auto rightMarked = [&](int k) { return std::llround(scale.RightTop - k) % rightEvery == 0; };
     for (int k = 0; k < MarkCount(scale.LeftTop); ++k) {
         if (!leftMarked(k))
             continue;

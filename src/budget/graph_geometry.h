@@ -59,8 +59,8 @@ struct GraphData {
     std::vector<GraphText> xLabels; // under the x axis
     std::string caption;            // above the plot ("Year: 2001-2002")
     std::string unitCaption;        // "(cm)", empty when the output names none
-    // Every how many units an axis has a tick and a label, counted from its
-    // bottom (-1 on the left, RightBottom on the right); 1 for the months.
+    // Every how many units an axis has a tick and a label: at the values that
+    // are whole multiples of it (0, 5, 10); 1 for the months, every unit.
     int leftMarkEvery = 1;
     int rightMarkEvery = 1;
     // values[r - 1][i]: BudgetQuantity r at point i.

@@ -323,21 +323,25 @@ void ResultsWindowsTest::graphOfAllYears()
     for (const auto& year : session.Years)
         largest = std::max({largest, LeadingNumber(SummaryValueText(year, BudgetQuantity::Precipitation)),
                             LeadingNumber(SummaryValueText(year, BudgetQuantity::TotalEt))});
-    // The wettest year sets the top; the axis is marked every few units,
-    // counted from -1 on the x axis, each label at the height of its value.
+    // The wettest year sets the top; the axis is marked every few units at
+    // whole multiples of the step (0, 5, 10), each label at the height of its
+    // value; the x axis stands for -1 and is labelled only when every unit is.
     const double unit = 4500.0 / (std::floor(largest) + 1);
     const auto& left = picture.frame.leftLabels;
     QVERIFY(left.size() >= 5 && left.size() <= 26);
-    QCOMPARE(TrimBlanks(left.back().text), std::string("-1"));
-    QCOMPARE(left.back().at.y, 4900.0);
-    const int markEvery = std::stoi(left[left.size() - 2].text) + 1;
+    const int markEvery = std::stoi(left[left.size() - 2].text) - std::stoi(left.back().text);
+    QVERIFY(markEvery > 1);
+    QCOMPARE(TrimBlanks(left.back().text), std::string("0"));
+    QCOMPARE(left.back().at.y, 4900.0 - unit);
     for (const auto& label : left) {
         const int value = std::stoi(label.text);
-        QCOMPARE((value + 1) % markEvery, 0);
+        QCOMPARE(value % markEvery, 0);
         QVERIFY(value <= largest);
         QVERIFY(std::abs(label.at.y - (4900 - (value + 1) * unit)) < 1e-9);
     }
-    QCOMPARE(picture.frame.leftTicks.size(), left.size() - 1); // none at the x axis
+    QCOMPARE(picture.frame.leftTicks.size(), left.size()); // -1, the x axis, is not a mark
+    for (std::size_t i = 0; i < left.size(); ++i)
+        QCOMPARE(picture.frame.leftTicks[i].from.y, left[i].at.y);
     const double second = LeadingNumber(SummaryValueText(session.Years[1], BudgetQuantity::Precipitation));
     QVERIFY(std::abs(picture.curves.front().points[1].y - (4900 - (second + 1) * unit)) < 1e-9);
 }

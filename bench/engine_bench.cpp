@@ -23,6 +23,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -65,10 +66,13 @@ struct Model {
     ModelInput input;
 };
 
-double Year(const Model& model)
+// With beamRatios the site's beam ratios are summed in the first round only,
+// as for the later years of a run.
+double Year(const Model& model, std::optional<BeamRatioTable>* beamRatios = nullptr)
 {
+    ModelState state = ModelState::Initial(model.input.parameters);
     const auto start = Clock::now();
-    const auto budget = RunWaterBalance(model.input);
+    const auto budget = RunWaterBalance(model.input, state, nullptr, beamRatios);
     const double ms = Milliseconds(Clock::now() - start);
     if (!budget) {
         std::fprintf(stderr, "engine_bench: %s\n", budget.error().Line().c_str());
@@ -135,10 +139,14 @@ int main(int argc, char** argv)
     std::vector<double> floors;
     std::vector<double> years;
     std::vector<double> ratios;
+    std::vector<double> laterYears;
+    std::optional<BeamRatioTable> beamRatios;
+    Year(models[0], &beamRatios);
     for (int round = 0; round < rounds; ++round) {
         floors.push_back(Floor());
         years.push_back(Year(models[0]));
         ratios.push_back(years.back() / floors.back());
+        laterYears.push_back(Year(models[0], &beamRatios));
     }
     const double floor = Median(floors);
     std::printf("floor, 88,000 pow + 109,000 exp dependent calls: median %.3f ms\n", floor);
@@ -146,6 +154,8 @@ int main(int argc, char** argv)
                 Median(years), *std::min_element(years.begin(), years.end()));
     std::printf("ratio model / floor: %.3f (median of the %d rounds' ratios: %.3f)\n", Median(years) / floor,
                 rounds, Median(ratios));
+    std::printf("model, a later year of the same site (beam ratios summed): median %.3f ms, ratio %.3f\n",
+                Median(laterYears), Median(laterYears) / floor);
 
     for (std::size_t m = 1; m < models.size(); ++m) {
         std::vector<double> thinFloors;

@@ -1,7 +1,5 @@
 #include "net_radiation.h"
 
-#include "solar_day.h"
-
 #include <algorithm>
 #include <cmath>
 
@@ -13,14 +11,14 @@ RadiationSite RadiationSite::Of(const ModelParameters& p, const ClimateSeries& c
 }
 
 RadiationDay NetRadiation(const RadiationSite& site, int dayOfYear, int yearLength, const DayWeather& weather,
-                          const AirProperties& air, double albedo)
+                          const AirProperties& air, double albedo, BeamRatioTable& beamRatios)
 {
     const SolarDay sun = ComputeSolarDay(dayOfYear, yearLength, site.latitude);
     const double clearSky = ClearSkyRadiation(sun.extraterrestrial, site.airPressure);
     const double global =
         site.fromExtraterrestrial ? 0.5 * sun.extraterrestrial : weather.radiation * kLangley;
     RadiationDay day;
-    day.tiltFactor = TiltFactor(sun, site.slope, site.aspect, albedo, global);
+    day.tiltFactor = beamRatios.Tilt(sun, dayOfYear, yearLength, albedo, global);
     const double relative = clearSky < 0.5 ? 0.5 : std::clamp(global / clearSky, 0.3, 1.0);
     const double kelvin = weather.temperature + 273.16;
     const double longwave = kStefanBoltzmann * kelvin * kelvin * kelvin * kelvin *

@@ -2,6 +2,7 @@
 
 #include "air_properties.h"
 #include "model_input.h"
+#include "solar_day.h"
 
 namespace quilvan {
 
@@ -22,8 +23,9 @@ struct RadiationDay {
 };
 
 // The net radiation on the slope: the day's global radiation tilted, less
-// the net long-wave loss (FAO-56). albedo is the season's.
+// the net long-wave loss (FAO-56). albedo is the season's; beamRatios is
+// the run's table for this site.
 RadiationDay NetRadiation(const RadiationSite& site, int dayOfYear, int yearLength, const DayWeather& weather,
-                          const AirProperties& air, double albedo);
+                          const AirProperties& air, double albedo, BeamRatioTable& beamRatios);
 
 } // namespace quilvan

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 namespace quilvan {
@@ -90,6 +91,20 @@ double DiffuseFraction(double clearnessIndex, double sunsetAngle)
     return 0.175;
 }
 
+namespace {
+
+double Tilted(const SolarDay& day, double slope, double beamRatio, double albedo, double globalRadiation)
+{
+    const double diffuse =
+        day.extraterrestrial < 1e-6
+            ? 1.0
+            : DiffuseFraction(std::clamp(globalRadiation / day.extraterrestrial, 0.0, 1.0), day.sunsetAngle);
+    const double cosSlope = std::cos(slope);
+    return (1.0 - diffuse) * beamRatio + diffuse * (1.0 + cosSlope) / 2.0 + albedo * (1.0 - cosSlope) / 2.0;
+}
+
+} // namespace
+
 double TiltFactor(const SolarDay& day, double slopeDegrees, double aspectDegrees, double albedo,
                   double globalRadiation)
 {
@@ -97,13 +112,37 @@ double TiltFactor(const SolarDay& day, double slopeDegrees, double aspectDegrees
     if (slope < 1e-6)
         return 1.0;
     const double azimuth = (aspectDegrees - 180.0) * kDegree;
-    const double beamRatio = BeamRatio(day, slope, azimuth);
-    const double diffuse =
-        day.extraterrestrial < 1e-6
-            ? 1.0
-            : DiffuseFraction(std::clamp(globalRadiation / day.extraterrestrial, 0.0, 1.0), day.sunsetAngle);
-    const double cosSlope = std::cos(slope);
-    return (1.0 - diffuse) * beamRatio + diffuse * (1.0 + cosSlope) / 2.0 + albedo * (1.0 - cosSlope) / 2.0;
+    return Tilted(day, slope, BeamRatio(day, slope, azimuth), albedo, globalRadiation);
+}
+
+BeamRatioTable::BeamRatioTable(double latitudeDegrees, double slopeDegrees, double aspectDegrees)
+    : m_latitude(latitudeDegrees), m_slopeDegrees(slopeDegrees), m_aspect(aspectDegrees),
+      m_slope(slopeDegrees * kDegree), m_azimuth((aspectDegrees - 180.0) * kDegree)
+{
+}
+
+double BeamRatioTable::Ratio(const SolarDay& day, int dayOfYear, int yearLength)
+{
+    auto year =
+        std::find_if(m_years.begin(), m_years.end(), [&](const Year& y) { return y.length == yearLength; });
+    if (year == m_years.end())
+        year = m_years.insert(m_years.end(),
+                              {yearLength, std::vector<double>(static_cast<std::size_t>(yearLength) + 1,
+                                                               std::numeric_limits<double>::quiet_NaN())});
+    if (dayOfYear < 0 || dayOfYear > yearLength)
+        return BeamRatio(day, m_slope, m_azimuth);
+    double& ratio = year->ratios[static_cast<std::size_t>(dayOfYear)];
+    if (std::isnan(ratio))
+        ratio = BeamRatio(day, m_slope, m_azimuth);
+    return ratio;
+}
+
+double BeamRatioTable::Tilt(const SolarDay& day, int dayOfYear, int yearLength, double albedo,
+                            double globalRadiation)
+{
+    if (m_slope < 1e-6)
+        return 1.0;
+    return Tilted(day, m_slope, Ratio(day, dayOfYear, yearLength), albedo, globalRadiation);
 }
 
 } // namespace quilvan

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 namespace quilvan {
 
 inline constexpr double kSolarConstant = 0.0820; // MJ m-2 min-1
@@ -34,5 +36,36 @@ double DiffuseFraction(double clearnessIndex, double sunsetAngle);
 // 180 facing south), global radiation Rs in MJ m-2 d-1.
 double TiltFactor(const SolarDay& day, double slopeDegrees, double aspectDegrees, double albedo,
                   double globalRadiation);
+
+// The beam ratios of one site, each day's sum taken once per run: the sum is
+// a pure function of the site and the day, and a run of several years asks
+// for the same days again. A run holds its own table, so runs on other
+// threads share nothing.
+class BeamRatioTable {
+public:
+    BeamRatioTable(double latitudeDegrees, double slopeDegrees, double aspectDegrees);
+
+    // R_b of that day at this site, the same value as BeamRatio gives.
+    double Ratio(const SolarDay& day, int dayOfYear, int yearLength);
+    // F at this site, the same value as TiltFactor gives.
+    double Tilt(const SolarDay& day, int dayOfYear, int yearLength, double albedo, double globalRadiation);
+
+    bool IsFor(double latitudeDegrees, double slopeDegrees, double aspectDegrees) const
+    {
+        return latitudeDegrees == m_latitude && slopeDegrees == m_slopeDegrees && aspectDegrees == m_aspect;
+    }
+
+private:
+    struct Year {
+        int length;
+        std::vector<double> ratios; // by day of year, NaN until summed
+    };
+    double m_latitude;
+    double m_slopeDegrees;
+    double m_aspect;
+    double m_slope;   // rad
+    double m_azimuth; // rad
+    std::vector<Year> m_years;
+};
 
 } // namespace quilvan

@@ -20,11 +20,11 @@ constexpr double kInvariantTolerance = 1e-9; // cm
 
 class WaterBalanceRun {
 public:
-    WaterBalanceRun(const ModelInput& input, ModelState& state)
+    WaterBalanceRun(const ModelInput& input, ModelState& state, BeamRatioTable& beamRatios)
         : m_input(input), m_p(input.parameters), m_layers(MakeLayers(input.parameters)), m_water(state.water),
           m_canopy(state.canopy), m_leaves(LeafCalendar::Of(m_p)),
           m_radiation(RadiationSite::Of(m_p, input.climate)), m_energy(EnergySite::Of(m_p)),
-          m_storage(CanopyStorage::Of(m_p))
+          m_storage(CanopyStorage::Of(m_p)), m_beamRatios(beamRatios)
     {
     }
 
@@ -75,6 +75,7 @@ private:
     const RadiationSite m_radiation;
     const EnergySite m_energy;
     const CanopyStorage m_storage;
+    BeamRatioTable& m_beamRatios;
 };
 
 void WaterBalanceRun::Accumulate(BudgetBlock& block, const DayRecord& day)
@@ -124,7 +125,8 @@ void WaterBalanceRun::SimulateDay(const DayWeather& weather, DayRecord& day, boo
         ComputeAirProperties(weather.temperature, weather.vapour * 0.1, m_p.airPressure, m_p.specificHeat);
     vapourCapped = air.vapourCapped;
 
-    const RadiationDay radiation = NetRadiation(m_radiation, dayOfYear, yearLength, weather, air, set.albedo);
+    const RadiationDay radiation =
+        NetRadiation(m_radiation, dayOfYear, yearLength, weather, air, set.albedo, m_beamRatios);
     const EnergyDay energy = PartitionEnergy(m_energy, set.rxu, leaves.leafArea, weather.wind,
                                              radiation.netRadiation, dayOfYear, yearLength);
     const InterceptionDay canopy = Intercept(m_storage, leaves, weather.rain, air, energy.canopyEnergy,
@@ -234,13 +236,19 @@ ModelState ModelState::Initial(const ModelParameters& p)
 }
 
 std::expected<WaterBudget, EngineFailure> RunWaterBalance(const ModelInput& input, ModelState& state,
-                                                          std::vector<DayRecord>* days)
+                                                          std::vector<DayRecord>* days,
+                                                          std::optional<BeamRatioTable>* beamRatios)
 {
     if (input.parameters.layers.empty() || input.parameters.subSteps < 1 ||
         state.water.size() != input.parameters.layers.size() ||
         input.climate.days.size() != static_cast<std::size_t>(input.climate.YearLength()))
         return std::unexpected(EngineFailure{503, "the model input is incomplete"});
-    WaterBalanceRun run(input, state);
+    const ModelParameters& p = input.parameters;
+    std::optional<BeamRatioTable> own;
+    std::optional<BeamRatioTable>& table = beamRatios ? *beamRatios : own;
+    if (!table || !table->IsFor(p.latitude, p.slope, p.aspect))
+        table.emplace(p.latitude, p.slope, p.aspect);
+    WaterBalanceRun run(input, state, *table);
     return run.Run(days);
 }
 

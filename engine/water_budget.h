@@ -5,9 +5,11 @@
 #include "day_record.h"
 #include "diagnostics.h"
 #include "model_input.h"
+#include "solar_day.h"
 
 #include <array>
 #include <expected>
+#include <optional>
 #include <vector>
 
 namespace quilvan {
@@ -57,7 +59,11 @@ std::expected<WaterBudget, EngineFailure> RunWaterBalance(const ModelInput& inpu
                                                           std::vector<DayRecord>* days = nullptr);
 
 // The same from a given state, which receives the state at the end of the year.
-std::expected<WaterBudget, EngineFailure> RunWaterBalance(const ModelInput& input, ModelState& state,
-                                                          std::vector<DayRecord>* days = nullptr);
+// beamRatios, when given, is a table that later years of the same run (or
+// later runs of the same site) read again; it is replaced when it belongs
+// to another site.
+std::expected<WaterBudget, EngineFailure>
+RunWaterBalance(const ModelInput& input, ModelState& state, std::vector<DayRecord>* days = nullptr,
+                std::optional<BeamRatioTable>* beamRatios = nullptr);
 
 } // namespace quilvan

@@ -75,6 +75,7 @@ private slots:
     void penmanMonteithFao56Example18();
     void beamRatioReferences_data();
     void beamRatioReferences();
+    void beamRatioTableGivesTheSumItself();
     void tiltFactorSymmetryAndLevelGround();
     void subStepConvergence_data();
     void subStepConvergence();
@@ -456,6 +457,27 @@ void EngineModelTest::beamRatioReferences()
     const double ratio = BeamRatio(sun, 30.0 * kDegree, (aspect - 180.0) * kDegree);
     // The references have three decimals; 0.915 is 0.91449 rounded up.
     QVERIFY2(std::fabs(ratio - expected) <= 1e-3, qPrintable(QString::number(ratio, 'f', 5)));
+}
+
+void EngineModelTest::beamRatioTableGivesTheSumItself()
+{
+    // Asked again, in another order and for both year lengths, the table
+    // gives each day's own sum to the bit; a level site stays at exactly 1.
+    for (const double aspect : {0.0, 135.0, 270.0}) {
+        BeamRatioTable table(47.5, 22.0, aspect);
+        for (int pass = 0; pass < 2; ++pass) {
+            for (const int length : {366, 365}) {
+                for (const int day : {length, 1, 172, 59, 60, 1}) {
+                    const SolarDay sun = ComputeSolarDay(day, length, 47.5);
+                    const double ratio = table.Ratio(sun, day, length);
+                    QVERIFY(ratio == BeamRatio(sun, 22.0 * kDegree, (aspect - 180.0) * kDegree));
+                    QVERIFY(table.Tilt(sun, day, length, 0.2, 11) == TiltFactor(sun, 22.0, aspect, 0.2, 11));
+                }
+            }
+        }
+    }
+    BeamRatioTable level(47.5, 0, 180);
+    QVERIFY(level.Tilt(ComputeSolarDay(100, 365, 47.5), 100, 365, 0.2, 11) == 1.0);
 }
 
 void EngineModelTest::tiltFactorSymmetryAndLevelGround()

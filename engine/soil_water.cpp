@@ -107,7 +107,12 @@ struct DrainageConstants {
     double increase = 0; // (eta - 1) a
     double decrease = 0; // (1 - eta) a
     double inverse = 0;  // 1 / (1 - eta)
+    // (1 + z)^(1/(1-eta)) - 1 = z (b1 + z (b2 + ...)), the binomial series:
+    // for z below kSeriesReach its remainder is below 1e-16 of the sum.
+    std::array<double, 10> binomial{};
 };
+
+constexpr double kSeriesReach = 0.02;
 
 DrainageConstants MakeDrainageConstants(const Layer& layer, double dt)
 {
@@ -118,6 +123,11 @@ DrainageConstants MakeDrainageConstants(const Layer& layer, double dt)
     c.increase = (eta - 1.0) * c.rate;
     c.decrease = (1.0 - eta) * c.rate;
     c.inverse = 1.0 / (1.0 - eta);
+    double b = 1;
+    for (std::size_t k = 0; k < c.binomial.size(); ++k) {
+        b *= (c.inverse - static_cast<double>(k)) / static_cast<double>(k + 1);
+        c.binomial[k] = b;
+    }
     return c;
 }
 
@@ -131,12 +141,23 @@ double FreeDrainage(const Layer& layer, const DrainageConstants& c, double water
         return 0;
     const double eta = layer.exponent;
     double se1;
-    if (eta == 1)
+    if (eta > 1 && layer.wholeExponent > 0) {
+        // se1 = se0 (1 + z)^(1/(1-eta)) with z = (eta - 1) a se0^(eta-1): over
+        // one sub-step z is nearly always small, and the series spares the
+        // two powers (and gives se0 - se1 without the cancellation).
+        const double z = c.increase * power.Below(se0);
+        if (z < kSeriesReach) {
+            double sum = c.binomial.back();
+            for (std::size_t k = c.binomial.size() - 1; k-- > 0;)
+                sum = c.binomial[k] + z * sum;
+            const double drained = -se0 * (z * sum) * layer.poreSpan * layer.thickness;
+            return std::min(std::max(drained, 0.0), std::max(0.0, water - layer.residualWater));
+        }
+        se1 = se0 * std::pow(1.0 + z, c.inverse);
+    } else if (eta == 1)
         se1 = se0 * std::exp(-c.rate);
     else if (eta > 1)
-        se1 =
-            std::pow((layer.wholeExponent > 0 ? 1.0 / power.Below(se0) : std::pow(se0, c.power)) + c.increase,
-                     c.inverse);
+        se1 = std::pow(std::pow(se0, c.power) + c.increase, c.inverse);
     else
         se1 = std::pow(std::max(0.0, std::pow(se0, c.power) - c.decrease), c.inverse);
     const double drained = (se0 - se1) * layer.poreSpan * layer.thickness;

@@ -83,6 +83,7 @@ private slots:
     void runsAreDeterministic();
     void retentionCurve_data();
     void retentionCurve();
+    void curveExpIsWithinTwoUnitsInTheLastPlace();
     void retentionTableCleaning();
     void inverseRetentionIsSmallestWaterContent();
     void budgetCheckRefusesABudgetThatDoesNotClose();
@@ -394,7 +395,7 @@ void EngineModelTest::freeDrainageIsExactOverSubSteps()
     dry.dailyRain = 0.0;
     std::vector<double> drainage;
     for (const char* steps : {"1", "7", "96"}) {
-        for (const char* exponent : {"0.5", "1", "11"}) {
+        for (const char* exponent : {"0.5", "1", "2.5", "4", "11"}) {
             EngineCase c = LoamCase(1, dry);
             RemoveSinks(c);
             c.dataSet.InitialWater[0] = "4.4";
@@ -405,10 +406,12 @@ void EngineModelTest::freeDrainageIsExactOverSubSteps()
             drainage.push_back(run.budget.blocks[0][R::Drainage]);
         }
     }
-    for (std::size_t k = 3; k < drainage.size(); ++k)
+    // One sub-step drains far enough to take the closed form, 96 take the
+    // series for the whole exponents.
+    for (std::size_t k = 5; k < drainage.size(); ++k)
         QVERIFY2(
-            std::fabs(drainage[k] - drainage[k % 3]) <= 1e-9 * drainage[k % 3],
-            qPrintable(QString("%1 vs %2").arg(drainage[k], 0, 'g', 17).arg(drainage[k % 3], 0, 'g', 17)));
+            std::fabs(drainage[k] - drainage[k % 5]) <= 1e-9 * drainage[k % 5],
+            qPrintable(QString("%1 vs %2").arg(drainage[k], 0, 'g', 17).arg(drainage[k % 5], 0, 'g', 17)));
     QVERIFY(drainage[0] > 0);
 }
 
@@ -640,6 +643,22 @@ void EngineModelTest::retentionCurve()
     const RetentionCurve curve({{0.1, 1000}, {0.2, 100}, {0.3, 0}}, 0.4, 0.0);
     QVERIFY2(std::fabs(curve.Suction(theta) - suction) <= 1e-9 * std::max(1.0, suction),
              qPrintable(QString::number(curve.Suction(theta), 'g', 15)));
+}
+
+void EngineModelTest::curveExpIsWithinTwoUnitsInTheLastPlace()
+{
+    // Over the range the curve uses, and densely near 0 where a sub-step
+    // moves the water by little; e^0 must stay exactly 1.
+    double worst = 0;
+    for (int k = 0; k <= 200000; ++k) {
+        const double u = k / 200000.0;
+        for (const double y : {-700.0 * u, -u, -1e-6 * u, 700.0 * u}) {
+            const long double exact = std::exp(static_cast<long double>(y));
+            worst = std::max(worst, static_cast<double>(std::fabs((CurveExp(y) - exact) / exact)));
+        }
+    }
+    QVERIFY2(worst <= 2 * 0x1p-52, qPrintable(QString::number(worst / 0x1p-52)));
+    QVERIFY(CurveExp(0.0) == 1.0);
 }
 
 void EngineModelTest::retentionTableCleaning()

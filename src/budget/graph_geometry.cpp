@@ -52,21 +52,11 @@ const QuantityLook kQuantities[kBudgetQuantityCount - 1] = {
     {"Command3", "Rootuptake2", 3240, 5760, 1215, 375, 3255, 4425, 6160, {225, 255, 0}, {255, 255, 0}},
     {"Command9", "Flux Between", 7560, 5760, 1335, 375, 7575, 8865, 6160, {0, 0, 0}, {0, 0, 0}},
     {"Command7", "Soil Evap", 7560, 5280, 1335, 375, 7575, 8865, 5680, {0, 0, 255}, {0, 0, 255}},
-    {nullptr,
-     "Transpiration/Plant Et",
-     2400,
-     6240,
-     2055,
-     375,
-     2415,
-     4440,
-     6640,
-     {0, 120, 120},
-     {0, 120, 120}},
+    {}, // ET PLANT: drawn as TRANSPIRATION
     {"Command2", "Total Et", 3240, 5280, 1215, 375, 3255, 4425, 5680, {120, 255, 120}, {120, 255, 120}},
     {"Command10", "Runoff", 6120, 6240, 1215, 375, 6135, 7295, 6640, {0, 225, 255}, {0, 255, 255}},
     {"Command4", "Drainage/Outflow", 360, 6240, 1935, 375, 375, 2265, 6640, {0, 5, 0}, {0, 5, 0}},
-    {nullptr, "Drainage/Outflow", 360, 6240, 1935, 375, 375, 2265, 6640, {0, 5, 0}, {0, 5, 0}},
+    {}, // OUTFLOW: drawn as DRAINAGE
     {"Command6", "Soil Storage", 6120, 5280, 1215, 375, 6135, 7295, 5680, {255, 0, 0}, {255, 0, 0}},
 };
 
@@ -227,9 +217,23 @@ std::vector<GraphPoint> PlotRightSeries(const GraphData& data, std::span<const d
     return Series(data, values, true);
 }
 
+// ET PLANT and OUTFLOW have no button of their own: each is drawn with the
+// look of the part whose button names it too.
+BudgetQuantity LookSource(BudgetQuantity quantity)
+{
+    return quantity == BudgetQuantity::EtPlant   ? BudgetQuantity::Transpiration
+           : quantity == BudgetQuantity::Outflow ? BudgetQuantity::Drainage
+                                                 : quantity;
+}
+
 const QuantityLook& LookOf(BudgetQuantity quantity)
 {
-    return kQuantities[RowNumber(quantity) - 1];
+    return kQuantities[RowNumber(LookSource(quantity)) - 1];
+}
+
+bool HasButton(BudgetQuantity quantity)
+{
+    return LookSource(quantity) == quantity;
 }
 
 GraphCurve CurveGeometry(const GraphData& data, BudgetQuantity quantity)

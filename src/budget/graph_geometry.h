@@ -132,7 +132,7 @@ GraphPicture GraphGeometry(const GraphData& data, std::span<const BudgetQuantity
 // have no button; they share the stroke, and so the caption and place, of
 // TRANSPIRATION and DRAINAGE.
 struct QuantityLook {
-    const char* control = nullptr; // null: no button
+    const char* control = nullptr;
     const char* caption = nullptr;
     double x = 0, y = 0, width = 0, height = 0; // the button, in twips
     double legendX1 = 0, legendX2 = 0, legendY = 0;
@@ -142,5 +142,7 @@ struct QuantityLook {
 
 // Only for plottable quantities.
 const QuantityLook& LookOf(BudgetQuantity quantity);
+// Whether the quantity has a button of its own (all but ET PLANT and OUTFLOW).
+bool HasButton(BudgetQuantity quantity);
 
 } // namespace quilvan

@@ -36,7 +36,7 @@ GraphWindow::GraphWindow(const Session& session, Dialogs& dialogs) : m_session(s
     setFont(SerifFont());
 
     for (const BudgetQuantity quantity : kBudgetQuantities) {
-        if (!IsPlottable(quantity) || !LookOf(quantity).control)
+        if (!IsPlottable(quantity) || !HasButton(quantity))
             continue;
         const QuantityLook& look = LookOf(quantity);
         auto* button = new QPushButton(QString::fromLatin1(look.caption), this);

@@ -113,8 +113,8 @@ void Plot(GraphWindow& graph, const Quantities& quantities)
     graph.show();
     QVERIFY(QTest::qWaitForWindowExposed(&graph));
     for (const BudgetQuantity quantity : quantities) {
-        if (const char* control = LookOf(quantity).control)
-            Click(&graph, control);
+        if (HasButton(quantity))
+            Click(&graph, LookOf(quantity).control);
         else
             graph.PlotQuantity(quantity);
     }

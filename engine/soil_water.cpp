@@ -30,7 +30,7 @@ constexpr double kGradientCap = 10.0;
 // positive, so the result never overshoots. The bracket is closed to 1e-12
 // of m: closing it to the last bits of m took a third more evaluations on
 // thin permeable layers and moves no result by more than that.
-template <class Drive> double EquilibriumTransfer(double m, double gLow, double gHigh, const Drive& g)
+template <class Drive> [[gnu::noinline]] double EquilibriumTransfer(double m, double gLow, double gHigh, const Drive& g)
 {
     double low = 0;
     double high = m;
@@ -65,38 +65,65 @@ template <class Drive> double EquilibriumTransfer(double m, double gLow, double 
     return low;
 }
 
+// A transfer between two layers and the suctions the layers are left with.
+struct Transfer {
+    double amount; // down from a into b; negative when the water rises
+    double suctionA;
+    double suctionB;
+};
+
 // Darcy-Buckingham flow from layer a down into layer b over dt (days),
-// limited by the water available, the room below and equilibrium; negative
-// when the water rises.
+// limited by the water available, the room below and equilibrium. sa and sb
+// are the layers' suctions at wa and wb; the result carries them at the
+// water the transfer leaves, so that each new amount's suction is taken
+// once (the curve is a pure function: this changes no result).
 template <class Power>
-double InterfaceTransfer(const Layer& a, const Layer& b, double wa, double wb, double perDz, double dt,
-                         const Power& power)
+[[gnu::always_inline]] inline Transfer InterfaceTransfer(const Layer& a, const Layer& b, double wa, double wb, double sa, double sb,
+                           double perDz, double dt, const Power& power)
 {
     const double meanConductivity =
         0.5 * (a.satConductivity * power(a.Saturation(wa)) + b.satConductivity * power(b.Saturation(wb)));
     if (meanConductivity == 0)
-        return 0;
-    const double head = (b.Suction(wb) - a.Suction(wa)) * perDz;
+        return {0, sa, sb};
+    const double head = (sb - sa) * perDz;
     const double q = meanConductivity * (1.0 + head);
+    const RetentionCurve& curveA = *a.retention;
+    const RetentionCurve& curveB = *b.retention;
     if (q > 0) {
         const double limit = std::max(0.0, std::min(wa - a.residualWater, b.fullWater - wb));
         const double m = std::min(q * dt, limit);
-        const auto g = [&](double x) { return 1.0 + (b.Suction(wb + x) - a.Suction(wa - x)) * perDz; };
         if (!(m > 0))
-            return m;
-        const double gm = g(m);
-        return gm < 0 ? EquilibriumTransfer(m, 1.0 + head, gm, g) : m;
+            return {m, sa, sb};
+        const auto g = [&](double x) {
+            return 1.0 + (curveB.Suction((wb + x) * b.perThickness) - curveA.Suction((wa - x) * a.perThickness)) *
+                             perDz;
+        };
+        const double newA = curveA.Suction((wa - m) * a.perThickness);
+        const double newB = curveB.Suction((wb + m) * b.perThickness);
+        const double gm = 1.0 + (newB - newA) * perDz;
+        if (!(gm < 0))
+            return {m, newA, newB};
+        const double x = EquilibriumTransfer(m, 1.0 + head, gm, g);
+        return {x, curveA.Suction((wa - x) * a.perThickness), curveB.Suction((wb + x) * b.perThickness)};
     }
     if (q < 0) {
         const double limit = std::max(0.0, std::min(wb - b.residualWater, a.fullWater - wa));
         const double m = std::min(-q * dt, limit);
-        const auto g = [&](double x) { return -1.0 + (a.Suction(wa + x) - b.Suction(wb - x)) * perDz; };
         if (!(m > 0))
-            return -m;
-        const double gm = g(m);
-        return -(gm < 0 ? EquilibriumTransfer(m, -1.0 - head, gm, g) : m);
+            return {-m, sa, sb};
+        const auto g = [&](double x) {
+            return -1.0 + (curveA.Suction((wa + x) * a.perThickness) - curveB.Suction((wb - x) * b.perThickness)) *
+                              perDz;
+        };
+        const double newA = curveA.Suction((wa + m) * a.perThickness);
+        const double newB = curveB.Suction((wb - m) * b.perThickness);
+        const double gm = -1.0 + (newA - newB) * perDz;
+        if (!(gm < 0))
+            return {-m, newA, newB};
+        const double x = EquilibriumTransfer(m, -1.0 - head, gm, g);
+        return {-x, curveA.Suction((wa + x) * a.perThickness), curveB.Suction((wb - x) * b.perThickness)};
     }
-    return 0;
+    return {0, sa, sb};
 }
 
 // The constants of the exact free drainage of a layer over one sub-step,
@@ -134,7 +161,7 @@ DrainageConstants MakeDrainageConstants(const Layer& layer, double dt)
 // Free drainage from the bottom layer: the exact solution of dW/dt = -K(W)
 // over dt, so it can never take more than the layer holds.
 template <class Power>
-double FreeDrainage(const Layer& layer, const DrainageConstants& c, double water, const Power& power)
+[[gnu::always_inline]] inline double FreeDrainage(const Layer& layer, const DrainageConstants& c, double water, const Power& power)
 {
     const double se0 = layer.Saturation(water);
     if (!(se0 > 1e-12))
@@ -179,18 +206,25 @@ struct AnyPower {
     double Below(double se) const { return WholePower(se, whole - 1); }
 };
 
-template <class Power>
-void SoilWaterSteps(const std::vector<Layer>& layers, std::vector<double>& water, const SoilDemand& demand,
-                    std::size_t season, int rootLayers, int steps, DayRecord& day, const Power& power)
+// The loop is compiled for each layer count, so that the layers' water and
+// suctions stay in registers instead of being read back after every store.
+template <int N, class Power>
+void SoilWaterSteps(const std::vector<Layer>& layers, std::vector<double>& waterOfLayers,
+                    const SoilDemand& demand, std::size_t season, int rootLayers, int steps, DayRecord& day,
+                    const Power& power)
 {
-    const int n = static_cast<int>(layers.size());
     const Layer& top = layers[0];
     const double dt = 1.0 / steps;
-    const DrainageConstants drainage = MakeDrainageConstants(layers.back(), dt);
+    const DrainageConstants drainage = MakeDrainageConstants(layers[N - 1], dt);
+    std::array<double, N> water{};
+    std::array<double, N> suction{};
     std::array<double, 4> perDz{};
-    for (int i = 0; i + 1 < n; ++i) {
-        const auto k = static_cast<std::size_t>(i);
-        perDz[k] = 2.0 / (layers[k].thickness + layers[k + 1].thickness);
+    for (std::size_t k = 0; k < N; ++k) {
+        water[k] = waterOfLayers[k];
+        if constexpr (N > 1)
+            suction[k] = layers[k].Suction(water[k]);
+        if (k + 1 < N)
+            perDz[k] = 2.0 / (layers[k].thickness + layers[k + 1].thickness);
     }
     std::array<double, 2> uptake{0, 0};
     std::array<double, 4> flux{0, 0, 0, 0};
@@ -202,6 +236,8 @@ void SoilWaterSteps(const std::vector<Layer>& layers, std::vector<double>& water
         waiting += demand.throughfall * dt;
         const double entering =
             std::min({waiting, top.satConductivity * dt, std::max(0.0, top.fullWater - water[0])});
+        std::array<double, 2> before{};
+        before[0] = water[0];
         water[0] += entering;
         infiltration += entering;
         waiting -= entering;
@@ -209,28 +245,44 @@ void SoilWaterSteps(const std::vector<Layer>& layers, std::vector<double>& water
         const double e = std::min(demand.soilEvap * dt, std::max(0.0, water[0] - top.residualWater));
         water[0] -= e;
         evaporated += e;
-        for (int i = 0; i < rootLayers; ++i) {
-            const auto k = static_cast<std::size_t>(i);
+        for (std::size_t k = 0; k < 2 && k < N; ++k) {
+            if (static_cast<int>(k) >= rootLayers)
+                break;
+            if (k > 0)
+                before[k] = water[k];
             const double u =
                 std::min(demand.uptake[k] * dt, std::max(0.0, water[k] - layers[k].limitWater[season]));
             water[k] -= u;
             uptake[k] += u;
         }
-
-        for (int i = 0; i + 1 < n; ++i) {
-            const auto k = static_cast<std::size_t>(i);
-            const double m =
-                InterfaceTransfer(layers[k], layers[k + 1], water[k], water[k + 1], perDz[k], dt, power);
-            water[k] -= m;
-            water[k + 1] += m;
-            flux[k] += m;
+        if constexpr (N > 1) {
+            if (water[0] != before[0])
+                suction[0] = top.retention->Suction(water[0] * top.perThickness);
+            if (rootLayers > 1 && water[1] != before[1])
+                suction[1] = layers[1].retention->Suction(water[1] * layers[1].perThickness);
         }
 
-        const auto last = static_cast<std::size_t>(n - 1);
-        const double out = FreeDrainage(layers[last], drainage, water[last], power);
-        water[last] -= out;
+        for (std::size_t k = 0; k + 1 < N; ++k) {
+            const Transfer t = InterfaceTransfer(layers[k], layers[k + 1], water[k], water[k + 1], suction[k],
+                                                 suction[k + 1], perDz[k], dt, power);
+            water[k] -= t.amount;
+            water[k + 1] += t.amount;
+            suction[k] = t.suctionA;
+            suction[k + 1] = t.suctionB;
+            flux[k] += t.amount;
+        }
+
+        const Layer& bottom = layers[N - 1];
+        const double out = FreeDrainage(bottom, drainage, water[N - 1], power);
+        if (out != 0) {
+            water[N - 1] -= out;
+            if constexpr (N > 1)
+                suction[N - 1] = bottom.retention->Suction(water[N - 1] * bottom.perThickness);
+        }
         drained += out;
     }
+    for (std::size_t k = 0; k < N; ++k)
+        waterOfLayers[k] = water[k];
     day.subSteps = steps;
     day.infiltration = infiltration;
     // What could not enter the soil during the whole day runs off that day.
@@ -239,6 +291,20 @@ void SoilWaterSteps(const std::vector<Layer>& layers, std::vector<double>& water
     day.uptake = uptake;
     day.interfaceFlux = flux;
     day.drainage = drained;
+}
+
+template <class Power>
+void SoilWaterStepsOfLayers(const std::vector<Layer>& layers, std::vector<double>& water,
+                            const SoilDemand& demand, std::size_t season, int rootLayers, int steps, DayRecord& day,
+                            const Power& power)
+{
+    switch (layers.size()) {
+    case 1: return SoilWaterSteps<1>(layers, water, demand, season, rootLayers, steps, day, power);
+    case 2: return SoilWaterSteps<2>(layers, water, demand, season, rootLayers, steps, day, power);
+    case 3: return SoilWaterSteps<3>(layers, water, demand, season, rootLayers, steps, day, power);
+    case 4: return SoilWaterSteps<4>(layers, water, demand, season, rootLayers, steps, day, power);
+    default: return SoilWaterSteps<5>(layers, water, demand, season, rootLayers, steps, day, power);
+    }
 }
 
 } // namespace
@@ -285,10 +351,10 @@ void SoilWaterDay(const std::vector<Layer>& layers, std::vector<double>& water, 
 {
     const Layer& top = layers[0];
     if (top.wholeExponent == 11)
-        SoilWaterSteps(layers, water, demand, season, rootLayers, steps, day, FixedPower<11>{});
+        SoilWaterStepsOfLayers(layers, water, demand, season, rootLayers, steps, day, FixedPower<11>{});
     else
-        SoilWaterSteps(layers, water, demand, season, rootLayers, steps, day,
-                       AnyPower{top.wholeExponent, top.exponent});
+        SoilWaterStepsOfLayers(layers, water, demand, season, rootLayers, steps, day,
+                               AnyPower{top.wholeExponent, top.exponent});
 }
 
 } // namespace quilvan

@@ -66,8 +66,9 @@ struct Model {
     ModelInput input;
 };
 
-// With beamRatios the site's beam ratios are summed in the first round only,
-// as for the later years of a run.
+// Without beamRatios the run reads its thread's table, where the site's
+// beam ratios were summed by the rounds before (as for the later years of a
+// run and later runs of the site); a fresh table makes it a first year.
 double Year(const Model& model, std::optional<BeamRatioTable>* beamRatios = nullptr)
 {
     ModelState state = ModelState::Initial(model.input.parameters);
@@ -139,23 +140,23 @@ int main(int argc, char** argv)
     std::vector<double> floors;
     std::vector<double> years;
     std::vector<double> ratios;
-    std::vector<double> laterYears;
-    std::optional<BeamRatioTable> beamRatios;
-    Year(models[0], &beamRatios);
+    std::vector<double> firstYears;
     for (int round = 0; round < rounds; ++round) {
         floors.push_back(Floor());
         years.push_back(Year(models[0]));
         ratios.push_back(years.back() / floors.back());
-        laterYears.push_back(Year(models[0], &beamRatios));
+        std::optional<BeamRatioTable> newSite;
+        firstYears.push_back(Year(models[0], &newSite));
     }
     const double floor = Median(floors);
     std::printf("floor, 88,000 pow + 109,000 exp dependent calls: median %.3f ms\n", floor);
-    std::printf("model, one simulated year of %s: median %.3f ms, best %.3f ms\n", models[0].name.c_str(),
-                Median(years), *std::min_element(years.begin(), years.end()));
+    std::printf("model, one simulated year of %s (the site's beam ratios summed before): median %.3f ms, "
+                "best %.3f ms\n",
+                models[0].name.c_str(), Median(years), *std::min_element(years.begin(), years.end()));
     std::printf("ratio model / floor: %.3f (median of the %d rounds' ratios: %.3f)\n", Median(years) / floor,
                 rounds, Median(ratios));
-    std::printf("model, a later year of the same site (beam ratios summed): median %.3f ms, ratio %.3f\n",
-                Median(laterYears), Median(laterYears) / floor);
+    std::printf("model, the first year of a site (beam ratios summed in the run): median %.3f ms, ratio %.3f\n",
+                Median(firstYears), Median(firstYears) / floor);
 
     for (std::size_t m = 1; m < models.size(); ++m) {
         std::vector<double> thinFloors;

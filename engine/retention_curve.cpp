@@ -104,6 +104,16 @@ double RetentionCurve::SuctionOutsideTable(double theta) const
     return std::min(m_suction[0] * std::exp(m_lnSlope[0] * (theta - m_theta[0])), kMaxSuction);
 }
 
+RetentionCurve::Piece RetentionCurve::PieceAt(double theta) const
+{
+    if (!(theta >= m_theta[0] && theta < m_tableEnd))
+        return {};
+    const std::size_t k = SegmentOf(theta);
+    if (m_linear[k])
+        return {};
+    return {m_theta[k], std::min(m_theta[k + 1], m_tableEnd), m_lnSlope[k]};
+}
+
 double RetentionCurve::WaterContentAt(double suction) const
 {
     if (Suction(0) <= suction)

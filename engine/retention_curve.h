@@ -91,6 +91,17 @@ public:
 
     bool UsesDefaultCurve() const { return m_count < 2; }
     double Suction(double theta) const;
+
+    // The piece of the curve that holds theta where ln s is linear in theta
+    // (a segment of the table below the porosity with no end at s = 0):
+    // s(theta + dt) = s(theta) e^(slope dt) while theta + dt stays in
+    // [low, high). Elsewhere an empty piece (low > high).
+    struct Piece {
+        double low = 1;
+        double high = 0;
+        double slope = 0;
+    };
+    Piece PieceAt(double theta) const;
     // The smallest water content whose suction is at most the given one,
     // by 60 bisection steps on [0, porosity].
     double WaterContentAt(double suction) const;
@@ -98,6 +109,7 @@ public:
 private:
     double DefaultSuction(double theta) const;
     double SuctionOutsideTable(double theta) const;
+    std::size_t SegmentOf(double theta) const;
 
     // The table lives in fixed arrays: the soil loop asks for suctions
     // hundreds of thousands of times a year.
@@ -115,17 +127,21 @@ private:
     bool m_extendBelow = false;
 };
 
+[[gnu::always_inline]] inline std::size_t RetentionCurve::SegmentOf(double theta) const
+{
+    // The count of inner points at or below theta, written out so that it
+    // compiles to seven compares without branches.
+    static_assert(kMaxPoints == 9);
+    return std::size_t(theta >= m_theta[1]) + std::size_t(theta >= m_theta[2]) +
+           std::size_t(theta >= m_theta[3]) + std::size_t(theta >= m_theta[4]) +
+           std::size_t(theta >= m_theta[5]) + std::size_t(theta >= m_theta[6]) + std::size_t(theta >= m_theta[7]);
+}
+
 [[gnu::always_inline]] inline double RetentionCurve::Suction(double theta) const
 {
     // Inside the table, below the porosity: nearly every call.
     if (theta >= m_theta[0] && theta < m_tableEnd) {
-        // The segment is the count of inner points at or below theta, written
-        // out so that it compiles to seven compares without branches.
-        static_assert(kMaxPoints == 9);
-        const std::size_t k = std::size_t(theta >= m_theta[1]) + std::size_t(theta >= m_theta[2]) +
-                              std::size_t(theta >= m_theta[3]) + std::size_t(theta >= m_theta[4]) +
-                              std::size_t(theta >= m_theta[5]) + std::size_t(theta >= m_theta[6]) +
-                              std::size_t(theta >= m_theta[7]);
+        const std::size_t k = SegmentOf(theta);
         if (m_linear[k])
             return m_suction[k] +
                    (m_suction[k + 1] - m_suction[k]) * (theta - m_theta[k]) / (m_theta[k + 1] - m_theta[k]);

@@ -22,7 +22,6 @@ std::expected<Simulation, EngineFailure> SimulateDataSet(const InputDataSet& dat
 
     // Each year starts from the water the one before ended with.
     ModelState state = ModelState::Initial(inputs->front().parameters);
-    std::optional<BeamRatioTable> beamRatios; // the years read each other's days
     for (std::size_t k = 0; k < inputs->size(); ++k) {
         const ModelInput& input = (*inputs)[k];
         const ClimateSeries& climate = input.climate;
@@ -33,7 +32,7 @@ std::expected<Simulation, EngineFailure> SimulateDataSet(const InputDataSet& dat
             return std::unexpected(std::move(failure));
         };
         BudgetYear year;
-        auto budget = RunWaterBalance(input, state, options.keepDays ? &year.days : nullptr, &beamRatios);
+        auto budget = RunWaterBalance(input, state, options.keepDays ? &year.days : nullptr);
         if (!budget)
             return failedHere(budget.error());
         if (budget->cappedVapourDays > 0)

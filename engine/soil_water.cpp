@@ -65,6 +65,43 @@ template <class Drive> [[gnu::noinline]] double EquilibriumTransfer(double m, do
     return low;
 }
 
+// A layer's suction carried from one water amount to the next. Inside a
+// piece of its curve where ln s is linear in the water, a change dW
+// multiplies s by e^(rate dW), taken by six terms of its series (within
+// 5e-17 for |rate dW| up to 1/64) instead of by the curve's segment search
+// and a whole exponential; the curve itself is asked at each day's start,
+// on leaving the piece and for larger steps. The carried value stays within
+// about 1e-13 of the curve's over a day of sub-steps.
+struct CarriedSuction {
+    double low = 1; // the piece, as water contents: empty unless low < high
+    double high = 0;
+    double rate = 0; // d(ln s)/dW, per cm of water
+};
+
+constexpr double kCarriedStep = 1.0 / 64;
+
+inline double FreshSuction(const Layer& layer, CarriedSuction& carried, double theta)
+{
+    const RetentionCurve::Piece piece = layer.retention->PieceAt(theta);
+    carried = {piece.low, piece.high, piece.slope * layer.perThickness};
+    return layer.retention->Suction(theta);
+}
+
+// The suction at water w, reached from the water w - dw whose suction is s.
+[[gnu::always_inline]] inline double CarrySuction(const Layer& layer, CarriedSuction& carried, double s, double w,
+                                                  double dw)
+{
+    const double theta = w * layer.perThickness;
+    const double y = carried.rate * dw;
+    if (theta >= carried.low && theta < carried.high && std::fabs(y) <= kCarriedStep) [[likely]] {
+        const double y2 = y * y;
+        const double series =
+            (y + y2 * (0.5 + y * (1.0 / 6))) + (y2 * y2) * ((1.0 / 24 + y * (1.0 / 120)) + y2 * (1.0 / 720));
+        return s + s * series;
+    }
+    return FreshSuction(layer, carried, theta);
+}
+
 // A transfer between two layers and the suctions the layers are left with.
 struct Transfer {
     double amount; // down from a into b; negative when the water rises
@@ -74,12 +111,13 @@ struct Transfer {
 
 // Darcy-Buckingham flow from layer a down into layer b over dt (days),
 // limited by the water available, the room below and equilibrium. sa and sb
-// are the layers' suctions at wa and wb; the result carries them at the
-// water the transfer leaves, so that each new amount's suction is taken
-// once (the curve is a pure function: this changes no result).
+// are the layers' suctions at wa and wb; the result carries them to the
+// water the transfer leaves.
 template <class Power>
-[[gnu::always_inline]] inline Transfer InterfaceTransfer(const Layer& a, const Layer& b, double wa, double wb, double sa, double sb,
-                           double perDz, double dt, const Power& power)
+[[gnu::always_inline]] inline Transfer InterfaceTransfer(const Layer& a, const Layer& b, double wa, double wb,
+                                                         double sa, double sb, CarriedSuction& ca,
+                                                         CarriedSuction& cb, double perDz, double dt,
+                                                         const Power& power)
 {
     const double meanConductivity =
         0.5 * (a.satConductivity * power(a.Saturation(wa)) + b.satConductivity * power(b.Saturation(wb)));
@@ -94,34 +132,35 @@ template <class Power>
         const double m = std::min(q * dt, limit);
         if (!(m > 0))
             return {m, sa, sb};
+        const double newA = CarrySuction(a, ca, sa, wa - m, -m);
+        const double newB = CarrySuction(b, cb, sb, wb + m, m);
+        const double gm = 1.0 + (newB - newA) * perDz;
+        if (!(gm < 0)) [[likely]]
+            return {m, newA, newB};
         const auto g = [&](double x) {
             return 1.0 + (curveB.Suction((wb + x) * b.perThickness) - curveA.Suction((wa - x) * a.perThickness)) *
                              perDz;
         };
-        const double newA = curveA.Suction((wa - m) * a.perThickness);
-        const double newB = curveB.Suction((wb + m) * b.perThickness);
-        const double gm = 1.0 + (newB - newA) * perDz;
-        if (!(gm < 0))
-            return {m, newA, newB};
         const double x = EquilibriumTransfer(m, 1.0 + head, gm, g);
-        return {x, curveA.Suction((wa - x) * a.perThickness), curveB.Suction((wb + x) * b.perThickness)};
+        return {x, FreshSuction(a, ca, (wa - x) * a.perThickness), FreshSuction(b, cb, (wb + x) * b.perThickness)};
     }
     if (q < 0) {
         const double limit = std::max(0.0, std::min(wb - b.residualWater, a.fullWater - wa));
         const double m = std::min(-q * dt, limit);
         if (!(m > 0))
             return {-m, sa, sb};
+        const double newA = CarrySuction(a, ca, sa, wa + m, m);
+        const double newB = CarrySuction(b, cb, sb, wb - m, -m);
+        const double gm = -1.0 + (newA - newB) * perDz;
+        if (!(gm < 0)) [[likely]]
+            return {-m, newA, newB};
         const auto g = [&](double x) {
             return -1.0 + (curveA.Suction((wa + x) * a.perThickness) - curveB.Suction((wb - x) * b.perThickness)) *
                               perDz;
         };
-        const double newA = curveA.Suction((wa + m) * a.perThickness);
-        const double newB = curveB.Suction((wb - m) * b.perThickness);
-        const double gm = -1.0 + (newA - newB) * perDz;
-        if (!(gm < 0))
-            return {-m, newA, newB};
         const double x = EquilibriumTransfer(m, -1.0 - head, gm, g);
-        return {-x, curveA.Suction((wa + x) * a.perThickness), curveB.Suction((wb - x) * b.perThickness)};
+        return {-x, FreshSuction(a, ca, (wa + x) * a.perThickness),
+                FreshSuction(b, cb, (wb - x) * b.perThickness)};
     }
     return {0, sa, sb};
 }
@@ -218,11 +257,12 @@ void SoilWaterSteps(const std::vector<Layer>& layers, std::vector<double>& water
     const DrainageConstants drainage = MakeDrainageConstants(layers[N - 1], dt);
     std::array<double, N> water{};
     std::array<double, N> suction{};
+    std::array<CarriedSuction, N> carried{};
     std::array<double, 4> perDz{};
     for (std::size_t k = 0; k < N; ++k) {
         water[k] = waterOfLayers[k];
         if constexpr (N > 1)
-            suction[k] = layers[k].Suction(water[k]);
+            suction[k] = FreshSuction(layers[k], carried[k], water[k] * layers[k].perThickness);
         if (k + 1 < N)
             perDz[k] = 2.0 / (layers[k].thickness + layers[k + 1].thickness);
     }
@@ -257,14 +297,15 @@ void SoilWaterSteps(const std::vector<Layer>& layers, std::vector<double>& water
         }
         if constexpr (N > 1) {
             if (water[0] != before[0])
-                suction[0] = top.retention->Suction(water[0] * top.perThickness);
+                suction[0] = CarrySuction(top, carried[0], suction[0], water[0], water[0] - before[0]);
             if (rootLayers > 1 && water[1] != before[1])
-                suction[1] = layers[1].retention->Suction(water[1] * layers[1].perThickness);
+                suction[1] = CarrySuction(layers[1], carried[1], suction[1], water[1], water[1] - before[1]);
         }
 
+#pragma GCC unroll 4
         for (std::size_t k = 0; k + 1 < N; ++k) {
             const Transfer t = InterfaceTransfer(layers[k], layers[k + 1], water[k], water[k + 1], suction[k],
-                                                 suction[k + 1], perDz[k], dt, power);
+                                                 suction[k + 1], carried[k], carried[k + 1], perDz[k], dt, power);
             water[k] -= t.amount;
             water[k + 1] += t.amount;
             suction[k] = t.suctionA;
@@ -277,7 +318,7 @@ void SoilWaterSteps(const std::vector<Layer>& layers, std::vector<double>& water
         if (out != 0) {
             water[N - 1] -= out;
             if constexpr (N > 1)
-                suction[N - 1] = bottom.retention->Suction(water[N - 1] * bottom.perThickness);
+                suction[N - 1] = CarrySuction(bottom, carried[N - 1], suction[N - 1], water[N - 1], -out);
         }
         drained += out;
     }

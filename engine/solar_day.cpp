@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <optional>
 
 namespace quilvan {
 
@@ -143,6 +144,14 @@ double BeamRatioTable::Tilt(const SolarDay& day, int dayOfYear, int yearLength, 
     if (m_slope < 1e-6)
         return 1.0;
     return Tilted(day, m_slope, Ratio(day, dayOfYear, yearLength), albedo, globalRadiation);
+}
+
+BeamRatioTable& ThreadBeamRatios(double latitudeDegrees, double slopeDegrees, double aspectDegrees)
+{
+    thread_local std::optional<BeamRatioTable> table;
+    if (!table || !table->IsFor(latitudeDegrees, slopeDegrees, aspectDegrees))
+        table.emplace(latitudeDegrees, slopeDegrees, aspectDegrees);
+    return *table;
 }
 
 } // namespace quilvan

@@ -37,10 +37,10 @@ double DiffuseFraction(double clearnessIndex, double sunsetAngle);
 double TiltFactor(const SolarDay& day, double slopeDegrees, double aspectDegrees, double albedo,
                   double globalRadiation);
 
-// The beam ratios of one site, each day's sum taken once per run: the sum is
-// a pure function of the site and the day, and a run of several years asks
-// for the same days again. A run holds its own table, so runs on other
-// threads share nothing.
+// The beam ratios of one site, each day's sum taken once: the sum is a pure
+// function of the site and the day, and the years of a run and the runs of
+// one site (a sweep over soil or plant parameters) ask for the same days
+// again.
 class BeamRatioTable {
 public:
     BeamRatioTable(double latitudeDegrees, double slopeDegrees, double aspectDegrees);
@@ -67,5 +67,9 @@ private:
     double m_azimuth; // rad
     std::vector<Year> m_years;
 };
+
+// The table of the site this thread ran last, made anew for another site.
+// Each thread has its own, so runs on other threads share nothing.
+BeamRatioTable& ThreadBeamRatios(double latitudeDegrees, double slopeDegrees, double aspectDegrees);
 
 } // namespace quilvan

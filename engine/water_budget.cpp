@@ -244,8 +244,11 @@ std::expected<WaterBudget, EngineFailure> RunWaterBalance(const ModelInput& inpu
         input.climate.days.size() != static_cast<std::size_t>(input.climate.YearLength()))
         return std::unexpected(EngineFailure{503, "the model input is incomplete"});
     const ModelParameters& p = input.parameters;
-    std::optional<BeamRatioTable> own;
-    std::optional<BeamRatioTable>& table = beamRatios ? *beamRatios : own;
+    if (!beamRatios) {
+        WaterBalanceRun run(input, state, ThreadBeamRatios(p.latitude, p.slope, p.aspect));
+        return run.Run(days);
+    }
+    std::optional<BeamRatioTable>& table = *beamRatios;
     if (!table || !table->IsFor(p.latitude, p.slope, p.aspect))
         table.emplace(p.latitude, p.slope, p.aspect);
     WaterBalanceRun run(input, state, *table);

@@ -59,9 +59,9 @@ std::expected<WaterBudget, EngineFailure> RunWaterBalance(const ModelInput& inpu
                                                           std::vector<DayRecord>* days = nullptr);
 
 // The same from a given state, which receives the state at the end of the year.
-// beamRatios, when given, is a table that later years of the same run (or
-// later runs of the same site) read again; it is replaced when it belongs
-// to another site.
+// beamRatios, when given, is the table of beam ratios to read and fill (it
+// is replaced when it belongs to another site); without it the run uses
+// its thread's table (ThreadBeamRatios).
 std::expected<WaterBudget, EngineFailure>
 RunWaterBalance(const ModelInput& input, ModelState& state, std::vector<DayRecord>* days = nullptr,
                 std::optional<BeamRatioTable>* beamRatios = nullptr);

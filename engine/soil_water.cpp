@@ -67,11 +67,11 @@ template <class Drive> [[gnu::noinline]] double EquilibriumTransfer(double m, do
 
 // A layer's suction carried from one water amount to the next. Inside a
 // piece of its curve where ln s is linear in the water, a change dW
-// multiplies s by e^(rate dW), taken by six terms of its series (within
-// 5e-17 for |rate dW| up to 1/64) instead of by the curve's segment search
-// and a whole exponential; the curve itself is asked at each day's start,
-// on leaving the piece and for larger steps. The carried value stays within
-// about 1e-13 of the curve's over a day of sub-steps.
+// multiplies s by e^(rate dW): for |rate dW| up to 1/64 (nearly every step)
+// six terms of its series (within 5e-17), else the curve's exponential,
+// without the curve's segment search either way. The curve itself is asked
+// at each day's start and on leaving the piece, so the carried value stays
+// within about 1e-13 of the curve's.
 struct CarriedSuction {
     double low = 1; // the piece, as water contents: empty unless low < high
     double high = 0;
@@ -93,11 +93,15 @@ inline double FreshSuction(const Layer& layer, CarriedSuction& carried, double t
 {
     const double theta = w * layer.perThickness;
     const double y = carried.rate * dw;
-    if (theta >= carried.low && theta < carried.high && std::fabs(y) <= kCarriedStep) [[likely]] {
-        const double y2 = y * y;
-        const double series =
-            (y + y2 * (0.5 + y * (1.0 / 6))) + (y2 * y2) * ((1.0 / 24 + y * (1.0 / 120)) + y2 * (1.0 / 720));
-        return s + s * series;
+    if (theta >= carried.low && theta < carried.high) [[likely]] {
+        if (std::fabs(y) <= kCarriedStep) [[likely]] {
+            const double y2 = y * y;
+            const double series =
+                (y + y2 * (0.5 + y * (1.0 / 6))) + (y2 * y2) * ((1.0 / 24 + y * (1.0 / 120)) + y2 * (1.0 / 720));
+            return s + s * series;
+        }
+        if (std::fabs(y) <= 700)
+            return s * CurveExp(y);
     }
     return FreshSuction(layer, carried, theta);
 }

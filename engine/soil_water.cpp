@@ -80,7 +80,7 @@ struct CarriedSuction {
 
 constexpr double kCarriedStep = 1.0 / 64;
 
-inline double FreshSuction(const Layer& layer, CarriedSuction& carried, double theta)
+[[gnu::noinline]] double FreshSuction(const Layer& layer, CarriedSuction& carried, double theta)
 {
     const RetentionCurve::Piece piece = layer.retention->PieceAt(theta);
     carried = {piece.low, piece.high, piece.slope * layer.perThickness};

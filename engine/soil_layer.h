@@ -67,8 +67,9 @@ inline double WholePower(double x, int n)
     }
 }
 
-// The same products as WholePower(x, N), written out when compiling.
-template <int N> double FixedWholePower(double x, double result = 1)
+// The same products as WholePower(x, N), written out when compiling (for a
+// double or a vector of them).
+template <int N, class T> T FixedWholePower(T x, T result)
 {
     static_assert(N >= 1);
     if constexpr (N & 1)
@@ -77,6 +78,11 @@ template <int N> double FixedWholePower(double x, double result = 1)
         return result;
     else
         return FixedWholePower<(N >> 1)>(x * x, result);
+}
+
+template <int N> double FixedWholePower(double x)
+{
+    return FixedWholePower<N>(x, 1.0);
 }
 
 // The layers of the input, which must outlive them (they point to its curves).

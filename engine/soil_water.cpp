@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include <emmintrin.h>
+
 namespace quilvan {
 
 namespace {
@@ -106,6 +108,65 @@ constexpr double kCarriedStep = 1.0 / 64;
     return FreshSuction(layer, carried, theta);
 }
 
+// The two layers of an interface side by side in the lanes of an SSE2
+// register, which every x86-64 has: their conductivities and carried
+// suctions are taken together, by the same IEEE operations as one at a
+// time, so every result is the same to the bit. Lane 0 holds the upper
+// layer, lane 1 the lower.
+using Lanes = __m128d;
+
+inline Lanes Both(double upper, double lower)
+{
+    return _mm_set_pd(lower, upper);
+}
+inline double Upper(Lanes v)
+{
+    return _mm_cvtsd_f64(v);
+}
+inline double Lower(Lanes v)
+{
+    return _mm_cvtsd_f64(_mm_unpackhi_pd(v, v));
+}
+
+// What the lanes read of an interface's two layers, set once a day.
+struct PairConstants {
+    Lanes perThickness;
+    Lanes residual;
+    Lanes perPoreSpan;
+    Lanes satConductivity;
+};
+
+PairConstants MakePairConstants(const Layer& a, const Layer& b)
+{
+    return {Both(a.perThickness, b.perThickness), Both(a.residual, b.residual),
+            Both(a.perPoreSpan, b.perPoreSpan), Both(a.satConductivity, b.satConductivity)};
+}
+
+// Se of both layers, clamped to [0, 1] exactly as std::clamp does.
+[[gnu::always_inline]] inline Lanes SaturationLanes(const PairConstants& c, Lanes water)
+{
+    const Lanes se = (water * c.perThickness - c.residual) * c.perPoreSpan;
+    return _mm_min_pd(_mm_set1_pd(1.0), _mm_max_pd(_mm_setzero_pd(), se));
+}
+
+// Both suctions carried to the water w that a change dw leaves (as
+// CarrySuction, lane by lane).
+[[gnu::always_inline]] inline Lanes CarryBoth(const Layer& a, const Layer& b, const PairConstants& c,
+                                              CarriedSuction& ca, CarriedSuction& cb, Lanes s, Lanes w, Lanes dw)
+{
+    const Lanes theta = w * c.perThickness;
+    const Lanes y = Both(ca.rate, cb.rate) * dw;
+    const Lanes inside = _mm_and_pd(_mm_cmpge_pd(theta, Both(ca.low, cb.low)), _mm_cmplt_pd(theta, Both(ca.high, cb.high)));
+    const Lanes small = _mm_cmple_pd(_mm_andnot_pd(_mm_set1_pd(-0.0), y), _mm_set1_pd(kCarriedStep));
+    if (_mm_movemask_pd(_mm_and_pd(inside, small)) == 3) [[likely]] {
+        const Lanes y2 = y * y;
+        const Lanes series =
+            (y + y2 * (0.5 + y * (1.0 / 6))) + (y2 * y2) * ((1.0 / 24 + y * (1.0 / 120)) + y2 * (1.0 / 720));
+        return s + s * series;
+    }
+    return Both(CarrySuction(a, ca, Upper(s), Upper(w), Upper(dw)), CarrySuction(b, cb, Lower(s), Lower(w), Lower(dw)));
+}
+
 // A transfer between two layers and the suctions the layers are left with.
 struct Transfer {
     double amount; // down from a into b; negative when the water rises
@@ -118,26 +179,39 @@ struct Transfer {
 // are the layers' suctions at wa and wb; the result carries them to the
 // water the transfer leaves.
 template <class Power>
-[[gnu::always_inline]] inline Transfer InterfaceTransfer(const Layer& a, const Layer& b, double wa, double wb,
-                                                         double sa, double sb, CarriedSuction& ca,
-                                                         CarriedSuction& cb, double perDz, double dt,
-                                                         const Power& power)
+[[gnu::always_inline]] inline Transfer InterfaceTransfer(const Layer& a, const Layer& b, const PairConstants& c,
+                                                         double wa, double wb, double sa, double sb,
+                                                         CarriedSuction& ca, CarriedSuction& cb, double perDz,
+                                                         double dt, const Power& power)
 {
-    const double meanConductivity =
-        0.5 * (a.satConductivity * power(a.Saturation(wa)) + b.satConductivity * power(b.Saturation(wb)));
+    const Lanes water = Both(wa, wb);
+    const Lanes conductivity = c.satConductivity * power.OfBoth(SaturationLanes(c, water));
+    const double meanConductivity = 0.5 * (Upper(conductivity) + Lower(conductivity));
     if (meanConductivity == 0)
         return {0, sa, sb};
     const double head = (sb - sa) * perDz;
     const double q = meanConductivity * (1.0 + head);
+    double m; // the amount tried, before equilibrium
+    if (q > 0) {
+        const double limit = std::max(0.0, std::min(wa - a.residualWater, b.fullWater - wb));
+        m = std::min(q * dt, limit);
+        if (!(m > 0))
+            return {m, sa, sb};
+    } else if (q < 0) {
+        const double limit = std::max(0.0, std::min(wb - b.residualWater, a.fullWater - wa));
+        m = std::min(-q * dt, limit);
+        if (!(m > 0))
+            return {-m, sa, sb};
+    } else
+        return {0, sa, sb};
+    const double t = q > 0 ? m : -m; // down positive
+    const Lanes change = Both(-t, t);
+    const Lanes carried = CarryBoth(a, b, c, ca, cb, Both(sa, sb), water + change, change);
+    const double newA = Upper(carried);
+    const double newB = Lower(carried);
     const RetentionCurve& curveA = *a.retention;
     const RetentionCurve& curveB = *b.retention;
     if (q > 0) {
-        const double limit = std::max(0.0, std::min(wa - a.residualWater, b.fullWater - wb));
-        const double m = std::min(q * dt, limit);
-        if (!(m > 0))
-            return {m, sa, sb};
-        const double newA = CarrySuction(a, ca, sa, wa - m, -m);
-        const double newB = CarrySuction(b, cb, sb, wb + m, m);
         const double gm = 1.0 + (newB - newA) * perDz;
         if (!(gm < 0)) [[likely]]
             return {m, newA, newB};
@@ -148,25 +222,15 @@ template <class Power>
         const double x = EquilibriumTransfer(m, 1.0 + head, gm, g);
         return {x, FreshSuction(a, ca, (wa - x) * a.perThickness), FreshSuction(b, cb, (wb + x) * b.perThickness)};
     }
-    if (q < 0) {
-        const double limit = std::max(0.0, std::min(wb - b.residualWater, a.fullWater - wa));
-        const double m = std::min(-q * dt, limit);
-        if (!(m > 0))
-            return {-m, sa, sb};
-        const double newA = CarrySuction(a, ca, sa, wa + m, m);
-        const double newB = CarrySuction(b, cb, sb, wb - m, -m);
-        const double gm = -1.0 + (newA - newB) * perDz;
-        if (!(gm < 0)) [[likely]]
-            return {-m, newA, newB};
-        const auto g = [&](double x) {
-            return -1.0 + (curveA.Suction((wa + x) * a.perThickness) - curveB.Suction((wb - x) * b.perThickness)) *
-                              perDz;
-        };
-        const double x = EquilibriumTransfer(m, -1.0 - head, gm, g);
-        return {-x, FreshSuction(a, ca, (wa + x) * a.perThickness),
-                FreshSuction(b, cb, (wb - x) * b.perThickness)};
-    }
-    return {0, sa, sb};
+    const double gm = -1.0 + (newA - newB) * perDz;
+    if (!(gm < 0)) [[likely]]
+        return {-m, newA, newB};
+    const auto g = [&](double x) {
+        return -1.0 + (curveA.Suction((wa + x) * a.perThickness) - curveB.Suction((wb - x) * b.perThickness)) *
+                          perDz;
+    };
+    const double x = EquilibriumTransfer(m, -1.0 - head, gm, g);
+    return {-x, FreshSuction(a, ca, (wa + x) * a.perThickness), FreshSuction(b, cb, (wb - x) * b.perThickness)};
 }
 
 // The constants of the exact free drainage of a layer over one sub-step,
@@ -239,6 +303,7 @@ template <class Power>
 // products written out, and once for any other.
 template <int Eta> struct FixedPower {
     double operator()(double se) const { return FixedWholePower<Eta>(se); }
+    Lanes OfBoth(Lanes se) const { return FixedWholePower<Eta>(se, _mm_set1_pd(1.0)); }
     double Below(double se) const { return FixedWholePower<Eta - 1>(se); } // se^(eta - 1)
 };
 
@@ -246,6 +311,7 @@ struct AnyPower {
     int whole;
     double eta;
     double operator()(double se) const { return whole > 0 ? WholePower(se, whole) : std::pow(se, eta); }
+    Lanes OfBoth(Lanes se) const { return Both((*this)(Upper(se)), (*this)(Lower(se))); }
     double Below(double se) const { return WholePower(se, whole - 1); }
 };
 
@@ -263,12 +329,15 @@ void SoilWaterSteps(const std::vector<Layer>& layers, std::vector<double>& water
     std::array<double, N> suction{};
     std::array<CarriedSuction, N> carried{};
     std::array<double, 4> perDz{};
+    std::array<PairConstants, 4> pairs{};
     for (std::size_t k = 0; k < N; ++k) {
         water[k] = waterOfLayers[k];
         if constexpr (N > 1)
             suction[k] = FreshSuction(layers[k], carried[k], water[k] * layers[k].perThickness);
-        if (k + 1 < N)
+        if (k + 1 < N) {
             perDz[k] = 2.0 / (layers[k].thickness + layers[k + 1].thickness);
+            pairs[k] = MakePairConstants(layers[k], layers[k + 1]);
+        }
     }
     std::array<double, 2> uptake{0, 0};
     std::array<double, 4> flux{0, 0, 0, 0};
@@ -308,7 +377,7 @@ void SoilWaterSteps(const std::vector<Layer>& layers, std::vector<double>& water
 
 #pragma GCC unroll 4
         for (std::size_t k = 0; k + 1 < N; ++k) {
-            const Transfer t = InterfaceTransfer(layers[k], layers[k + 1], water[k], water[k + 1], suction[k],
+            const Transfer t = InterfaceTransfer(layers[k], layers[k + 1], pairs[k], water[k], water[k + 1], suction[k],
                                                  suction[k + 1], carried[k], carried[k + 1], perDz[k], dt, power);
             water[k] -= t.amount;
             water[k + 1] += t.amount;

@@ -155,8 +155,9 @@ int main(int argc, char** argv)
                 models[0].name.c_str(), Median(years), *std::min_element(years.begin(), years.end()));
     std::printf("ratio model / floor: %.3f (median of the %d rounds' ratios: %.3f)\n", Median(years) / floor,
                 rounds, Median(ratios));
-    std::printf("model, the first year of a site (beam ratios summed in the run): median %.3f ms, ratio %.3f\n",
-                Median(firstYears), Median(firstYears) / floor);
+    std::printf(
+        "model, the first year of a site (beam ratios summed in the run): median %.3f ms, ratio %.3f\n",
+        Median(firstYears), Median(firstYears) / floor);
 
     for (std::size_t m = 1; m < models.size(); ++m) {
         std::vector<double> thinFloors;

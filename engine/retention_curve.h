@@ -134,7 +134,8 @@ private:
     static_assert(kMaxPoints == 9);
     return std::size_t(theta >= m_theta[1]) + std::size_t(theta >= m_theta[2]) +
            std::size_t(theta >= m_theta[3]) + std::size_t(theta >= m_theta[4]) +
-           std::size_t(theta >= m_theta[5]) + std::size_t(theta >= m_theta[6]) + std::size_t(theta >= m_theta[7]);
+           std::size_t(theta >= m_theta[5]) + std::size_t(theta >= m_theta[6]) +
+           std::size_t(theta >= m_theta[7]);
 }
 
 [[gnu::always_inline]] inline double RetentionCurve::Suction(double theta) const

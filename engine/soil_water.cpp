@@ -32,7 +32,8 @@ constexpr double kGradientCap = 10.0;
 // positive, so the result never overshoots. The bracket is closed to 1e-12
 // of m: closing it to the last bits of m took a third more evaluations on
 // thin permeable layers and moves no result by more than that.
-template <class Drive> [[gnu::noinline]] double EquilibriumTransfer(double m, double gLow, double gHigh, const Drive& g)
+template <class Drive>
+[[gnu::noinline]] double EquilibriumTransfer(double m, double gLow, double gHigh, const Drive& g)
 {
     double low = 0;
     double high = m;
@@ -74,38 +75,41 @@ template <class Drive> [[gnu::noinline]] double EquilibriumTransfer(double m, do
 // without the curve's segment search either way. The curve itself is asked
 // at each day's start and on leaving the piece, so the carried value stays
 // within about 1e-13 of the curve's.
-struct CarriedSuction {
-    double low = 1; // the piece, as water contents: empty unless low < high
-    double high = 0;
-    double rate = 0; // d(ln s)/dW, per cm of water
+// Each layer's piece, field by field so that two neighbours load as a pair.
+struct CarriedPieces {
+    std::array<double, 5> low{1, 1, 1, 1, 1}; // as water contents: empty unless low < high
+    std::array<double, 5> high{};
+    std::array<double, 5> rate{}; // d(ln s)/dW, per cm of water
 };
 
 constexpr double kCarriedStep = 1.0 / 64;
 
-[[gnu::noinline]] double FreshSuction(const Layer& layer, CarriedSuction& carried, double theta)
+[[gnu::noinline]] double FreshSuction(const Layer& layer, CarriedPieces& pieces, std::size_t k, double theta)
 {
     const RetentionCurve::Piece piece = layer.retention->PieceAt(theta);
-    carried = {piece.low, piece.high, piece.slope * layer.perThickness};
+    pieces.low[k] = piece.low;
+    pieces.high[k] = piece.high;
+    pieces.rate[k] = piece.slope * layer.perThickness;
     return layer.retention->Suction(theta);
 }
 
 // The suction at water w, reached from the water w - dw whose suction is s.
-[[gnu::always_inline]] inline double CarrySuction(const Layer& layer, CarriedSuction& carried, double s, double w,
-                                                  double dw)
+[[gnu::always_inline]] inline double CarrySuction(const Layer& layer, CarriedPieces& pieces, std::size_t k,
+                                                  double s, double w, double dw)
 {
     const double theta = w * layer.perThickness;
-    const double y = carried.rate * dw;
-    if (theta >= carried.low && theta < carried.high) [[likely]] {
+    const double y = pieces.rate[k] * dw;
+    if (theta >= pieces.low[k] && theta < pieces.high[k]) [[likely]] {
         if (std::fabs(y) <= kCarriedStep) [[likely]] {
             const double y2 = y * y;
-            const double series =
-                (y + y2 * (0.5 + y * (1.0 / 6))) + (y2 * y2) * ((1.0 / 24 + y * (1.0 / 120)) + y2 * (1.0 / 720));
+            const double series = (y + y2 * (0.5 + y * (1.0 / 6))) +
+                                  (y2 * y2) * ((1.0 / 24 + y * (1.0 / 120)) + y2 * (1.0 / 720));
             return s + s * series;
         }
         if (std::fabs(y) <= 700)
             return s * CurveExp(y);
     }
-    return FreshSuction(layer, carried, theta);
+    return FreshSuction(layer, pieces, k, theta);
 }
 
 // The two layers of an interface side by side in the lanes of an SSE2
@@ -149,14 +153,16 @@ PairConstants MakePairConstants(const Layer& a, const Layer& b)
     return _mm_min_pd(_mm_set1_pd(1.0), _mm_max_pd(_mm_setzero_pd(), se));
 }
 
-// Both suctions carried to the water w that a change dw leaves (as
-// CarrySuction, lane by lane).
+// The suctions of layers k and k + 1 carried to the water w that a change dw
+// leaves (as CarrySuction, lane by lane).
 [[gnu::always_inline]] inline Lanes CarryBoth(const Layer& a, const Layer& b, const PairConstants& c,
-                                              CarriedSuction& ca, CarriedSuction& cb, Lanes s, Lanes w, Lanes dw)
+                                              CarriedPieces& pieces, std::size_t k, Lanes s, Lanes w,
+                                              Lanes dw)
 {
     const Lanes theta = w * c.perThickness;
-    const Lanes y = Both(ca.rate, cb.rate) * dw;
-    const Lanes inside = _mm_and_pd(_mm_cmpge_pd(theta, Both(ca.low, cb.low)), _mm_cmplt_pd(theta, Both(ca.high, cb.high)));
+    const Lanes y = _mm_loadu_pd(&pieces.rate[k]) * dw;
+    const Lanes inside = _mm_and_pd(_mm_cmpge_pd(theta, _mm_loadu_pd(&pieces.low[k])),
+                                    _mm_cmplt_pd(theta, _mm_loadu_pd(&pieces.high[k])));
     const Lanes small = _mm_cmple_pd(_mm_andnot_pd(_mm_set1_pd(-0.0), y), _mm_set1_pd(kCarriedStep));
     if (_mm_movemask_pd(_mm_and_pd(inside, small)) == 3) [[likely]] {
         const Lanes y2 = y * y;
@@ -164,7 +170,8 @@ PairConstants MakePairConstants(const Layer& a, const Layer& b)
             (y + y2 * (0.5 + y * (1.0 / 6))) + (y2 * y2) * ((1.0 / 24 + y * (1.0 / 120)) + y2 * (1.0 / 720));
         return s + s * series;
     }
-    return Both(CarrySuction(a, ca, Upper(s), Upper(w), Upper(dw)), CarrySuction(b, cb, Lower(s), Lower(w), Lower(dw)));
+    return Both(CarrySuction(a, pieces, k, Upper(s), Upper(w), Upper(dw)),
+                CarrySuction(b, pieces, k + 1, Lower(s), Lower(w), Lower(dw)));
 }
 
 // A transfer between two layers and the suctions the layers are left with.
@@ -179,16 +186,14 @@ struct Transfer {
 // are the layers' suctions at wa and wb; the result carries them to the
 // water the transfer leaves.
 template <class Power>
-[[gnu::always_inline]] inline Transfer InterfaceTransfer(const Layer& a, const Layer& b, const PairConstants& c,
-                                                         double wa, double wb, double sa, double sb,
-                                                         CarriedSuction& ca, CarriedSuction& cb, double perDz,
-                                                         double dt, const Power& power)
+[[gnu::always_inline]] inline Transfer
+InterfaceTransfer(const Layer& a, const Layer& b, const PairConstants& c, double wa, double wb, double sa,
+                  double sb, CarriedPieces& pieces, std::size_t k, double perDz, double dt,
+                  const Power& power)
 {
     const Lanes water = Both(wa, wb);
     const Lanes conductivity = c.satConductivity * power.OfBoth(SaturationLanes(c, water));
     const double meanConductivity = 0.5 * (Upper(conductivity) + Lower(conductivity));
-    if (meanConductivity == 0)
-        return {0, sa, sb};
     const double head = (sb - sa) * perDz;
     const double q = meanConductivity * (1.0 + head);
     double m; // the amount tried, before equilibrium
@@ -206,7 +211,7 @@ template <class Power>
         return {0, sa, sb};
     const double t = q > 0 ? m : -m; // down positive
     const Lanes change = Both(-t, t);
-    const Lanes carried = CarryBoth(a, b, c, ca, cb, Both(sa, sb), water + change, change);
+    const Lanes carried = CarryBoth(a, b, c, pieces, k, Both(sa, sb), water + change, change);
     const double newA = Upper(carried);
     const double newB = Lower(carried);
     const RetentionCurve& curveA = *a.retention;
@@ -216,21 +221,25 @@ template <class Power>
         if (!(gm < 0)) [[likely]]
             return {m, newA, newB};
         const auto g = [&](double x) {
-            return 1.0 + (curveB.Suction((wb + x) * b.perThickness) - curveA.Suction((wa - x) * a.perThickness)) *
-                             perDz;
+            return 1.0 +
+                   (curveB.Suction((wb + x) * b.perThickness) - curveA.Suction((wa - x) * a.perThickness)) *
+                       perDz;
         };
         const double x = EquilibriumTransfer(m, 1.0 + head, gm, g);
-        return {x, FreshSuction(a, ca, (wa - x) * a.perThickness), FreshSuction(b, cb, (wb + x) * b.perThickness)};
+        return {x, FreshSuction(a, pieces, k, (wa - x) * a.perThickness),
+                FreshSuction(b, pieces, k + 1, (wb + x) * b.perThickness)};
     }
     const double gm = -1.0 + (newA - newB) * perDz;
     if (!(gm < 0)) [[likely]]
         return {-m, newA, newB};
     const auto g = [&](double x) {
-        return -1.0 + (curveA.Suction((wa + x) * a.perThickness) - curveB.Suction((wb - x) * b.perThickness)) *
-                          perDz;
+        return -1.0 +
+               (curveA.Suction((wa + x) * a.perThickness) - curveB.Suction((wb - x) * b.perThickness)) *
+                   perDz;
     };
     const double x = EquilibriumTransfer(m, -1.0 - head, gm, g);
-    return {-x, FreshSuction(a, ca, (wa + x) * a.perThickness), FreshSuction(b, cb, (wb - x) * b.perThickness)};
+    return {-x, FreshSuction(a, pieces, k, (wa + x) * a.perThickness),
+            FreshSuction(b, pieces, k + 1, (wb - x) * b.perThickness)};
 }
 
 // The constants of the exact free drainage of a layer over one sub-step,
@@ -268,7 +277,8 @@ DrainageConstants MakeDrainageConstants(const Layer& layer, double dt)
 // Free drainage from the bottom layer: the exact solution of dW/dt = -K(W)
 // over dt, so it can never take more than the layer holds.
 template <class Power>
-[[gnu::always_inline]] inline double FreeDrainage(const Layer& layer, const DrainageConstants& c, double water, const Power& power)
+[[gnu::always_inline]] inline double FreeDrainage(const Layer& layer, const DrainageConstants& c,
+                                                  double water, const Power& power)
 {
     const double se0 = layer.Saturation(water);
     if (!(se0 > 1e-12))
@@ -327,13 +337,13 @@ void SoilWaterSteps(const std::vector<Layer>& layers, std::vector<double>& water
     const DrainageConstants drainage = MakeDrainageConstants(layers[N - 1], dt);
     std::array<double, N> water{};
     std::array<double, N> suction{};
-    std::array<CarriedSuction, N> carried{};
+    CarriedPieces pieces;
     std::array<double, 4> perDz{};
     std::array<PairConstants, 4> pairs{};
     for (std::size_t k = 0; k < N; ++k) {
         water[k] = waterOfLayers[k];
         if constexpr (N > 1)
-            suction[k] = FreshSuction(layers[k], carried[k], water[k] * layers[k].perThickness);
+            suction[k] = FreshSuction(layers[k], pieces, k, water[k] * layers[k].perThickness);
         if (k + 1 < N) {
             perDz[k] = 2.0 / (layers[k].thickness + layers[k + 1].thickness);
             pairs[k] = MakePairConstants(layers[k], layers[k + 1]);
@@ -370,15 +380,15 @@ void SoilWaterSteps(const std::vector<Layer>& layers, std::vector<double>& water
         }
         if constexpr (N > 1) {
             if (water[0] != before[0])
-                suction[0] = CarrySuction(top, carried[0], suction[0], water[0], water[0] - before[0]);
+                suction[0] = CarrySuction(top, pieces, 0, suction[0], water[0], water[0] - before[0]);
             if (rootLayers > 1 && water[1] != before[1])
-                suction[1] = CarrySuction(layers[1], carried[1], suction[1], water[1], water[1] - before[1]);
+                suction[1] = CarrySuction(layers[1], pieces, 1, suction[1], water[1], water[1] - before[1]);
         }
 
 #pragma GCC unroll 4
         for (std::size_t k = 0; k + 1 < N; ++k) {
-            const Transfer t = InterfaceTransfer(layers[k], layers[k + 1], pairs[k], water[k], water[k + 1], suction[k],
-                                                 suction[k + 1], carried[k], carried[k + 1], perDz[k], dt, power);
+            const Transfer t = InterfaceTransfer(layers[k], layers[k + 1], pairs[k], water[k], water[k + 1],
+                                                 suction[k], suction[k + 1], pieces, k, perDz[k], dt, power);
             water[k] -= t.amount;
             water[k + 1] += t.amount;
             suction[k] = t.suctionA;
@@ -391,7 +401,7 @@ void SoilWaterSteps(const std::vector<Layer>& layers, std::vector<double>& water
         if (out != 0) {
             water[N - 1] -= out;
             if constexpr (N > 1)
-                suction[N - 1] = CarrySuction(bottom, carried[N - 1], suction[N - 1], water[N - 1], -out);
+                suction[N - 1] = CarrySuction(bottom, pieces, N - 1, suction[N - 1], water[N - 1], -out);
         }
         drained += out;
     }
@@ -409,15 +419,20 @@ void SoilWaterSteps(const std::vector<Layer>& layers, std::vector<double>& water
 
 template <class Power>
 void SoilWaterStepsOfLayers(const std::vector<Layer>& layers, std::vector<double>& water,
-                            const SoilDemand& demand, std::size_t season, int rootLayers, int steps, DayRecord& day,
-                            const Power& power)
+                            const SoilDemand& demand, std::size_t season, int rootLayers, int steps,
+                            DayRecord& day, const Power& power)
 {
     switch (layers.size()) {
-    case 1: return SoilWaterSteps<1>(layers, water, demand, season, rootLayers, steps, day, power);
-    case 2: return SoilWaterSteps<2>(layers, water, demand, season, rootLayers, steps, day, power);
-    case 3: return SoilWaterSteps<3>(layers, water, demand, season, rootLayers, steps, day, power);
-    case 4: return SoilWaterSteps<4>(layers, water, demand, season, rootLayers, steps, day, power);
-    default: return SoilWaterSteps<5>(layers, water, demand, season, rootLayers, steps, day, power);
+    case 1:
+        return SoilWaterSteps<1>(layers, water, demand, season, rootLayers, steps, day, power);
+    case 2:
+        return SoilWaterSteps<2>(layers, water, demand, season, rootLayers, steps, day, power);
+    case 3:
+        return SoilWaterSteps<3>(layers, water, demand, season, rootLayers, steps, day, power);
+    case 4:
+        return SoilWaterSteps<4>(layers, water, demand, season, rootLayers, steps, day, power);
+    default:
+        return SoilWaterSteps<5>(layers, water, demand, season, rootLayers, steps, day, power);
     }
 }
 

@@ -81,6 +81,8 @@ private slots:
     void subStepConvergence();
     void wholeChainFao56Example18();
     void runsAreDeterministic();
+    void monthsAgreeWithTheCurveTakenAtEveryStep_data();
+    void monthsAgreeWithTheCurveTakenAtEveryStep();
     void retentionCurve_data();
     void retentionCurve();
     void curveExpIsWithinTwoUnitsInTheLastPlace();
@@ -619,6 +621,83 @@ void EngineModelTest::runsAreDeterministic()
                     first.budget.blocks[static_cast<std::size_t>(b)].values[static_cast<std::size_t>(r)]),
                 std::bit_cast<std::uint64_t>(
                     second.budget.blocks[static_cast<std::size_t>(b)].values[static_cast<std::size_t>(r)]));
+}
+
+void EngineModelTest::monthsAgreeWithTheCurveTakenAtEveryStep_data()
+{
+    QTest::addColumn<QString>("reference");
+    QTest::addColumn<QString>("thickness"); // every layer's, empty: as in the file
+    QTest::addColumn<QString>("conductivity");
+    QTest::newRow("five-layer loam") << "five_layers.monthly.csv"
+                                     << ""
+                                     << "";
+    QTest::newRow("5 x 1 cm, Ks 5000") << "five_layers_thin.monthly.csv"
+                                       << "1"
+                                       << "5000";
+}
+
+// The soil loop carries suctions from step to step instead of asking the
+// curve each time; the references were written by the engine when it still
+// asked the curve at every step (its month sums of each flux and its water
+// at each month's end, at full precision). Every value must stay within
+// 1e-9 of the largest of its column.
+void EngineModelTest::monthsAgreeWithTheCurveTakenAtEveryStep()
+{
+    QFETCH(QString, reference);
+    QFETCH(QString, thickness);
+    QFETCH(QString, conductivity);
+    EngineCase c;
+    const auto lines = ReadDataFile(QUILVAN_TEST_DATA "/engine/five_layers.in", c.dataSet);
+    QVERIFY(lines);
+    c.climateLines = *lines;
+    if (!thickness.isEmpty()) {
+        for (std::size_t i = 0; i < kMaxLayers; ++i) {
+            c.dataSet.LayerThickness[i] = thickness.toStdString();
+            c.dataSet.SatConductivity[i] = conductivity.toStdString();
+            c.dataSet.InitialWater[i] = Text(0.29 * thickness.toDouble());
+        }
+    }
+    const EngineRun run = RunOrFail(c);
+    QVERIFY(!run.failure);
+
+    std::vector<std::vector<double>> months(12);
+    for (const DayRecord& day : run.days) {
+        std::vector<double>& m = months[static_cast<std::size_t>(day.month - 1)];
+        const std::array<double, 10> fluxes{day.infiltration,     day.runoff,           day.soilEvap,
+                                            day.uptake[0],        day.uptake[1],        day.interfaceFlux[0],
+                                            day.interfaceFlux[1], day.interfaceFlux[2], day.interfaceFlux[3],
+                                            day.drainage};
+        m.resize(15);
+        for (std::size_t k = 0; k < fluxes.size(); ++k)
+            m[k] += fluxes[k];
+        for (std::size_t k = 0; k < 5; ++k)
+            m[10 + k] = day.water[k];
+    }
+    QFile file(QUILVAN_TEST_DATA "/engine/" + reference);
+    QVERIFY(file.open(QIODevice::ReadOnly | QIODevice::Text));
+    const QStringList rows = QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
+    QCOMPARE(rows.size(), 13);
+    const QStringList titles = rows[0].split(',');
+    std::vector<std::vector<double>> expected;
+    for (int r = 1; r < rows.size(); ++r) {
+        std::vector<double> values;
+        for (const QString& item : rows[r].split(',').mid(1))
+            values.push_back(item.toDouble());
+        QCOMPARE(values.size(), std::size_t{15});
+        expected.push_back(values);
+    }
+    for (std::size_t k = 0; k < 15; ++k) {
+        double largest = 0;
+        for (const auto& values : expected)
+            largest = std::max(largest, std::fabs(values[k]));
+        for (std::size_t m = 0; m < 12; ++m)
+            QVERIFY2(std::fabs(months[m][k] - expected[m][k]) <= 1e-9 * largest,
+                     qPrintable(QString("%1 in month %2: %3, the curve at every step gave %4")
+                                    .arg(titles[static_cast<int>(k) + 1])
+                                    .arg(m + 1)
+                                    .arg(months[m][k], 0, 'g', 17)
+                                    .arg(expected[m][k], 0, 'g', 17)));
+    }
 }
 
 void EngineModelTest::retentionCurve_data()

@@ -7,14 +7,21 @@ namespace quilvan {
 
 RadiationSite RadiationSite::Of(const ModelParameters& p, const ClimateSeries& climate)
 {
-    return {p.latitude, p.slope, p.aspect, p.airPressure, climate.radiationFromExtraterrestrial};
+    return {p.latitude,
+            p.slope,
+            p.aspect,
+            p.airPressure,
+            ClearSkyFraction(p.airPressure),
+            climate.radiationFromExtraterrestrial};
 }
 
 RadiationDay NetRadiation(const RadiationSite& site, int dayOfYear, int yearLength, const DayWeather& weather,
                           const AirProperties& air, double albedo, BeamRatioTable& beamRatios)
 {
-    const SolarDay sun = ComputeSolarDay(dayOfYear, yearLength, site.latitude);
-    const double clearSky = ClearSkyRadiation(sun.extraterrestrial, site.airPressure);
+    // The table is the site's, so the sun's course of the day is the one
+    // ComputeSolarDay gives at site.latitude.
+    const SolarDay& sun = beamRatios.Sun(dayOfYear, yearLength);
+    const double clearSky = site.clearSkyFraction * sun.extraterrestrial;
     const double global =
         site.fromExtraterrestrial ? 0.5 * sun.extraterrestrial : weather.radiation * kLangley;
     RadiationDay day;

@@ -12,6 +12,7 @@ struct RadiationSite {
     double slope = 0;                  // degrees
     double aspect = 180;               // degrees
     double airPressure = 101.3;        // kPa
+    double clearSkyFraction = 0.75;    // Rso / Ra at that pressure
     bool fromExtraterrestrial = false; // no radiation given: Rs = 0.5 Ra
 
     static RadiationSite Of(const ModelParameters& p, const ClimateSeries& climate);

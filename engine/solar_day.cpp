@@ -31,11 +31,11 @@ SolarDay ComputeSolarDay(int dayOfYear, int yearLength, double latitudeDegrees)
     return day;
 }
 
-double ClearSkyRadiation(double extraterrestrial, double airPressure)
+double ClearSkyFraction(double airPressure)
 {
     const double elevation =
         std::max(0.0, (293.0 / 0.0065) * (1.0 - std::pow(airPressure / 101.3, 1.0 / 5.26)));
-    return (0.75 + 2e-5 * elevation) * extraterrestrial;
+    return 0.75 + 2e-5 * elevation;
 }
 
 double BeamRatio(const SolarDay& day, double slope, double azimuth)
@@ -122,17 +122,37 @@ BeamRatioTable::BeamRatioTable(double latitudeDegrees, double slopeDegrees, doub
 {
 }
 
-double BeamRatioTable::Ratio(const SolarDay& day, int dayOfYear, int yearLength)
+BeamRatioTable::Year& BeamRatioTable::YearOf(int yearLength)
 {
     auto year =
         std::find_if(m_years.begin(), m_years.end(), [&](const Year& y) { return y.length == yearLength; });
-    if (year == m_years.end())
-        year = m_years.insert(m_years.end(),
-                              {yearLength, std::vector<double>(static_cast<std::size_t>(yearLength) + 1,
-                                                               std::numeric_limits<double>::quiet_NaN())});
+    if (year != m_years.end())
+        return *year;
+    const auto days = static_cast<std::size_t>(yearLength) + 1;
+    SolarDay unknown;
+    unknown.extraterrestrial = std::numeric_limits<double>::quiet_NaN();
+    return m_years.emplace_back(Year{yearLength,
+                                     std::vector<double>(days, std::numeric_limits<double>::quiet_NaN()),
+                                     std::vector<SolarDay>(days, unknown)});
+}
+
+const SolarDay& BeamRatioTable::Sun(int dayOfYear, int yearLength)
+{
+    if (dayOfYear < 0 || dayOfYear > yearLength) {
+        m_outside = ComputeSolarDay(dayOfYear, yearLength, m_latitude);
+        return m_outside;
+    }
+    SolarDay& sun = YearOf(yearLength).suns[static_cast<std::size_t>(dayOfYear)];
+    if (std::isnan(sun.extraterrestrial))
+        sun = ComputeSolarDay(dayOfYear, yearLength, m_latitude);
+    return sun;
+}
+
+double BeamRatioTable::Ratio(const SolarDay& day, int dayOfYear, int yearLength)
+{
     if (dayOfYear < 0 || dayOfYear > yearLength)
         return BeamRatio(day, m_slope, m_azimuth);
-    double& ratio = year->ratios[static_cast<std::size_t>(dayOfYear)];
+    double& ratio = YearOf(yearLength).ratios[static_cast<std::size_t>(dayOfYear)];
     if (std::isnan(ratio))
         ratio = BeamRatio(day, m_slope, m_azimuth);
     return ratio;

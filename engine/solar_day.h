@@ -18,8 +18,8 @@ struct SolarDay {
 SolarDay ComputeSolarDay(int dayOfYear, int yearLength, double latitudeDegrees);
 
 // Clear-sky radiation Rso from Ra and the elevation that the air pressure
-// (kPa) implies (FAO-56 eq. 37 with eq. 7 inverted).
-double ClearSkyRadiation(double extraterrestrial, double airPressure);
+// (kPa) implies (FAO-56 eq. 37 with eq. 7 inverted): Rso = fraction Ra.
+double ClearSkyFraction(double airPressure);
 
 // The day's ratio of beam radiation on the slope to that on the horizontal,
 // summed over 288 hour-angle midpoints (Duffie & Beckman eq. 1.6.2); slope
@@ -45,6 +45,8 @@ class BeamRatioTable {
 public:
     BeamRatioTable(double latitudeDegrees, double slopeDegrees, double aspectDegrees);
 
+    // The sun's course of that day, the same as ComputeSolarDay gives.
+    const SolarDay& Sun(int dayOfYear, int yearLength);
     // R_b of that day at this site, the same value as BeamRatio gives.
     double Ratio(const SolarDay& day, int dayOfYear, int yearLength);
     // F at this site, the same value as TiltFactor gives.
@@ -59,13 +61,16 @@ private:
     struct Year {
         int length;
         std::vector<double> ratios; // by day of year, NaN until summed
+        std::vector<SolarDay> suns; // by day of year, extraterrestrial NaN until taken
     };
+    Year& YearOf(int yearLength);
     double m_latitude;
     double m_slopeDegrees;
     double m_aspect;
     double m_slope;   // rad
     double m_azimuth; // rad
     std::vector<Year> m_years;
+    SolarDay m_outside; // a day beyond the year's length, not kept
 };
 
 // The table of the site this thread ran last, made anew for another site.

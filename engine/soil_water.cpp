@@ -2,8 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
 
+#ifdef __SSE2__
 #include <emmintrin.h>
+#endif
 
 namespace quilvan {
 
@@ -112,24 +117,30 @@ constexpr double kCarriedStep = 1.0 / 64;
     return FreshSuction(layer, pieces, k, theta);
 }
 
-// The two layers of an interface side by side in the lanes of an SSE2
-// register, which every x86-64 has: their conductivities and carried
+// The two layers of an interface side by side in the two lanes of a
+// vector (an SSE2 register on any x86-64): their conductivities and carried
 // suctions are taken together, by the same IEEE operations as one at a
 // time, so every result is the same to the bit. Lane 0 holds the upper
 // layer, lane 1 the lower.
-using Lanes = __m128d;
+using Lanes = double __attribute__((vector_size(16)));
 
 inline Lanes Both(double upper, double lower)
 {
-    return _mm_set_pd(lower, upper);
+    return Lanes{upper, lower};
 }
 inline double Upper(Lanes v)
 {
-    return _mm_cvtsd_f64(v);
+    return v[0];
 }
 inline double Lower(Lanes v)
 {
-    return _mm_cvtsd_f64(_mm_unpackhi_pd(v, v));
+    return v[1];
+}
+inline Lanes PairAt(const std::array<double, 5>& values, std::size_t k)
+{
+    Lanes v;
+    std::memcpy(&v, &values[k], sizeof v);
+    return v;
 }
 
 // What the lanes read of an interface's two layers, set once a day.
@@ -146,11 +157,39 @@ PairConstants MakePairConstants(const Layer& a, const Layer& b)
             Both(a.perPoreSpan, b.perPoreSpan), Both(a.satConductivity, b.satConductivity)};
 }
 
-// Se of both layers, clamped to [0, 1] exactly as std::clamp does.
+// Se of both layers, clamped to [0, 1] exactly as std::clamp does
+// (std::min(std::max(se, 0), 1), a NaN passing through).
 [[gnu::always_inline]] inline Lanes SaturationLanes(const PairConstants& c, Lanes water)
 {
+    const Lanes zero{0, 0};
+    const Lanes one{1, 1};
     const Lanes se = (water * c.perThickness - c.residual) * c.perPoreSpan;
-    return _mm_min_pd(_mm_set1_pd(1.0), _mm_max_pd(_mm_setzero_pd(), se));
+#ifdef __SSE2__
+    // maxpd and minpd give their second operand for a NaN, as the
+    // comparisons below do, in one instruction each.
+    return _mm_min_pd(one, _mm_max_pd(zero, se));
+#else
+    const Lanes positive = se < zero ? zero : se;
+    return one < positive ? one : positive;
+#endif
+}
+
+// |v| lane by lane: the sign bits cleared.
+inline Lanes Magnitude(Lanes v)
+{
+    using Bits = std::int64_t __attribute__((vector_size(16)));
+    constexpr std::int64_t kAllButSign = std::numeric_limits<std::int64_t>::max();
+    return reinterpret_cast<Lanes>(reinterpret_cast<Bits>(v) & Bits{kAllButSign, kAllButSign});
+}
+
+// Whether a comparison held in both lanes.
+template <class Mask> bool InBoth(Mask mask)
+{
+#ifdef __SSE2__
+    return _mm_movemask_pd(reinterpret_cast<__m128d>(mask)) == 3;
+#else
+    return mask[0] && mask[1];
+#endif
 }
 
 // The suctions of layers k and k + 1 carried to the water w that a change dw
@@ -160,11 +199,11 @@ PairConstants MakePairConstants(const Layer& a, const Layer& b)
                                               Lanes dw)
 {
     const Lanes theta = w * c.perThickness;
-    const Lanes y = _mm_loadu_pd(&pieces.rate[k]) * dw;
-    const Lanes inside = _mm_and_pd(_mm_cmpge_pd(theta, _mm_loadu_pd(&pieces.low[k])),
-                                    _mm_cmplt_pd(theta, _mm_loadu_pd(&pieces.high[k])));
-    const Lanes small = _mm_cmple_pd(_mm_andnot_pd(_mm_set1_pd(-0.0), y), _mm_set1_pd(kCarriedStep));
-    if (_mm_movemask_pd(_mm_and_pd(inside, small)) == 3) [[likely]] {
+    const Lanes y = PairAt(pieces.rate, k) * dw;
+    const Lanes size = Magnitude(y);
+    const auto fast =
+        (theta >= PairAt(pieces.low, k)) & (theta < PairAt(pieces.high, k)) & (size <= kCarriedStep);
+    if (InBoth(fast)) [[likely]] {
         const Lanes y2 = y * y;
         const Lanes series =
             (y + y2 * (0.5 + y * (1.0 / 6))) + (y2 * y2) * ((1.0 / 24 + y * (1.0 / 120)) + y2 * (1.0 / 720));
@@ -313,7 +352,7 @@ template <class Power>
 // products written out, and once for any other.
 template <int Eta> struct FixedPower {
     double operator()(double se) const { return FixedWholePower<Eta>(se); }
-    Lanes OfBoth(Lanes se) const { return FixedWholePower<Eta>(se, _mm_set1_pd(1.0)); }
+    Lanes OfBoth(Lanes se) const { return FixedWholePower<Eta>(se, Lanes{1, 1}); }
     double Below(double se) const { return FixedWholePower<Eta - 1>(se); } // se^(eta - 1)
 };
 
@@ -328,9 +367,9 @@ struct AnyPower {
 // The loop is compiled for each layer count, so that the layers' water and
 // suctions stay in registers instead of being read back after every store.
 template <int N, class Power>
-void SoilWaterSteps(const std::vector<Layer>& layers, std::vector<double>& waterOfLayers,
-                    const SoilDemand& demand, std::size_t season, int rootLayers, int steps, DayRecord& day,
-                    const Power& power)
+[[gnu::always_inline]] inline void
+SoilWaterSteps(const std::vector<Layer>& layers, std::vector<double>& waterOfLayers, const SoilDemand& demand,
+               std::size_t season, int rootLayers, int steps, DayRecord& day, const Power& power)
 {
     const Layer& top = layers[0];
     const double dt = 1.0 / steps;
@@ -418,9 +457,9 @@ void SoilWaterSteps(const std::vector<Layer>& layers, std::vector<double>& water
 }
 
 template <class Power>
-void SoilWaterStepsOfLayers(const std::vector<Layer>& layers, std::vector<double>& water,
-                            const SoilDemand& demand, std::size_t season, int rootLayers, int steps,
-                            DayRecord& day, const Power& power)
+[[gnu::always_inline]] inline void
+SoilWaterStepsOfLayers(const std::vector<Layer>& layers, std::vector<double>& water, const SoilDemand& demand,
+                       std::size_t season, int rootLayers, int steps, DayRecord& day, const Power& power)
 {
     switch (layers.size()) {
     case 1:
@@ -434,6 +473,53 @@ void SoilWaterStepsOfLayers(const std::vector<Layer>& layers, std::vector<double
     default:
         return SoilWaterSteps<5>(layers, water, demand, season, rootLayers, steps, day, power);
     }
+}
+
+// The loop is compiled twice: for any x86-64, and with AVX2, whose
+// three-operand instructions spare a tenth of the loop's instructions (the
+// register copies). Both make the same IEEE operations in the same order
+// and neither fuses a multiply with an add (no FMA is enabled), so both give
+// the same bits; the tests compare them.
+template <class Power>
+[[gnu::noinline]] void BaselineSteps(const std::vector<Layer>& layers, std::vector<double>& water,
+                                     const SoilDemand& demand, std::size_t season, int rootLayers, int steps,
+                                     DayRecord& day, const Power& power)
+{
+    SoilWaterStepsOfLayers(layers, water, demand, season, rootLayers, steps, day, power);
+}
+
+#ifdef __x86_64__
+template <class Power>
+[[gnu::noinline, gnu::target("avx2")]] void
+Avx2Steps(const std::vector<Layer>& layers, std::vector<double>& water, const SoilDemand& demand,
+          std::size_t season, int rootLayers, int steps, DayRecord& day, const Power& power)
+{
+    SoilWaterStepsOfLayers(layers, water, demand, season, rootLayers, steps, day, power);
+}
+#endif
+
+template <class Power>
+void Steps(bool baseline, const std::vector<Layer>& layers, std::vector<double>& water,
+           const SoilDemand& demand, std::size_t season, int rootLayers, int steps, DayRecord& day,
+           const Power& power)
+{
+#ifdef __x86_64__
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2 && !baseline)
+        return Avx2Steps(layers, water, demand, season, rootLayers, steps, day, power);
+#endif
+    BaselineSteps(layers, water, demand, season, rootLayers, steps, day, power);
+}
+
+void Day(bool baseline, const std::vector<Layer>& layers, std::vector<double>& water,
+         const SoilDemand& demand, std::size_t season, int rootLayers, int steps, DayRecord& day)
+{
+    const Layer& top = layers[0];
+    if (top.wholeExponent == 11)
+        Steps(baseline, layers, water, demand, season, rootLayers, steps, day, FixedPower<11>{});
+    else
+        Steps(baseline, layers, water, demand, season, rootLayers, steps, day,
+              AnyPower{top.wholeExponent, top.exponent});
 }
 
 } // namespace
@@ -478,12 +564,14 @@ int DaySubSteps(const std::vector<Layer>& layers, const std::vector<double>& wat
 void SoilWaterDay(const std::vector<Layer>& layers, std::vector<double>& water, const SoilDemand& demand,
                   std::size_t season, int rootLayers, int steps, DayRecord& day)
 {
-    const Layer& top = layers[0];
-    if (top.wholeExponent == 11)
-        SoilWaterStepsOfLayers(layers, water, demand, season, rootLayers, steps, day, FixedPower<11>{});
-    else
-        SoilWaterStepsOfLayers(layers, water, demand, season, rootLayers, steps, day,
-                               AnyPower{top.wholeExponent, top.exponent});
+    Day(false, layers, water, demand, season, rootLayers, steps, day);
+}
+
+void SoilWaterDayBaseline(const std::vector<Layer>& layers, std::vector<double>& water,
+                          const SoilDemand& demand, std::size_t season, int rootLayers, int steps,
+                          DayRecord& day)
+{
+    Day(true, layers, water, demand, season, rootLayers, steps, day);
 }
 
 } // namespace quilvan

@@ -31,4 +31,11 @@ int DaySubSteps(const std::vector<Layer>& layers, const std::vector<double>& wat
 void SoilWaterDay(const std::vector<Layer>& layers, std::vector<double>& water, const SoilDemand& demand,
                   std::size_t season, int rootLayers, int steps, DayRecord& day);
 
+// The same by the loop compiled for any x86-64, even where the machine has
+// AVX2 and SoilWaterDay takes the loop compiled for it: both give the same
+// bits, and the tests compare them.
+void SoilWaterDayBaseline(const std::vector<Layer>& layers, std::vector<double>& water,
+                          const SoilDemand& demand, std::size_t season, int rootLayers, int steps,
+                          DayRecord& day);
+
 } // namespace quilvan

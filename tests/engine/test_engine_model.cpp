@@ -6,6 +6,7 @@
 #include "air_properties.h"
 #include "budget_file.h"
 #include "retention_curve.h"
+#include "soil_water.h"
 #include "solar_day.h"
 #include "water_budget.h"
 
@@ -81,6 +82,8 @@ private slots:
     void subStepConvergence();
     void wholeChainFao56Example18();
     void runsAreDeterministic();
+    void soilLoopCompiledForAnyProcessorGivesTheSameBits_data();
+    void soilLoopCompiledForAnyProcessorGivesTheSameBits();
     void monthsAgreeWithTheCurveTakenAtEveryStep_data();
     void monthsAgreeWithTheCurveTakenAtEveryStep();
     void retentionCurve_data();
@@ -621,6 +624,71 @@ void EngineModelTest::runsAreDeterministic()
                     first.budget.blocks[static_cast<std::size_t>(b)].values[static_cast<std::size_t>(r)]),
                 std::bit_cast<std::uint64_t>(
                     second.budget.blocks[static_cast<std::size_t>(b)].values[static_cast<std::size_t>(r)]));
+}
+
+void EngineModelTest::soilLoopCompiledForAnyProcessorGivesTheSameBits_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("thickness"); // every layer's, empty: as in the file
+    QTest::addColumn<QString>("exponent");  // empty: as in the file
+    QTest::newRow("five-layer loam") << "tests/data/engine/five_layers.in"
+                                     << ""
+                                     << "";
+    QTest::newRow("5 x 1 cm") << "tests/data/engine/five_layers.in"
+                              << "1"
+                              << "";
+    QTest::newRow("exponent 2.5") << "tests/data/engine/five_layers.in"
+                                  << ""
+                                  << "2.5";
+    QTest::newRow("default data set") << "resources/default.in"
+                                      << ""
+                                      << "";
+}
+
+// Where the machine has AVX2 the soil loop runs as compiled for it; it must
+// give the bits of the loop compiled for any x86-64, day after day.
+void EngineModelTest::soilLoopCompiledForAnyProcessorGivesTheSameBits()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, thickness);
+    QFETCH(QString, exponent);
+    EngineCase c;
+    const auto lines = ReadDataFile(QUILVAN_TEST_DATA "/../../" + file.toStdString(), c.dataSet);
+    QVERIFY(lines);
+    c.climateLines = *lines;
+    if (!thickness.isEmpty())
+        for (std::size_t i = 0; i < kMaxLayers; ++i) {
+            c.dataSet.LayerThickness[i] = thickness.toStdString();
+            c.dataSet.InitialWater[i] = Text(0.29 * thickness.toDouble());
+        }
+    if (!exponent.isEmpty())
+        c.dataSet.UnsatConductivityExponent = exponent.toStdString();
+    const auto input = Interpret(c);
+    QVERIFY(input);
+    const ModelParameters& p = input->parameters;
+    const std::vector<Layer> layers = MakeLayers(p);
+    std::vector<double> water = ModelState::Initial(p).water;
+    for (const DayWeather& weather : input->climate.days) {
+        const SoilDemand demand{weather.rain, 0.25, {0.2, 0.1}};
+        const int steps = DaySubSteps(layers, water, demand.throughfall, p.subSteps);
+        std::vector<double> fast = water;
+        std::vector<double> baseline = water;
+        DayRecord fastDay;
+        DayRecord baselineDay;
+        SoilWaterDay(layers, fast, demand, 0, p.RootLayerCount(), steps, fastDay);
+        SoilWaterDayBaseline(layers, baseline, demand, 0, p.RootLayerCount(), steps, baselineDay);
+        const auto bits = [](double v) { return std::bit_cast<std::uint64_t>(v); };
+        for (std::size_t k = 0; k < water.size(); ++k)
+            QCOMPARE(bits(fast[k]), bits(baseline[k]));
+        for (const auto field :
+             {&DayRecord::infiltration, &DayRecord::runoff, &DayRecord::soilEvap, &DayRecord::drainage})
+            QCOMPARE(bits(fastDay.*field), bits(baselineDay.*field));
+        for (std::size_t k = 0; k < 4; ++k)
+            QCOMPARE(bits(fastDay.interfaceFlux[k]), bits(baselineDay.interfaceFlux[k]));
+        for (std::size_t k = 0; k < 2; ++k)
+            QCOMPARE(bits(fastDay.uptake[k]), bits(baselineDay.uptake[k]));
+        water = fast;
+    }
 }
 
 void EngineModelTest::monthsAgreeWithTheCurveTakenAtEveryStep_data()

@@ -3,9 +3,9 @@
 // 109,000 exp calls, each waiting on the one before, as version 1 of the
 // model made them in a year of that file. Rounds of floor and model take
 // turns; the medians and their ratio are printed, for a year of a site the
-// thread has run before and for the first year of a site. The two thin permeable
-// profiles of the convergence test (the file's layers made 1 cm with Ks
-// 5000 cm/d and 2 cm with Ks 1000 cm/d, under 1.5 times its rain) follow,
+// thread has run before and for the first year of a site. The two thin
+// permeable profiles of the convergence test (the file's layers made 1 cm
+// with Ks 5000 cm/d and 2 cm with Ks 1000 cm/d, under 1.5 times its rain) follow,
 // then whole runs from the data set in memory to the output text, and the
 // largest error of the suction curve's exponential against long double.
 //

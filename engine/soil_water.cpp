@@ -289,6 +289,7 @@ struct DrainageConstants {
     double increase = 0; // (eta - 1) a
     double decrease = 0; // (1 - eta) a
     double inverse = 0;  // 1 / (1 - eta)
+    double decay = 0;    // e^-a, the factor for eta = 1
     // (1 + z)^(1/(1-eta)) - 1 = z (b1 + z (b2 + ...)), the binomial series:
     // for z below kSeriesReach its remainder is below 1e-16 of the sum.
     std::array<double, 10> binomial{};
@@ -305,6 +306,7 @@ DrainageConstants MakeDrainageConstants(const Layer& layer, double dt)
     c.increase = (eta - 1.0) * c.rate;
     c.decrease = (1.0 - eta) * c.rate;
     c.inverse = 1.0 / (1.0 - eta);
+    c.decay = std::exp(-c.rate);
     double b = 1;
     for (std::size_t k = 0; k < c.binomial.size(); ++k) {
         b *= (c.inverse - static_cast<double>(k)) / static_cast<double>(k + 1);
@@ -338,7 +340,7 @@ template <class Power>
         }
         se1 = se0 * std::pow(1.0 + z, c.inverse);
     } else if (eta == 1)
-        se1 = se0 * std::exp(-c.rate);
+        se1 = se0 * c.decay;
     else if (eta > 1)
         se1 = std::pow(std::pow(se0, c.power) + c.increase, c.inverse);
     else
@@ -348,12 +350,20 @@ template <class Power>
 }
 
 // Se^eta of the layers: eta is the same for every layer of a site, so the
-// day's loop is compiled once for the common whole exponent, with the
-// products written out, and once for any other.
+// day's loop is compiled for the common whole exponent 11 and for 1 (the
+// default data set's), with the products written out, and once for any
+// other.
 template <int Eta> struct FixedPower {
     double operator()(double se) const { return FixedWholePower<Eta>(se); }
     Lanes OfBoth(Lanes se) const { return FixedWholePower<Eta>(se, Lanes{1, 1}); }
-    double Below(double se) const { return FixedWholePower<Eta - 1>(se); } // se^(eta - 1)
+    // se^(eta - 1), which the drainage takes only for eta > 1.
+    double Below(double se) const
+    {
+        if constexpr (Eta > 1)
+            return FixedWholePower<Eta - 1>(se);
+        else
+            return 1;
+    }
 };
 
 struct AnyPower {
@@ -517,6 +527,8 @@ void Day(bool baseline, const std::vector<Layer>& layers, std::vector<double>& w
     const Layer& top = layers[0];
     if (top.wholeExponent == 11)
         Steps(baseline, layers, water, demand, season, rootLayers, steps, day, FixedPower<11>{});
+    else if (top.wholeExponent == 1)
+        Steps(baseline, layers, water, demand, season, rootLayers, steps, day, FixedPower<1>{});
     else
         Steps(baseline, layers, water, demand, season, rootLayers, steps, day,
               AnyPower{top.wholeExponent, top.exponent});

@@ -53,10 +53,10 @@ struct Layer {
 };
 
 // x^n for a whole n >= 1 by repeated squaring: within a few units in the
-// last place of pow, at a fraction of its cost.
-inline double WholePower(double x, int n)
+// last place of pow, at a fraction of its cost. T is a double or a vector of
+// them; result starts at 1.
+template <class T> T WholePower(T x, int n, T result)
 {
-    double result = 1;
     for (;;) {
         if (n & 1)
             result *= x;
@@ -65,6 +65,11 @@ inline double WholePower(double x, int n)
             return result;
         x *= x;
     }
+}
+
+inline double WholePower(double x, int n)
+{
+    return WholePower(x, n, 1.0);
 }
 
 // The same products as WholePower(x, N), written out when compiling (for a

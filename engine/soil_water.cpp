@@ -350,27 +350,24 @@ template <class Power>
 }
 
 // Se^eta of the layers: eta is the same for every layer of a site, so the
-// day's loop is compiled for the common whole exponent 11 and for 1 (the
-// default data set's), with the products written out, and once for any
-// other.
+// day's loop is compiled once for the common whole exponent, with the
+// products written out, and once for any other (a whole one by squaring,
+// both lanes at once).
 template <int Eta> struct FixedPower {
     double operator()(double se) const { return FixedWholePower<Eta>(se); }
     Lanes OfBoth(Lanes se) const { return FixedWholePower<Eta>(se, Lanes{1, 1}); }
-    // se^(eta - 1), which the drainage takes only for eta > 1.
-    double Below(double se) const
-    {
-        if constexpr (Eta > 1)
-            return FixedWholePower<Eta - 1>(se);
-        else
-            return 1;
-    }
+    double Below(double se) const { return FixedWholePower<Eta - 1>(se); } // se^(eta - 1)
 };
 
 struct AnyPower {
     int whole;
     double eta;
     double operator()(double se) const { return whole > 0 ? WholePower(se, whole) : std::pow(se, eta); }
-    Lanes OfBoth(Lanes se) const { return Both((*this)(Upper(se)), (*this)(Lower(se))); }
+    Lanes OfBoth(Lanes se) const
+    {
+        return whole > 0 ? WholePower(se, whole, Lanes{1, 1})
+                         : Both(std::pow(Upper(se), eta), std::pow(Lower(se), eta));
+    }
     double Below(double se) const { return WholePower(se, whole - 1); }
 };
 
@@ -527,8 +524,6 @@ void Day(bool baseline, const std::vector<Layer>& layers, std::vector<double>& w
     const Layer& top = layers[0];
     if (top.wholeExponent == 11)
         Steps(baseline, layers, water, demand, season, rootLayers, steps, day, FixedPower<11>{});
-    else if (top.wholeExponent == 1)
-        Steps(baseline, layers, water, demand, season, rootLayers, steps, day, FixedPower<1>{});
     else
         Steps(baseline, layers, water, demand, season, rootLayers, steps, day,
               AnyPower{top.wholeExponent, top.exponent});

@@ -226,6 +226,42 @@ std::string ClimateBlockPlace(int block, std::string_view title)
 
 namespace {
 
+bool ReadParameters(FieldReader& reader, const InputDataSet& ds, ModelParameters& p)
+{
+    return ReadSoilLayers(reader, ds, p) && ReadSite(reader, ds, p) && ReadRootsAndSoilHeat(reader, ds, p) &&
+           ReadCanopy(reader, ds, p) && ReadSeasons(reader, ds, p);
+}
+
+std::optional<EngineFailure> BlockCountFailure(const std::vector<ClimateBlockRows>& blocks)
+{
+    if (blocks.size() <= static_cast<std::size_t>(kMaxSimulatedYears))
+        return std::nullopt;
+    const auto& first = blocks[kMaxSimulatedYears];
+    return EngineFailure{kBlockCount,
+                         "the climate section holds " + std::to_string(blocks.size()) +
+                             " blocks, one a year: at most " + std::to_string(kMaxSimulatedYears) +
+                             " years are run (the first one over is climate block " +
+                             std::to_string(kMaxSimulatedYears + 1) + " " + Quoted(first.title) + ")"};
+}
+
+// A message about one of several blocks begins with its place; a one-block
+// run says what it always said.
+void SetBlockPlace(FieldReader& reader, std::size_t blockCount, std::size_t block, const std::string& title)
+{
+    if (blockCount > 1)
+        reader.SetPlace(ClimateBlockPlace(static_cast<int>(block) + 1, title));
+}
+
+// The year of a block: the parameters with the leaf dates fitted to its length.
+bool AddYear(FieldReader& reader, const ModelParameters& p, ClimateSeries climate,
+             std::vector<ModelInput>& years)
+{
+    ModelInput& year = years.emplace_back();
+    year.parameters = p;
+    year.climate = std::move(climate);
+    return FitLeafDatesToYear(reader, year.climate.YearLength(), year.parameters) && !reader.Failed();
+}
+
 // Reads the parameters, then the blocks of climate: all of them, or only the first.
 std::expected<std::vector<ModelInput>, EngineFailure> ReadYears(const InputDataSet& ds, int climateLineCount,
                                                                 Diagnostics& diagnostics, bool firstOnly)
@@ -233,33 +269,19 @@ std::expected<std::vector<ModelInput>, EngineFailure> ReadYears(const InputDataS
     FieldReader reader(diagnostics);
     ModelParameters p;
     const auto failed = [&]() { return std::unexpected(reader.Failure()); };
-    if (!ReadSoilLayers(reader, ds, p) || !ReadSite(reader, ds, p) || !ReadRootsAndSoilHeat(reader, ds, p) ||
-        !ReadCanopy(reader, ds, p) || !ReadSeasons(reader, ds, p))
+    if (!ReadParameters(reader, ds, p))
         return failed();
     std::vector<ClimateBlockRows> blocks = ClimateBlocks(ds, climateLineCount);
     if (firstOnly)
         blocks.resize(1);
-    if (blocks.size() > static_cast<std::size_t>(kMaxSimulatedYears)) {
-        const auto& first = blocks[kMaxSimulatedYears];
-        return std::unexpected(EngineFailure{
-            kBlockCount, "the climate section holds " + std::to_string(blocks.size()) +
-                             " blocks, one a year: at most " + std::to_string(kMaxSimulatedYears) +
-                             " years are run (the first one over is climate block " +
-                             std::to_string(kMaxSimulatedYears + 1) + " " + Quoted(first.title) + ")"});
-    }
+    if (auto failure = BlockCountFailure(blocks))
+        return std::unexpected(std::move(*failure));
     std::vector<ModelInput> years;
     years.reserve(blocks.size());
     for (std::size_t b = 0; b < blocks.size(); ++b) {
-        // A one-block run says what it always said.
-        if (blocks.size() > 1)
-            reader.SetPlace(ClimateBlockPlace(static_cast<int>(b) + 1, blocks[b].title));
+        SetBlockPlace(reader, blocks.size(), b, blocks[b].title);
         auto climate = ReadClimate(reader, blocks[b]);
-        if (!climate)
-            return failed();
-        ModelInput& year = years.emplace_back();
-        year.parameters = p;
-        year.climate = std::move(*climate);
-        if (!FitLeafDatesToYear(reader, year.climate.YearLength(), year.parameters) || reader.Failed())
+        if (!climate || !AddYear(reader, p, std::move(*climate), years))
             return failed();
     }
     return years;
@@ -271,6 +293,43 @@ std::expected<std::vector<ModelInput>, EngineFailure>
 ReadModelYears(const InputDataSet& dataSet, int climateLineCount, Diagnostics& diagnostics)
 {
     return ReadYears(dataSet, climateLineCount, diagnostics, false);
+}
+
+ModelClimate ReadModelClimate(const InputDataSet& dataSet, int climateLineCount, Diagnostics& diagnostics)
+{
+    FieldReader reader(diagnostics);
+    const std::vector<ClimateBlockRows> blocks = ClimateBlocks(dataSet, climateLineCount);
+    ModelClimate climate;
+    climate.blockCount = blocks.size();
+    climate.failure = BlockCountFailure(blocks);
+    for (std::size_t b = 0; b < blocks.size() && !climate.failure; ++b) {
+        SetBlockPlace(reader, blocks.size(), b, blocks[b].title);
+        auto year = ReadClimate(reader, blocks[b]);
+        if (!year)
+            climate.failure = reader.Failure();
+        else
+            climate.years.push_back(std::move(*year));
+    }
+    return climate;
+}
+
+std::expected<std::vector<ModelInput>, EngineFailure>
+ReadModelYears(const InputDataSet& dataSet, const ModelClimate& climate, Diagnostics& diagnostics)
+{
+    FieldReader reader(diagnostics);
+    ModelParameters p;
+    if (!ReadParameters(reader, dataSet, p))
+        return std::unexpected(reader.Failure());
+    std::vector<ModelInput> years;
+    years.reserve(climate.years.size());
+    for (std::size_t b = 0; b < climate.years.size(); ++b) {
+        SetBlockPlace(reader, climate.blockCount, b, climate.years[b].title);
+        if (!AddYear(reader, p, climate.years[b], years))
+            return std::unexpected(reader.Failure());
+    }
+    if (climate.failure)
+        return std::unexpected(*climate.failure);
+    return years;
 }
 
 std::expected<ModelInput, EngineFailure> ReadModelInput(const InputDataSet& dataSet, int climateLineCount,

@@ -108,6 +108,22 @@ inline constexpr int kMaxSimulatedYears = 200;
 std::expected<std::vector<ModelInput>, EngineFailure>
 ReadModelYears(const InputDataSet& dataSet, int climateLineCount, Diagnostics& diagnostics);
 
+// The climate blocks as the model reads them, read once for many runs that
+// change only parameters (a sweep's rows): the years up to the first block
+// that could not be read, that block's failure, and the count of blocks.
+struct ModelClimate {
+    std::vector<ClimateSeries> years;
+    std::optional<EngineFailure> failure;
+    std::size_t blockCount = 0;
+};
+ModelClimate ReadModelClimate(const InputDataSet& dataSet, int climateLineCount, Diagnostics& diagnostics);
+
+// ReadModelYears with the climate read before: the same years, or the same
+// failure, as from the data set itself. The climate's warnings are the ones
+// ReadModelClimate gave.
+std::expected<std::vector<ModelInput>, EngineFailure>
+ReadModelYears(const InputDataSet& dataSet, const ModelClimate& climate, Diagnostics& diagnostics);
+
 // The first year alone: the parameters and climate block 1.
 std::expected<ModelInput, EngineFailure> ReadModelInput(const InputDataSet& dataSet, int climateLineCount,
                                                         Diagnostics& diagnostics);

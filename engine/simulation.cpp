@@ -13,7 +13,8 @@ std::expected<Simulation, EngineFailure> SimulateDataSet(const InputDataSet& dat
                                                          Diagnostics& diagnostics,
                                                          const SimulationOptions& options)
 {
-    auto inputs = ReadModelYears(dataSet, climateLineCount, diagnostics);
+    auto inputs = options.climate ? ReadModelYears(dataSet, *options.climate, diagnostics)
+                                  : ReadModelYears(dataSet, climateLineCount, diagnostics);
     if (!inputs)
         return std::unexpected(inputs.error());
     Simulation simulation;

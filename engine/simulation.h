@@ -18,9 +18,14 @@ namespace quilvan {
 // or written. Every call owns all of its state, so any number of threads may
 // simulate at once (each with its own data set or sharing a const one).
 
+struct ModelClimate;
+
 struct SimulationOptions {
     std::optional<int> startYear; // the year of the labels when the climate title has none
     bool keepDays = false;        // fill BudgetYear::days
+    // The data set's climate read before (ReadModelClimate), for runs that
+    // change only parameters; it must outlive the call.
+    const ModelClimate* climate = nullptr;
 };
 
 // One simulated year, with everything its 261 output lines hold: the labels

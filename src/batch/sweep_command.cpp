@@ -4,6 +4,7 @@
 #include "common/file_io.h"
 #include "common/text.h"
 #include "data/data_file.h"
+#include "model_input.h"
 #include "simulation.h"
 
 #include <unistd.h>
@@ -308,7 +309,7 @@ struct RunText {
     std::string failure;
 };
 
-RunText RunOne(const InputDataSet& base, int climateLines, const PlanRow& row)
+RunText RunOne(const InputDataSet& base, int climateLines, const ModelClimate& climate, const PlanRow& row)
 {
     RunText text;
     InputDataSet dataSet = base;
@@ -320,7 +321,9 @@ RunText RunOne(const InputDataSet& base, int climateLines, const PlanRow& row)
         return text;
     }
     Diagnostics diagnostics;
-    const auto simulation = SimulateDataSet(dataSet, climateLines, diagnostics);
+    SimulationOptions simulationOptions;
+    simulationOptions.climate = &climate;
+    const auto simulation = SimulateDataSet(dataSet, climateLines, diagnostics, simulationOptions);
     if (!simulation) {
         text.failure = std::to_string(row.number) + "," +
                        std::to_string(static_cast<int>(simulation.error().Exit())) + "," +
@@ -348,6 +351,10 @@ CommandResult RunSweep(const CommandContext& context)
     const auto plan = ReadPlan(*options);
     if (!plan)
         return std::unexpected(plan.error());
+    // A plan sets parameters only, so every run reads the same climate: it
+    // is read once (its warnings, like every run's, are not reported).
+    Diagnostics climateWarnings;
+    const ModelClimate climate = ReadModelClimate(base, *climateLines, climateWarnings);
 
     std::error_code ec;
     std::filesystem::create_directories(options->outDir, ec);
@@ -384,7 +391,7 @@ CommandResult RunSweep(const CommandContext& context)
     std::atomic<std::size_t> next{0};
     const auto work = [&] {
         for (std::size_t k; (k = next.fetch_add(1)) < total;) {
-            RunText text = RunOne(base, *climateLines, plan->rows[k]);
+            RunText text = RunOne(base, *climateLines, climate, plan->rows[k]);
             const std::lock_guard lock(mutex);
             finished[k] = std::move(text);
             ready.notify_one();

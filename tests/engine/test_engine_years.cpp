@@ -4,6 +4,7 @@
 #include "engine_fixture.h"
 
 #include "budget_file.h"
+#include "model_input.h"
 #include "simulation.h"
 
 #include "weather/climate_statistics.h"
@@ -85,6 +86,7 @@ private slots:
     void fatalBlockIsNamed_data();
     void fatalBlockIsNamed();
     void warningsNameTheirBlock();
+    void climateReadBeforeGivesTheSameRuns();
     void moreThan200BlocksAreRefused();
 };
 
@@ -291,6 +293,43 @@ void EngineYearsTest::fatalBlockIsNamed()
     const QString line = QString::fromStdString(simulation.error().Line());
     QVERIFY2(line.contains(QString("climate block %1 \"Year %1\": ").arg(badBlock)), qPrintable(line));
     QVERIFY2(line.contains(said), qPrintable(line));
+
+    // With the climate read before, as a sweep reads it, the same failure;
+    // and a bad parameter is still the one reported first.
+    Diagnostics again;
+    const ModelClimate climate = ReadModelClimate(c.dataSet, c.climateLines, again);
+    SimulationOptions options;
+    options.climate = &climate;
+    const auto cached = SimulateDataSet(c.dataSet, c.climateLines, again, options);
+    QVERIFY(!cached);
+    QCOMPARE(cached.error().Line(), simulation.error().Line());
+    c.dataSet.Porosity[0] = "2";
+    Diagnostics fresh;
+    const auto parameterFirst = SimulateDataSet(c.dataSet, c.climateLines, fresh);
+    const auto cachedParameterFirst = SimulateDataSet(c.dataSet, c.climateLines, again, options);
+    QVERIFY(!parameterFirst && !cachedParameterFirst);
+    QVERIFY2(!QString::fromStdString(parameterFirst.error().Line()).contains("climate block"),
+             parameterFirst.error().Line().c_str());
+    QCOMPARE(cachedParameterFirst.error().Line(), parameterFirst.error().Line());
+}
+
+void EngineYearsTest::climateReadBeforeGivesTheSameRuns()
+{
+    EngineCase c = LoamCase(3);
+    SetClimateBlocks(c, {TitledBlock("Year 1", 1), TitledBlock("Year 2", 2, 366), TitledBlock("Year 3", 3)});
+    Diagnostics diagnostics;
+    const ModelClimate climate = ReadModelClimate(c.dataSet, c.climateLines, diagnostics);
+    QVERIFY(!climate.failure);
+    SimulationOptions options;
+    options.climate = &climate;
+    for (const char* conductivity : {"20", "300"}) {
+        c.dataSet.SatConductivity[1] = conductivity;
+        const auto whole = SimulateDataSet(c.dataSet, c.climateLines, diagnostics);
+        const auto cached = SimulateDataSet(c.dataSet, c.climateLines, diagnostics, options);
+        QVERIFY(whole && cached);
+        QCOMPARE(cached->years.size(), std::size_t{3});
+        QCOMPARE(FormatBudgetFile(*cached), FormatBudgetFile(*whole));
+    }
 }
 
 void EngineYearsTest::warningsNameTheirBlock()

@@ -15,6 +15,87 @@ constexpr double kDegree = kPi / 180.0;
 constexpr int kHourAngleSteps = 288;
 constexpr double kMaxBeamRatio = 5.0;
 
+// The sum over the midpoints w_k = -ws + (k - 1/2) h, h = 2 ws / n, k = 1..n,
+// of max(0, p + q cos w_k + r sin w_k), in closed form. f = p + R cos(w - phi)
+// is positive on one arc of the circle, which meets [-ws, ws] in at most two
+// runs of midpoints; over a run the cosines and sines sum as a geometric
+// series (the Dirichlet kernel). The midpoints at the ends of a run are
+// classified by f itself, so a midpoint next to a root is never counted on
+// the wrong side. Within a few units in the last place of the sum taken
+// term by term.
+double PositiveMidpointSum(double p, double q, double r, double sunset)
+{
+    constexpr int n = kHourAngleSteps;
+    // The midpoints are symmetric about noon, so the sign of r does not
+    // matter: facing east and facing west give the same bits.
+    r = std::fabs(r);
+    const double h = 2.0 * sunset / n;
+    if (!(h > 0))
+        return n * std::max(0.0, p + q); // every midpoint at noon
+    const auto omega = [&](int k) { return -sunset + (k - 0.5) * h; };
+    const auto f = [&](int k) {
+        const double w = omega(k);
+        return p + q * std::cos(w) + r * std::sin(w);
+    };
+    const double perHalfStep = 1.0 / std::sin(0.5 * h);
+    // Sum of f over midpoints first..last.
+    const auto run = [&](int first, int last) {
+        if (first > last)
+            return 0.0;
+        const int m = last - first + 1;
+        const double middle = 0.5 * (omega(first) + omega(last));
+        const double kernel = std::sin(0.5 * m * h) * perHalfStep;
+        return m * p + kernel * (q * std::cos(middle) + r * std::sin(middle));
+    };
+    const double amplitude = std::hypot(q, r);
+    if (p >= amplitude)
+        return run(1, n);
+    if (p <= -amplitude)
+        return 0;
+    // f > 0 where |w - phi| < delta, phi in [0, pi] as r >= 0.
+    const double phi = std::atan2(r, q);
+    const double delta = std::acos(-p / amplitude);
+    // The first midpoint after x and the last one before it, by their index.
+    const auto firstAfter = [&](double x) {
+        return static_cast<int>(std::clamp(std::floor((x + sunset) / h + 0.5) + 1, 0.0, n + 1.0));
+    };
+    const auto lastBefore = [&](double x) {
+        return static_cast<int>(std::clamp(std::ceil((x + sunset) / h + 0.5) - 1, 0.0, n + 1.0));
+    };
+    // Moves a run's ends until f says where they are.
+    const auto settle = [&](int& first, int& last, bool openBelow, bool openAbove) {
+        while (first <= last && f(first) <= 0)
+            ++first;
+        while (!openBelow && first > 1 && f(first - 1) > 0)
+            --first;
+        while (last >= first && f(last) <= 0)
+            --last;
+        while (!openAbove && last < n && f(last + 1) > 0)
+            ++last;
+    };
+    const double low = phi - delta;
+    const double high = phi + delta;
+    if (high <= kPi) {
+        int first = std::max(1, firstAfter(low));
+        int last = std::min(n, lastBefore(high));
+        settle(first, last, false, false);
+        return run(first, last);
+    }
+    // The arc passes w = pi: a run from the morning's start up to high - 2 pi
+    // and one from low to the evening's end, unless they meet.
+    int morningLast = std::min(n, lastBefore(high - 2 * kPi));
+    int eveningFirst = std::max(1, firstAfter(low));
+    if (morningLast + 1 >= eveningFirst)
+        return run(1, n);
+    int morningFirst = 1;
+    int eveningLast = n;
+    settle(morningFirst, morningLast, true, false);
+    settle(eveningFirst, eveningLast, false, true);
+    if (morningLast + 1 >= eveningFirst)
+        return run(morningFirst, eveningLast);
+    return run(morningFirst, morningLast) + run(eveningFirst, eveningLast);
+}
+
 } // namespace
 
 SolarDay ComputeSolarDay(int dayOfYear, int yearLength, double latitudeDegrees)
@@ -55,25 +136,8 @@ double BeamRatio(const SolarDay& day, double slope, double azimuth)
     const double tiltB = cosDelta * cosPhi * cosBeta + cosDelta * sinPhi * sinBeta * cosGamma;
     const double tiltC = cosDelta * sinBeta * sinGamma;
 
-    // The midpoints lie in pairs +-w; the sines come from one rotation per
-    // step rather than 288 calls, and each pair is added together so that
-    // facing east and facing west give exactly the same sum.
-    const double step = 2.0 * day.sunsetAngle / kHourAngleSteps;
-    const double cosStep = std::cos(step);
-    const double sinStep = std::sin(step);
-    double cosW = std::cos(0.5 * step);
-    double sinW = std::sin(0.5 * step);
-    double tilted = 0;
-    double horizontal = 0;
-    for (int k = 0; k < kHourAngleSteps / 2; ++k) {
-        const double horizontalPart = std::max(0.0, a + b * cosW);
-        horizontal += horizontalPart + horizontalPart;
-        const double even = tiltA + tiltB * cosW;
-        tilted += std::max(0.0, even + tiltC * sinW) + std::max(0.0, even - tiltC * sinW);
-        const double nextCos = cosW * cosStep - sinW * sinStep;
-        sinW = sinW * cosStep + cosW * sinStep;
-        cosW = nextCos;
-    }
+    const double tilted = PositiveMidpointSum(tiltA, tiltB, tiltC, day.sunsetAngle);
+    const double horizontal = PositiveMidpointSum(a, b, 0, day.sunsetAngle);
     if (horizontal <= 1e-9)
         return 1.0;
     return std::min(tilted / horizontal, kMaxBeamRatio);

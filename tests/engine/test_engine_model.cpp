@@ -77,6 +77,7 @@ private slots:
     void beamRatioReferences_data();
     void beamRatioReferences();
     void beamRatioTableGivesTheSumItself();
+    void beamRatioIsTheMidpointSum();
     void tiltFactorSymmetryAndLevelGround();
     void subStepConvergence_data();
     void subStepConvergence();
@@ -486,6 +487,58 @@ void EngineModelTest::beamRatioTableGivesTheSumItself()
     }
     BeamRatioTable level(47.5, 0, 180);
     QVERIFY(level.Tilt(ComputeSolarDay(100, 365, 47.5), 100, 365, 0.2, 11) == 1.0);
+}
+
+// The beam ratio is summed in closed form; term by term, in long double, the
+// 288 midpoints must give the same within 1e-13 of the ratio (or of 1 where
+// the ratio is below it), on every kind of day: polar night and day, slopes
+// facing away from the sun, steep and vertical ones.
+void EngineModelTest::beamRatioIsTheMidpointSum()
+{
+    double worst = 0;
+    QString worstCase;
+    for (const double latitude : {-89.9, -66.0, -45.0, -10.0, 0.0, 23.0, 45.0, 66.6, 70.0, 89.9}) {
+        for (const int day : {1, 80, 172, 266, 355}) {
+            const SolarDay sun = ComputeSolarDay(day, 365, latitude);
+            for (const double slope : {0.0, 5.0, 30.0, 60.0, 89.0, 90.0}) {
+                for (const double aspect : {0.0, 45.0, 90.0, 135.0, 180.0, 225.0, 270.0, 315.0}) {
+                    const long double beta = slope * kDegree;
+                    const long double gamma = (aspect - 180.0) * kDegree;
+                    const long double d = sun.declination;
+                    const long double phi = sun.latitude;
+                    const long double a = std::sin(d) * std::sin(phi);
+                    const long double b = std::cos(d) * std::cos(phi);
+                    const long double tiltA = std::sin(d) * std::sin(phi) * std::cos(beta) -
+                                              std::sin(d) * std::cos(phi) * std::sin(beta) * std::cos(gamma);
+                    const long double tiltB = std::cos(d) * std::cos(phi) * std::cos(beta) +
+                                              std::cos(d) * std::sin(phi) * std::sin(beta) * std::cos(gamma);
+                    const long double tiltC = std::cos(d) * std::sin(beta) * std::sin(gamma);
+                    long double tilted = 0;
+                    long double horizontal = 0;
+                    for (int k = 1; k <= 288; ++k) {
+                        const long double w = -sun.sunsetAngle + (k - 0.5L) * 2 * sun.sunsetAngle / 288;
+                        horizontal += std::max(0.0L, a + b * std::cos(w));
+                        tilted += std::max(0.0L, tiltA + tiltB * std::cos(w) + tiltC * std::sin(w));
+                    }
+                    const double expected =
+                        horizontal <= 1e-9L ? 1.0 : static_cast<double>(std::min(tilted / horizontal, 5.0L));
+                    const double ratio = BeamRatio(sun, slope * kDegree, (aspect - 180.0) * kDegree);
+                    const double error = std::fabs(ratio - expected) / std::max(1.0, expected);
+                    if (error > worst) {
+                        worst = error;
+                        worstCase = QString("latitude %1, day %2, slope %3, aspect %4: %5 against %6")
+                                        .arg(latitude)
+                                        .arg(day)
+                                        .arg(slope)
+                                        .arg(aspect)
+                                        .arg(ratio, 0, 'g', 17)
+                                        .arg(expected, 0, 'g', 17);
+                    }
+                }
+            }
+        }
+    }
+    QVERIFY2(worst <= 1e-13, qPrintable(QString::number(worst) + " at " + worstCase));
 }
 
 void EngineModelTest::tiltFactorSymmetryAndLevelGround()

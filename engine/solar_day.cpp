@@ -230,10 +230,25 @@ double BeamRatioTable::Tilt(const SolarDay& day, int dayOfYear, int yearLength, 
     return Tilted(day, m_slope, Ratio(day, dayOfYear, yearLength), albedo, globalRadiation);
 }
 
+void BeamRatioTable::SetSlope(double slopeDegrees, double aspectDegrees)
+{
+    m_slopeDegrees = slopeDegrees;
+    m_aspect = aspectDegrees;
+    m_slope = slopeDegrees * kDegree;
+    m_azimuth = (aspectDegrees - 180.0) * kDegree;
+    for (Year& year : m_years)
+        std::fill(year.ratios.begin(), year.ratios.end(), std::numeric_limits<double>::quiet_NaN());
+}
+
 BeamRatioTable& ThreadBeamRatios(double latitudeDegrees, double slopeDegrees, double aspectDegrees)
 {
     thread_local std::optional<BeamRatioTable> table;
-    if (!table || !table->IsFor(latitudeDegrees, slopeDegrees, aspectDegrees))
+    if (table && table->IsFor(latitudeDegrees, slopeDegrees, aspectDegrees))
+        return *table;
+    // A sweep over slope or aspect keeps the sun's days of its latitude.
+    if (table && table->IsFor(latitudeDegrees, table->SlopeDegrees(), table->AspectDegrees()))
+        table->SetSlope(slopeDegrees, aspectDegrees);
+    else
         table.emplace(latitudeDegrees, slopeDegrees, aspectDegrees);
     return *table;
 }

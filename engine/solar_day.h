@@ -56,6 +56,10 @@ public:
     {
         return latitudeDegrees == m_latitude && slopeDegrees == m_slopeDegrees && aspectDegrees == m_aspect;
     }
+    double SlopeDegrees() const { return m_slopeDegrees; }
+    double AspectDegrees() const { return m_aspect; }
+    // Another slope at the same latitude: the sun's days stay, the ratios go.
+    void SetSlope(double slopeDegrees, double aspectDegrees);
 
 private:
     struct Year {

@@ -471,13 +471,20 @@ void EngineModelTest::beamRatioReferences()
 void EngineModelTest::beamRatioTableGivesTheSumItself()
 {
     // Asked again, in another order and for both year lengths, the table
-    // gives each day's own sum to the bit; a level site stays at exactly 1.
+    // gives each day's own sum and sun to the bit; a level site stays at
+    // exactly 1.
+    // The thread's table, from one aspect to the next at one latitude, keeps
+    // the sun's days and sums the ratios again.
     for (const double aspect : {0.0, 135.0, 270.0}) {
-        BeamRatioTable table(47.5, 22.0, aspect);
+        BeamRatioTable& table = ThreadBeamRatios(47.5, 22.0, aspect);
+        QVERIFY(table.IsFor(47.5, 22.0, aspect));
         for (int pass = 0; pass < 2; ++pass) {
             for (const int length : {366, 365}) {
                 for (const int day : {length, 1, 172, 59, 60, 1}) {
                     const SolarDay sun = ComputeSolarDay(day, length, 47.5);
+                    const SolarDay& kept = table.Sun(day, length);
+                    QVERIFY(kept.declination == sun.declination &&
+                            kept.extraterrestrial == sun.extraterrestrial);
                     const double ratio = table.Ratio(sun, day, length);
                     QVERIFY(ratio == BeamRatio(sun, 22.0 * kDegree, (aspect - 180.0) * kDegree));
                     QVERIFY(table.Tilt(sun, day, length, 0.2, 11) == TiltFactor(sun, 22.0, aspect, 0.2, 11));

@@ -350,9 +350,9 @@ template <class Power>
 }
 
 // Se^eta of the layers: eta is the same for every layer of a site, so the
-// day's loop is compiled once for the common whole exponent, with the
-// products written out, and once for any other (a whole one by squaring,
-// both lanes at once).
+// day's loop is compiled for the whole exponents 11 (common in practice) and
+// 10 (the default data set's), with the products written out, and once for
+// any other (a whole one by squaring, both lanes at once).
 template <int Eta> struct FixedPower {
     double operator()(double se) const { return FixedWholePower<Eta>(se); }
     Lanes OfBoth(Lanes se) const { return FixedWholePower<Eta>(se, Lanes{1, 1}); }
@@ -524,6 +524,8 @@ void Day(bool baseline, const std::vector<Layer>& layers, std::vector<double>& w
     const Layer& top = layers[0];
     if (top.wholeExponent == 11)
         Steps(baseline, layers, water, demand, season, rootLayers, steps, day, FixedPower<11>{});
+    else if (top.wholeExponent == 10)
+        Steps(baseline, layers, water, demand, season, rootLayers, steps, day, FixedPower<10>{});
     else
         Steps(baseline, layers, water, demand, season, rootLayers, steps, day,
               AnyPower{top.wholeExponent, top.exponent});

@@ -703,6 +703,9 @@ void EngineModelTest::soilLoopCompiledForAnyProcessorGivesTheSameBits_data()
     QTest::newRow("default data set") << "resources/default.in"
                                       << ""
                                       << "";
+    QTest::newRow("exponent 4") << "tests/data/engine/five_layers.in"
+                                << ""
+                                << "4";
 }
 
 // Where the machine has AVX2 the soil loop runs as compiled for it; it must

@@ -401,17 +401,26 @@ SoilWaterSteps(const std::vector<Layer>& layers, std::vector<double>& waterOfLay
     double evaporated = 0;
     double drained = 0;
     double waiting = 0; // P_s: water on the surface, which lasts the day
+    // What a sub-step may take, taken once: the same products every sub-step.
+    const double arriving = demand.throughfall * dt;
+    const double entry = top.satConductivity * dt;
+    const double evaporation = demand.soilEvap * dt;
+    const std::array<double, 2> uptakeRate{demand.uptake[0] * dt, demand.uptake[1] * dt};
+    std::array<double, 2> limitWater{};
+    for (std::size_t k = 0; k < 2 && k < N; ++k)
+        limitWater[k] = layers[k].limitWater[season];
+    const double fullWater = top.fullWater;
+    const double residualWater = top.residualWater;
     for (int step = 0; step < steps; ++step) {
-        waiting += demand.throughfall * dt;
-        const double entering =
-            std::min({waiting, top.satConductivity * dt, std::max(0.0, top.fullWater - water[0])});
+        waiting += arriving;
+        const double entering = std::min({waiting, entry, std::max(0.0, fullWater - water[0])});
         std::array<double, 2> before{};
         before[0] = water[0];
         water[0] += entering;
         infiltration += entering;
         waiting -= entering;
 
-        const double e = std::min(demand.soilEvap * dt, std::max(0.0, water[0] - top.residualWater));
+        const double e = std::min(evaporation, std::max(0.0, water[0] - residualWater));
         water[0] -= e;
         evaporated += e;
         for (std::size_t k = 0; k < 2 && k < N; ++k) {
@@ -419,8 +428,7 @@ SoilWaterSteps(const std::vector<Layer>& layers, std::vector<double>& waterOfLay
                 break;
             if (k > 0)
                 before[k] = water[k];
-            const double u =
-                std::min(demand.uptake[k] * dt, std::max(0.0, water[k] - layers[k].limitWater[season]));
+            const double u = std::min(uptakeRate[k], std::max(0.0, water[k] - limitWater[k]));
             water[k] -= u;
             uptake[k] += u;
         }

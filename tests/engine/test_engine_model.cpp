@@ -25,6 +25,28 @@ namespace {
 
 using R = BudgetQuantity;
 
+// A data file of the repository as an engine case; with a thickness every
+// layer is made that thin (holding 0.29 of it at the start) and, with a
+// conductivity, that permeable. Empty when the file cannot be read.
+std::optional<EngineCase> RepositoryCase(const QString& file, const QString& thickness = {},
+                                         const QString& conductivity = {})
+{
+    EngineCase c;
+    const auto lines = ReadDataFile(QUILVAN_TEST_DATA "/../../" + file.toStdString(), c.dataSet);
+    if (!lines)
+        return std::nullopt;
+    c.climateLines = *lines;
+    if (!thickness.isEmpty()) {
+        for (std::size_t i = 0; i < kMaxLayers; ++i) {
+            c.dataSet.LayerThickness[i] = thickness.toStdString();
+            c.dataSet.InitialWater[i] = Text(0.29 * thickness.toDouble());
+            if (!conductivity.isEmpty())
+                c.dataSet.SatConductivity[i] = conductivity.toStdString();
+        }
+    }
+    return c;
+}
+
 constexpr double kDegree = std::numbers::pi / 180.0;
 
 const BudgetBlock& Annual(const EngineRun& run)
@@ -590,17 +612,9 @@ void EngineModelTest::subStepConvergence()
     QFETCH(QString, thickness);
     QFETCH(QString, conductivity);
     QFETCH(double, rainFactor);
-    EngineCase c;
-    const auto lines = ReadDataFile(QUILVAN_TEST_DATA "/../../" + file.toStdString(), c.dataSet);
-    QVERIFY(lines);
-    c.climateLines = *lines;
-    if (!thickness.isEmpty()) {
-        for (std::size_t i = 0; i < kMaxLayers; ++i) {
-            c.dataSet.LayerThickness[i] = thickness.toStdString();
-            c.dataSet.SatConductivity[i] = conductivity.toStdString();
-            c.dataSet.InitialWater[i] = Text(0.29 * thickness.toDouble());
-        }
-    }
+    auto thin = RepositoryCase(file, thickness, conductivity);
+    QVERIFY(thin);
+    EngineCase& c = *thin;
     for (int r = 0; r < c.climateLines - 2; ++r) {
         std::string& rain = c.dataSet.ClimateTable[static_cast<std::size_t>(r)][1];
         rain = Text(std::stod(rain) * rainFactor);
@@ -715,15 +729,9 @@ void EngineModelTest::soilLoopCompiledForAnyProcessorGivesTheSameBits()
     QFETCH(QString, file);
     QFETCH(QString, thickness);
     QFETCH(QString, exponent);
-    EngineCase c;
-    const auto lines = ReadDataFile(QUILVAN_TEST_DATA "/../../" + file.toStdString(), c.dataSet);
-    QVERIFY(lines);
-    c.climateLines = *lines;
-    if (!thickness.isEmpty())
-        for (std::size_t i = 0; i < kMaxLayers; ++i) {
-            c.dataSet.LayerThickness[i] = thickness.toStdString();
-            c.dataSet.InitialWater[i] = Text(0.29 * thickness.toDouble());
-        }
+    auto thin = RepositoryCase(file, thickness);
+    QVERIFY(thin);
+    EngineCase& c = *thin;
     if (!exponent.isEmpty())
         c.dataSet.UnsatConductivityExponent = exponent.toStdString();
     const auto input = Interpret(c);
@@ -777,18 +785,9 @@ void EngineModelTest::monthsAgreeWithTheCurveTakenAtEveryStep()
     QFETCH(QString, reference);
     QFETCH(QString, thickness);
     QFETCH(QString, conductivity);
-    EngineCase c;
-    const auto lines = ReadDataFile(QUILVAN_TEST_DATA "/engine/five_layers.in", c.dataSet);
-    QVERIFY(lines);
-    c.climateLines = *lines;
-    if (!thickness.isEmpty()) {
-        for (std::size_t i = 0; i < kMaxLayers; ++i) {
-            c.dataSet.LayerThickness[i] = thickness.toStdString();
-            c.dataSet.SatConductivity[i] = conductivity.toStdString();
-            c.dataSet.InitialWater[i] = Text(0.29 * thickness.toDouble());
-        }
-    }
-    const EngineRun run = RunOrFail(c);
+    const auto c = RepositoryCase("tests/data/engine/five_layers.in", thickness, conductivity);
+    QVERIFY(c);
+    const EngineRun run = RunOrFail(*c);
     QVERIFY(!run.failure);
 
     std::vector<std::vector<double>> months(12);

@@ -433,10 +433,15 @@ SoilWaterSteps(const std::vector<Layer>& layers, std::vector<double>& waterOfLay
             uptake[k] += u;
         }
         if constexpr (N > 1) {
-            if (water[0] != before[0])
+            if (rootLayers > 1) {
+                const Lanes now = Both(water[0], water[1]);
+                const Lanes carried =
+                    CarryBoth(top, layers[1], pairs[0], pieces, 0, Both(suction[0], suction[1]), now,
+                              now - Both(before[0], before[1]));
+                suction[0] = Upper(carried);
+                suction[1] = Lower(carried);
+            } else if (water[0] != before[0])
                 suction[0] = CarrySuction(top, pieces, 0, suction[0], water[0], water[0] - before[0]);
-            if (rootLayers > 1 && water[1] != before[1])
-                suction[1] = CarrySuction(layers[1], pieces, 1, suction[1], water[1], water[1] - before[1]);
         }
 
 #pragma GCC unroll 4

@@ -49,7 +49,9 @@ struct Simulation {
 // each starting from the soil and canopy water the year before ended with,
 // checks every block of every year and labels the months.
 // Warnings go to diagnostics in the order they arose, also when the run
-// fails; a failure is the one error that stopped it.
+// fails; a failure is the one error that stopped it. Runs share nothing
+// across threads; each thread keeps the sun's days and beam ratios of the
+// last site it ran (ThreadBeamRatios), which changes no result.
 std::expected<Simulation, EngineFailure> SimulateDataSet(const InputDataSet& dataSet, int climateLineCount,
                                                          Diagnostics& diagnostics,
                                                          const SimulationOptions& options = {});

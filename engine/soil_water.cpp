@@ -75,19 +75,28 @@ template <class Drive>
 
 // A layer's suction carried from one water amount to the next. Inside a
 // piece of its curve where ln s is linear in the water, a change dW
-// multiplies s by e^(rate dW): for |rate dW| up to 1/64 (nearly every step)
-// six terms of its series (within 5e-17), else the curve's exponential,
+// multiplies s by e^(rate dW): for |rate dW| up to 1/32 (nearly every step)
+// seven terms of its series (within 3e-17), else the curve's exponential,
 // without the curve's segment search either way. The curve itself is asked
 // at each day's start and on leaving the piece, so the carried value stays
-// within about 1e-13 of the curve's.
-// Each layer's piece, field by field so that two neighbours load as a pair.
+// within about 1e-13 of the curve's. Each layer's piece is held field by
+// field, so that two neighbours load as a pair.
 struct CarriedPieces {
     std::array<double, 5> low{1, 1, 1, 1, 1}; // as water contents: empty unless low < high
     std::array<double, 5> high{};
     std::array<double, 5> rate{}; // d(ln s)/dW, per cm of water
 };
 
-constexpr double kCarriedStep = 1.0 / 64;
+constexpr double kCarriedStep = 1.0 / 32;
+
+// e^y - 1 by seven terms of its series, for |y| up to kCarriedStep (the
+// remainder is below 3e-17 of the sum there); T is a double or a vector.
+template <class T> T CarriedFactor(T y)
+{
+    const T y2 = y * y;
+    return (y + y2 * (0.5 + y * (1.0 / 6))) +
+           (y2 * y2) * ((1.0 / 24 + y * (1.0 / 120)) + y2 * (1.0 / 720 + y * (1.0 / 5040)));
+}
 
 [[gnu::noinline]] double FreshSuction(const Layer& layer, CarriedPieces& pieces, std::size_t k, double theta)
 {
@@ -105,12 +114,8 @@ constexpr double kCarriedStep = 1.0 / 64;
     const double theta = w * layer.perThickness;
     const double y = pieces.rate[k] * dw;
     if (theta >= pieces.low[k] && theta < pieces.high[k]) [[likely]] {
-        if (std::fabs(y) <= kCarriedStep) [[likely]] {
-            const double y2 = y * y;
-            const double series = (y + y2 * (0.5 + y * (1.0 / 6))) +
-                                  (y2 * y2) * ((1.0 / 24 + y * (1.0 / 120)) + y2 * (1.0 / 720));
-            return s + s * series;
-        }
+        if (std::fabs(y) <= kCarriedStep) [[likely]]
+            return s + s * CarriedFactor(y);
         if (std::fabs(y) <= 700)
             return s * CurveExp(y);
     }
@@ -203,12 +208,8 @@ template <class Mask> bool InBoth(Mask mask)
     const Lanes size = Magnitude(y);
     const auto fast =
         (theta >= PairAt(pieces.low, k)) & (theta < PairAt(pieces.high, k)) & (size <= kCarriedStep);
-    if (InBoth(fast)) [[likely]] {
-        const Lanes y2 = y * y;
-        const Lanes series =
-            (y + y2 * (0.5 + y * (1.0 / 6))) + (y2 * y2) * ((1.0 / 24 + y * (1.0 / 120)) + y2 * (1.0 / 720));
-        return s + s * series;
-    }
+    if (InBoth(fast)) [[likely]]
+        return s + s * CarriedFactor(y);
     return Both(CarrySuction(a, pieces, k, Upper(s), Upper(w), Upper(dw)),
                 CarrySuction(b, pieces, k + 1, Lower(s), Lower(w), Lower(dw)));
 }

@@ -23,13 +23,14 @@ constexpr double kMaxBeamRatio = 5.0;
 // classified by f itself, so a midpoint next to a root is never counted on
 // the wrong side. Within a few units in the last place of the sum taken
 // term by term.
-double PositiveMidpointSum(double p, double q, double r, double sunset)
+double PositiveMidpointSum(double p, double q, double r, const SunTerms& grid)
 {
     constexpr int n = kHourAngleSteps;
     // The midpoints are symmetric about noon, so the sign of r does not
     // matter: facing east and facing west give the same bits.
     r = std::fabs(r);
-    const double h = 2.0 * sunset / n;
+    const double sunset = grid.sunset;
+    const double h = grid.step;
     if (!(h > 0))
         return n * std::max(0.0, p + q); // every midpoint at noon
     const auto omega = [&](int k) { return -sunset + (k - 0.5) * h; };
@@ -37,7 +38,7 @@ double PositiveMidpointSum(double p, double q, double r, double sunset)
         const double w = omega(k);
         return p + q * std::cos(w) + r * std::sin(w);
     };
-    const double perHalfStep = 1.0 / std::sin(0.5 * h);
+    const double perHalfStep = grid.perHalfStep;
     // Sum of f over midpoints first..last.
     const auto run = [&](int first, int last) {
         if (first > last)
@@ -119,28 +120,48 @@ double ClearSkyFraction(double airPressure)
     return 0.75 + 2e-5 * elevation;
 }
 
+namespace {
+
+SunTerms SunTermsOf(const SolarDay& day)
+{
+    SunTerms terms;
+    terms.sinDelta = std::sin(day.declination);
+    terms.cosDelta = std::cos(day.declination);
+    terms.sinPhi = std::sin(day.latitude);
+    terms.cosPhi = std::cos(day.latitude);
+    terms.sunset = day.sunsetAngle;
+    terms.step = 2.0 * day.sunsetAngle / kHourAngleSteps;
+    terms.perHalfStep = 1.0 / std::sin(0.5 * terms.step);
+    // cos(theta_z) = a + b cos(w)
+    terms.horizontal =
+        PositiveMidpointSum(terms.sinDelta * terms.sinPhi, terms.cosDelta * terms.cosPhi, 0, terms);
+    return terms;
+}
+
+SlopeTerms SlopeTermsOf(double slope, double azimuth)
+{
+    return {std::cos(slope), std::sin(slope), std::cos(azimuth), std::sin(azimuth)};
+}
+
+double BeamRatioOf(const SunTerms& sun, const SlopeTerms& slope)
+{
+    if (sun.horizontal <= 1e-9)
+        return 1.0;
+    // cos(theta_t) = A + B cos(w) + C sin(w).
+    const double tiltA = sun.sinDelta * sun.sinPhi * slope.cosBeta -
+                         sun.sinDelta * sun.cosPhi * slope.sinBeta * slope.cosGamma;
+    const double tiltB = sun.cosDelta * sun.cosPhi * slope.cosBeta +
+                         sun.cosDelta * sun.sinPhi * slope.sinBeta * slope.cosGamma;
+    const double tiltC = sun.cosDelta * slope.sinBeta * slope.sinGamma;
+    const double tilted = PositiveMidpointSum(tiltA, tiltB, tiltC, sun);
+    return std::min(tilted / sun.horizontal, kMaxBeamRatio);
+}
+
+} // namespace
+
 double BeamRatio(const SolarDay& day, double slope, double azimuth)
 {
-    const double sinDelta = std::sin(day.declination);
-    const double cosDelta = std::cos(day.declination);
-    const double sinPhi = std::sin(day.latitude);
-    const double cosPhi = std::cos(day.latitude);
-    const double cosBeta = std::cos(slope);
-    const double sinBeta = std::sin(slope);
-    const double cosGamma = std::cos(azimuth);
-    const double sinGamma = std::sin(azimuth);
-    // cos(theta_z) = a + b cos(w); cos(theta_t) = A + B cos(w) + C sin(w).
-    const double a = sinDelta * sinPhi;
-    const double b = cosDelta * cosPhi;
-    const double tiltA = sinDelta * sinPhi * cosBeta - sinDelta * cosPhi * sinBeta * cosGamma;
-    const double tiltB = cosDelta * cosPhi * cosBeta + cosDelta * sinPhi * sinBeta * cosGamma;
-    const double tiltC = cosDelta * sinBeta * sinGamma;
-
-    const double tilted = PositiveMidpointSum(tiltA, tiltB, tiltC, day.sunsetAngle);
-    const double horizontal = PositiveMidpointSum(a, b, 0, day.sunsetAngle);
-    if (horizontal <= 1e-9)
-        return 1.0;
-    return std::min(tilted / horizontal, kMaxBeamRatio);
+    return BeamRatioOf(SunTermsOf(day), SlopeTermsOf(slope, azimuth));
 }
 
 double DiffuseFraction(double clearnessIndex, double sunsetAngle)
@@ -182,7 +203,8 @@ double TiltFactor(const SolarDay& day, double slopeDegrees, double aspectDegrees
 
 BeamRatioTable::BeamRatioTable(double latitudeDegrees, double slopeDegrees, double aspectDegrees)
     : m_latitude(latitudeDegrees), m_slopeDegrees(slopeDegrees), m_aspect(aspectDegrees),
-      m_slope(slopeDegrees * kDegree), m_azimuth((aspectDegrees - 180.0) * kDegree)
+      m_slope(slopeDegrees * kDegree), m_azimuth((aspectDegrees - 180.0) * kDegree),
+      m_slopeTerms(SlopeTermsOf(m_slope, m_azimuth))
 {
 }
 
@@ -197,7 +219,7 @@ BeamRatioTable::Year& BeamRatioTable::YearOf(int yearLength)
     unknown.extraterrestrial = std::numeric_limits<double>::quiet_NaN();
     return m_years.emplace_back(Year{yearLength,
                                      std::vector<double>(days, std::numeric_limits<double>::quiet_NaN()),
-                                     std::vector<SolarDay>(days, unknown)});
+                                     std::vector<SolarDay>(days, unknown), std::vector<SunTerms>(days)});
 }
 
 const SolarDay& BeamRatioTable::Sun(int dayOfYear, int yearLength)
@@ -216,9 +238,14 @@ double BeamRatioTable::Ratio(const SolarDay& day, int dayOfYear, int yearLength)
 {
     if (dayOfYear < 0 || dayOfYear > yearLength)
         return BeamRatio(day, m_slope, m_azimuth);
-    double& ratio = YearOf(yearLength).ratios[static_cast<std::size_t>(dayOfYear)];
-    if (std::isnan(ratio))
-        ratio = BeamRatio(day, m_slope, m_azimuth);
+    Year& year = YearOf(yearLength);
+    double& ratio = year.ratios[static_cast<std::size_t>(dayOfYear)];
+    if (std::isnan(ratio)) {
+        SunTerms& sun = year.terms[static_cast<std::size_t>(dayOfYear)];
+        if (std::isnan(sun.horizontal))
+            sun = SunTermsOf(day);
+        ratio = BeamRatioOf(sun, m_slopeTerms);
+    }
     return ratio;
 }
 
@@ -236,6 +263,7 @@ void BeamRatioTable::SetSlope(double slopeDegrees, double aspectDegrees)
     m_aspect = aspectDegrees;
     m_slope = slopeDegrees * kDegree;
     m_azimuth = (aspectDegrees - 180.0) * kDegree;
+    m_slopeTerms = SlopeTermsOf(m_slope, m_azimuth);
     for (Year& year : m_years)
         std::fill(year.ratios.begin(), year.ratios.end(), std::numeric_limits<double>::quiet_NaN());
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <limits>
 #include <vector>
 
 namespace quilvan {
@@ -37,6 +38,27 @@ double DiffuseFraction(double clearnessIndex, double sunsetAngle);
 double TiltFactor(const SolarDay& day, double slopeDegrees, double aspectDegrees, double albedo,
                   double globalRadiation);
 
+// What a day's beam ratio needs of the sun alone, at any slope: the sines
+// and cosines of declination and latitude, the hour-angle grid, and the
+// horizontal sum. A table keeps it, so that a slope asks only for its own.
+struct SunTerms {
+    double sinDelta = 0;
+    double cosDelta = 1;
+    double sinPhi = 0;
+    double cosPhi = 1;
+    double sunset = 0;                                            // omega_s
+    double step = 0;                                              // between hour-angle midpoints
+    double perHalfStep = 0;                                       // 1 / sin(step / 2)
+    double horizontal = std::numeric_limits<double>::quiet_NaN(); // NaN until taken
+};
+
+struct SlopeTerms {
+    double cosBeta = 1;
+    double sinBeta = 0;
+    double cosGamma = 1;
+    double sinGamma = 0;
+};
+
 // The beam ratios of one site, each day's sum taken once: the sum is a pure
 // function of the site and the day, and the years of a run and the runs of
 // one site (a sweep over soil or plant parameters) ask for the same days
@@ -64,8 +86,9 @@ public:
 private:
     struct Year {
         int length;
-        std::vector<double> ratios; // by day of year, NaN until summed
-        std::vector<SolarDay> suns; // by day of year, extraterrestrial NaN until taken
+        std::vector<double> ratios;  // by day of year, NaN until summed
+        std::vector<SolarDay> suns;  // by day of year, extraterrestrial NaN until taken
+        std::vector<SunTerms> terms; // by day of year
     };
     Year& YearOf(int yearLength);
     double m_latitude;
@@ -73,6 +96,7 @@ private:
     double m_aspect;
     double m_slope;   // rad
     double m_azimuth; // rad
+    SlopeTerms m_slopeTerms;
     std::vector<Year> m_years;
     SolarDay m_outside; // a day beyond the year's length, not kept
 };

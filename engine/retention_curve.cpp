@@ -106,6 +106,16 @@ double RetentionCurve::SuctionOutsideTable(double theta) const
 
 RetentionCurve::Piece RetentionCurve::PieceAt(double theta) const
 {
+    if (theta < m_theta[0] && m_count >= 2) {
+        // Below the table: the first segment's line, up to where the cap
+        // takes over, or the table's first suction throughout.
+        if (!m_extendBelow || m_suction[0] >= kMaxSuction)
+            return {-std::numeric_limits<double>::infinity(), m_theta[0], 0};
+        const double cap = m_theta[0] + (std::log(kMaxSuction) - std::log(m_suction[0])) / m_lnSlope[0];
+        if (theta >= cap)
+            return {cap, m_theta[0], m_lnSlope[0]};
+        return {-std::numeric_limits<double>::infinity(), cap, 0};
+    }
     if (!(theta >= m_theta[0] && theta < m_tableEnd))
         return {};
     const std::size_t k = SegmentOf(theta);

@@ -93,7 +93,8 @@ public:
     double Suction(double theta) const;
 
     // The piece of the curve that holds theta where ln s is linear in theta
-    // (a segment of the table below the porosity with no end at s = 0):
+    // (a segment of the table below the porosity with no end at s = 0, or
+    // below the table its extension up to the cap, or the cap itself):
     // s(theta + dt) = s(theta) e^(slope dt) while theta + dt stays in
     // [low, high). Elsewhere an empty piece (low > high).
     struct Piece {

@@ -111,6 +111,7 @@ private slots:
     void monthsAgreeWithTheCurveTakenAtEveryStep();
     void retentionCurve_data();
     void retentionCurve();
+    void piecesFollowTheCurve();
     void curveExpIsWithinTwoUnitsInTheLastPlace();
     void retentionTableCleaning();
     void inverseRetentionIsSmallestWaterContent();
@@ -852,6 +853,42 @@ void EngineModelTest::retentionCurve()
     const RetentionCurve curve({{0.1, 1000}, {0.2, 100}, {0.3, 0}}, 0.4, 0.0);
     QVERIFY2(std::fabs(curve.Suction(theta) - suction) <= 1e-9 * std::max(1.0, suction),
              qPrintable(QString::number(curve.Suction(theta), 'g', 15)));
+}
+
+// The soil loop carries a suction across a piece of the curve as
+// s e^(slope dtheta): inside the table, below it up to the cap and beyond
+// the cap, that must be the curve itself.
+void EngineModelTest::piecesFollowTheCurve()
+{
+    const RetentionCurve curves[] = {
+        {{{0.1, 1000}, {0.2, 100}, {0.3, 0}}, 0.4, 0.0},    // extended below, cap at theta 0
+        {{{0.2, 15000}, {0.3, 340}, {0.45, 10}}, 0.5, 0.0}, // cap reached at theta 0.08
+        {{{0.2, 2e6}, {0.21, 1e6}, {0.3, 100}}, 0.4, 0.0},  // cap just below the table
+        {{{0.2, 100}, {0.3, 100}, {0.4, 10}}, 0.45, 0.0},   // flat first segment: not extended
+        {{{0.2, 2e7}, {0.3, 1e3}}, 0.45, 0.0},              // first point above the cap
+    };
+    int pieces = 0;
+    for (const RetentionCurve& curve : curves) {
+        for (double theta = 0; theta < 0.5; theta += 0.0037) {
+            const RetentionCurve::Piece piece = curve.PieceAt(theta);
+            if (!(piece.low < piece.high))
+                continue;
+            ++pieces;
+            QVERIFY(theta >= piece.low && theta < piece.high);
+            const double s = curve.Suction(theta);
+            for (const double to :
+                 {std::max(piece.low, 0.0), 0.5 * (theta + piece.high), std::nextafter(piece.high, 0.0)}) {
+                const double carried = s * std::exp(piece.slope * (to - theta));
+                QVERIFY2(std::fabs(carried - curve.Suction(to)) <= 1e-12 * curve.Suction(to),
+                         qPrintable(QString("from %1 to %2: %3 against %4")
+                                        .arg(theta)
+                                        .arg(to, 0, 'g', 17)
+                                        .arg(carried, 0, 'g', 17)
+                                        .arg(curve.Suction(to), 0, 'g', 17)));
+            }
+        }
+    }
+    QVERIFY(pieces > 200);
 }
 
 void EngineModelTest::curveExpIsWithinTwoUnitsInTheLastPlace()

@@ -309,10 +309,11 @@ struct RunText {
     std::string failure;
 };
 
-RunText RunOne(const InputDataSet& base, int climateLines, const ModelClimate& climate, const PlanRow& row)
+RunText RunOne(const InputDataSet& parameters, int climateLines, const ModelClimate& climate,
+               const PlanRow& row)
 {
     RunText text;
-    InputDataSet dataSet = base;
+    InputDataSet dataSet = parameters;
     if (auto applied = ApplyOverrides(dataSet, row.overrides); !applied) {
         // As cquilvan answers a data file it cannot take.
         text.failure = std::to_string(row.number) + "," +
@@ -355,6 +356,12 @@ CommandResult RunSweep(const CommandContext& context)
     // is read once (its warnings, like every run's, are not reported).
     Diagnostics climateWarnings;
     const ModelClimate climate = ReadModelClimate(base, *climateLines, climateWarnings);
+    // So each run copies only the parameters it overrides (the climate's
+    // texts were two thirds of a copy).
+    InputDataSet parameters = base;
+    parameters.ClimateLines = {};
+    parameters.ClimateTable = {};
+    parameters.FurtherClimateBlocks.clear();
 
     std::error_code ec;
     std::filesystem::create_directories(options->outDir, ec);
@@ -391,7 +398,7 @@ CommandResult RunSweep(const CommandContext& context)
     std::atomic<std::size_t> next{0};
     const auto work = [&] {
         for (std::size_t k; (k = next.fetch_add(1)) < total;) {
-            RunText text = RunOne(base, *climateLines, climate, plan->rows[k]);
+            RunText text = RunOne(parameters, *climateLines, climate, plan->rows[k]);
             const std::lock_guard lock(mutex);
             finished[k] = std::move(text);
             ready.notify_one();

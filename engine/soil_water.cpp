@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <tuple>
+#include <type_traits>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -333,9 +335,15 @@ template <class Power>
         // two powers (and gives se0 - se1 without the cancellation).
         const double z = c.increase * power.Below(se0);
         if (z < kSeriesReach) {
-            double sum = c.binomial.back();
-            for (std::size_t k = c.binomial.size() - 1; k-- > 0;)
-                sum = c.binomial[k] + z * sum;
+            // By Estrin's scheme: the bottom layer's water waits on this sum
+            // every sub-step, and Horner's rule is a chain of ten multiply-adds.
+            const auto& b = c.binomial;
+            static_assert(std::tuple_size_v<std::decay_t<decltype(b)>> == 10);
+            const double z2 = z * z;
+            const double z4 = z2 * z2;
+            const double low = (b[0] + b[1] * z) + (b[2] + b[3] * z) * z2;
+            const double high = (b[4] + b[5] * z) + (b[6] + b[7] * z) * z2;
+            const double sum = (low + high * z4) + (b[8] + b[9] * z) * (z4 * z4);
             const double drained = -se0 * (z * sum) * layer.poreSpan * layer.thickness;
             return std::min(std::max(drained, 0.0), std::max(0.0, water - layer.residualWater));
         }
@@ -562,20 +570,25 @@ int DaySubSteps(const std::vector<Layer>& layers, const std::vector<double>& wat
     // The largest fraction of a pore span that one sub-step of Darcy flow
     // (at the pair's head gradient and smaller conductivity) or of drainage
     // (at unit gradient) moves.
-    double fastest = 0;
+    const double subStepsDouble = subSteps;
+    const Layer& bottom = layers.back();
+    double fastest = std::max(0.0, bottom.Conductivity(wetted[layers.size() - 1]) /
+                                       (bottom.poreSpan * bottom.thickness) / subStepsDouble);
     for (std::size_t k = 0; k + 1 < layers.size(); ++k) {
         const Layer& a = layers[k];
         const Layer& b = layers[k + 1];
+        const double conductivity = std::min(a.Conductivity(wetted[k]), b.Conductivity(wetted[k + 1]));
+        const double span = std::min(a.poreSpan * a.thickness, b.poreSpan * b.thickness);
+        // The suctions only matter where the capped gradient could make
+        // this pair the fastest (on most days no pair comes near).
+        if (!(conductivity * kGradientCap / span / subStepsDouble > fastest))
+            continue;
         const double dz = 0.5 * (a.thickness + b.thickness);
         const double q =
-            std::min(a.Conductivity(wetted[k]), b.Conductivity(wetted[k + 1])) *
+            conductivity *
             std::min(kGradientCap, std::fabs(1.0 + (b.Suction(wetted[k + 1]) - a.Suction(wetted[k])) / dz));
-        fastest = std::max(fastest, q / std::min(a.poreSpan * a.thickness, b.poreSpan * b.thickness));
+        fastest = std::max(fastest, q / span / subStepsDouble);
     }
-    const Layer& bottom = layers.back();
-    fastest = std::max(fastest,
-                       bottom.Conductivity(wetted[layers.size() - 1]) / (bottom.poreSpan * bottom.thickness));
-    fastest /= subSteps;
     int doublings = 0;
     while (doublings < kMaxDoublings && fastest > kSubStepCriterion) {
         fastest *= 0.5;

@@ -63,6 +63,17 @@ double PositiveMidpointSum(double p, double q, double r, const SunTerms& grid)
     const auto lastBefore = [&](double x) {
         return static_cast<int>(std::clamp(std::ceil((x + sunset) / h + 0.5) - 1, 0.0, n + 1.0));
     };
+    // Whether the midpoints on either side of a root x are far enough from
+    // it that f cannot give them the wrong sign: on most days the roots'
+    // indices are the answer, and the four evaluations of f are spared.
+    // Over a narrow arc or its narrow complement, a short step (polar days)
+    // or a root within a millionth of a step of a midpoint, f decides.
+    const bool wideArcs = h > 1e-3 && delta > 2 * h && delta < kPi - 2 * h;
+    const auto clearOfMidpoints = [&](double x) {
+        const double u = (x + sunset) / h + 0.5;
+        const double fraction = u - std::floor(u);
+        return fraction > 1e-6 && fraction < 1 - 1e-6;
+    };
     // Moves a run's ends until f says where they are.
     const auto settle = [&](int& first, int& last, bool openBelow, bool openAbove) {
         while (first <= last && f(first) <= 0)
@@ -79,7 +90,8 @@ double PositiveMidpointSum(double p, double q, double r, const SunTerms& grid)
     if (high <= kPi) {
         int first = std::max(1, firstAfter(low));
         int last = std::min(n, lastBefore(high));
-        settle(first, last, false, false);
+        if (!(wideArcs && clearOfMidpoints(low) && clearOfMidpoints(high)))
+            settle(first, last, false, false);
         return run(first, last);
     }
     // The arc passes w = pi: a run from the morning's start up to high - 2 pi
@@ -90,8 +102,10 @@ double PositiveMidpointSum(double p, double q, double r, const SunTerms& grid)
         return run(1, n);
     int morningFirst = 1;
     int eveningLast = n;
-    settle(morningFirst, morningLast, true, false);
-    settle(eveningFirst, eveningLast, false, true);
+    if (!(wideArcs && clearOfMidpoints(low) && clearOfMidpoints(high - 2 * kPi))) {
+        settle(morningFirst, morningLast, true, false);
+        settle(eveningFirst, eveningLast, false, true);
+    }
     if (morningLast + 1 >= eveningFirst)
         return run(morningFirst, eveningLast);
     return run(morningFirst, morningLast) + run(eveningFirst, eveningLast);
@@ -179,13 +193,12 @@ double DiffuseFraction(double clearnessIndex, double sunsetAngle)
 
 namespace {
 
-double Tilted(const SolarDay& day, double slope, double beamRatio, double albedo, double globalRadiation)
+double Tilted(const SolarDay& day, double cosSlope, double beamRatio, double albedo, double globalRadiation)
 {
     const double diffuse =
         day.extraterrestrial < 1e-6
             ? 1.0
             : DiffuseFraction(std::clamp(globalRadiation / day.extraterrestrial, 0.0, 1.0), day.sunsetAngle);
-    const double cosSlope = std::cos(slope);
     return (1.0 - diffuse) * beamRatio + diffuse * (1.0 + cosSlope) / 2.0 + albedo * (1.0 - cosSlope) / 2.0;
 }
 
@@ -198,7 +211,7 @@ double TiltFactor(const SolarDay& day, double slopeDegrees, double aspectDegrees
     if (slope < 1e-6)
         return 1.0;
     const double azimuth = (aspectDegrees - 180.0) * kDegree;
-    return Tilted(day, slope, BeamRatio(day, slope, azimuth), albedo, globalRadiation);
+    return Tilted(day, std::cos(slope), BeamRatio(day, slope, azimuth), albedo, globalRadiation);
 }
 
 BeamRatioTable::BeamRatioTable(double latitudeDegrees, double slopeDegrees, double aspectDegrees)
@@ -254,7 +267,7 @@ double BeamRatioTable::Tilt(const SolarDay& day, int dayOfYear, int yearLength, 
 {
     if (m_slope < 1e-6)
         return 1.0;
-    return Tilted(day, m_slope, Ratio(day, dayOfYear, yearLength), albedo, globalRadiation);
+    return Tilted(day, m_slopeTerms.cosBeta, Ratio(day, dayOfYear, yearLength), albedo, globalRadiation);
 }
 
 void BeamRatioTable::SetSlope(double slopeDegrees, double aspectDegrees)

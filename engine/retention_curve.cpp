@@ -106,6 +106,8 @@ double RetentionCurve::SuctionOutsideTable(double theta) const
 
 RetentionCurve::Piece RetentionCurve::PieceAt(double theta) const
 {
+    if (theta >= m_porosity) // saturated: no suction, whatever the curve
+        return {m_porosity, std::numeric_limits<double>::infinity(), 0};
     if (theta < m_theta[0] && m_count >= 2) {
         // Below the table: the first segment's line, up to where the cap
         // takes over, or the table's first suction throughout.

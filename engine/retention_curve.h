@@ -94,7 +94,8 @@ public:
 
     // The piece of the curve that holds theta where ln s is linear in theta
     // (a segment of the table below the porosity with no end at s = 0, or
-    // below the table its extension up to the cap, or the cap itself):
+    // below the table its extension up to the cap, the cap itself, or
+    // from the porosity up, where s = 0):
     // s(theta + dt) = s(theta) e^(slope dt) while theta + dt stays in
     // [low, high). Elsewhere an empty piece (low > high).
     struct Piece {

@@ -216,6 +216,43 @@ template <class Mask> bool InBoth(Mask mask)
                 CarrySuction(b, pieces, k + 1, Lower(s), Lower(w), Lower(dw)));
 }
 
+// The factors of the last carry by the sinks, kept with their exponent: the
+// sinks take the same amounts on most sub-steps of a day. Lane by lane the
+// suction is s m + s f: m = 1 and f = e^y - 1 by the series (s + s f, as
+// CarrySuction), or m = e^y by the curve's exponential and f = 0 (s e^y).
+struct KeptFactor {
+    Lanes y{std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::quiet_NaN()};
+    Lanes multiplier{1, 1};
+    Lanes factor{0, 0};
+};
+
+// As CarryBoth for the top two layers, the factors taken from `kept` when
+// the exponents are the same (they are functions of the exponent alone).
+[[gnu::always_inline]] inline Lanes CarryBothKept(const Layer& a, const Layer& b, const PairConstants& c,
+                                                  CarriedPieces& pieces, Lanes s, Lanes w, Lanes dw,
+                                                  KeptFactor& kept)
+{
+    const Lanes theta = w * c.perThickness;
+    const Lanes y = PairAt(pieces.rate, 0) * dw;
+    const auto inPiece = (theta >= PairAt(pieces.low, 0)) & (theta < PairAt(pieces.high, 0));
+    if (InBoth(inPiece & (y == kept.y))) [[likely]]
+        return s * kept.multiplier + s * kept.factor;
+    const Lanes size = Magnitude(y);
+    if (InBoth(inPiece & (size <= 700.0))) {
+        kept.y = y;
+        kept.factor = CarriedFactor(y);
+        kept.multiplier = Lanes{1, 1};
+        for (int lane = 0; lane < 2; ++lane)
+            if (!(size[lane] <= kCarriedStep)) {
+                kept.multiplier[lane] = CurveExp(y[lane]);
+                kept.factor[lane] = 0;
+            }
+        return s * kept.multiplier + s * kept.factor;
+    }
+    return Both(CarrySuction(a, pieces, 0, Upper(s), Upper(w), Upper(dw)),
+                CarrySuction(b, pieces, 1, Lower(s), Lower(w), Lower(dw)));
+}
+
 // A transfer between two layers and the suctions the layers are left with.
 struct Transfer {
     double amount; // down from a into b; negative when the water rises
@@ -420,6 +457,7 @@ SoilWaterSteps(const std::vector<Layer>& layers, std::vector<double>& waterOfLay
         limitWater[k] = layers[k].limitWater[season];
     const double fullWater = top.fullWater;
     const double residualWater = top.residualWater;
+    KeptFactor sinkFactor;
     for (int step = 0; step < steps; ++step) {
         waiting += arriving;
         const double entering = std::min({waiting, entry, std::max(0.0, fullWater - water[0])});
@@ -432,6 +470,7 @@ SoilWaterSteps(const std::vector<Layer>& layers, std::vector<double>& waterOfLay
         const double e = std::min(evaporation, std::max(0.0, water[0] - residualWater));
         water[0] -= e;
         evaporated += e;
+        std::array<double, 2> taken{0, 0};
         for (std::size_t k = 0; k < 2 && k < N; ++k) {
             if (static_cast<int>(k) >= rootLayers)
                 break;
@@ -440,13 +479,17 @@ SoilWaterSteps(const std::vector<Layer>& layers, std::vector<double>& waterOfLay
             const double u = std::min(uptakeRate[k], std::max(0.0, water[k] - limitWater[k]));
             water[k] -= u;
             uptake[k] += u;
+            taken[k] = u;
         }
         if constexpr (N > 1) {
             if (rootLayers > 1) {
+                // Carried by the amounts the sinks took rather than by the
+                // difference of the waters (which differs in the last bits
+                // from one sub-step to the next), so that the factor repeats.
                 const Lanes now = Both(water[0], water[1]);
                 const Lanes carried =
-                    CarryBoth(top, layers[1], pairs[0], pieces, 0, Both(suction[0], suction[1]), now,
-                              now - Both(before[0], before[1]));
+                    CarryBothKept(top, layers[1], pairs[0], pieces, Both(suction[0], suction[1]), now,
+                                  Both((entering - e) - taken[0], -taken[1]), sinkFactor);
                 suction[0] = Upper(carried);
                 suction[1] = Lower(carried);
             } else if (water[0] != before[0])

@@ -856,8 +856,8 @@ void EngineModelTest::retentionCurve()
 }
 
 // The soil loop carries a suction across a piece of the curve as
-// s e^(slope dtheta): inside the table, below it up to the cap and beyond
-// the cap, that must be the curve itself.
+// s e^(slope dtheta): inside the table, below it up to the cap, beyond the
+// cap and from the porosity up, that must be the curve itself.
 void EngineModelTest::piecesFollowTheCurve()
 {
     const RetentionCurve curves[] = {
@@ -876,8 +876,9 @@ void EngineModelTest::piecesFollowTheCurve()
             ++pieces;
             QVERIFY(theta >= piece.low && theta < piece.high);
             const double s = curve.Suction(theta);
+            const double top = std::min(piece.high, 1.0); // water contents end at 1
             for (const double to :
-                 {std::max(piece.low, 0.0), 0.5 * (theta + piece.high), std::nextafter(piece.high, 0.0)}) {
+                 {std::max(piece.low, 0.0), 0.5 * (theta + top), std::nextafter(top, 0.0)}) {
                 const double carried = s * std::exp(piece.slope * (to - theta));
                 QVERIFY2(std::fabs(carried - curve.Suction(to)) <= 1e-12 * curve.Suction(to),
                          qPrintable(QString("from %1 to %2: %3 against %4")

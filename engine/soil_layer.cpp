@@ -8,7 +8,18 @@ namespace quilvan {
 double Layer::Conductivity(double water) const
 {
     const double se = Saturation(water);
-    return satConductivity * (wholeExponent > 0 ? WholePower(se, wholeExponent) : std::pow(se, exponent));
+    // The exponents the soil loop is compiled for, written out (the same
+    // products as the loop of squarings).
+    switch (wholeExponent) {
+    case 11:
+        return satConductivity * FixedWholePower<11>(se);
+    case 10:
+        return satConductivity * FixedWholePower<10>(se);
+    case 0:
+        return satConductivity * std::pow(se, exponent);
+    default:
+        return satConductivity * WholePower(se, wholeExponent);
+    }
 }
 
 std::vector<Layer> MakeLayers(const ModelParameters& p)

@@ -159,6 +159,9 @@ int main(int argc, char** argv)
     for (int r = 0; r < rounds; ++r) {
         // The order turns each round, so that no one of them always runs warm.
         for (int k = 0; k < 3; ++k) {
+            // Each phase writes its outputs (the processes 10,000 files): the
+            // disk's writeback of one is not left to run in the next.
+            sync();
             switch ((r + k) % 3) {
             case 0:
                 serial.push_back(TimeSweep(data, serialPlanPath, (dir / "serial").string(), 1) / serialRuns);

@@ -111,7 +111,9 @@ RetentionCurve::Piece RetentionCurve::PieceAt(double theta) const
     if (theta < m_theta[0] && m_count >= 2) {
         // Below the table: the first segment's line, up to where the cap
         // takes over, or the table's first suction throughout.
-        if (!m_extendBelow || m_suction[0] >= kMaxSuction)
+        // A first slope that rounds to 0 is flat as well (the cap would be
+        // at infinity).
+        if (!m_extendBelow || m_suction[0] >= kMaxSuction || !(m_lnSlope[0] < 0))
             return {-std::numeric_limits<double>::infinity(), m_theta[0], 0};
         const double cap = m_theta[0] + (std::log(kMaxSuction) - std::log(m_suction[0])) / m_lnSlope[0];
         if (theta >= cap)

@@ -866,6 +866,8 @@ void EngineModelTest::piecesFollowTheCurve()
         {{{0.2, 2e6}, {0.21, 1e6}, {0.3, 100}}, 0.4, 0.0},  // cap just below the table
         {{{0.2, 100}, {0.3, 100}, {0.4, 10}}, 0.45, 0.0},   // flat first segment: not extended
         {{{0.2, 2e7}, {0.3, 1e3}}, 0.45, 0.0},              // first point above the cap
+        // a first segment so flat that its slope rounds to 0
+        {{{0.2, std::nextafter(1000.0, 2000.0)}, {0.3, 1000}, {0.4, 10}}, 0.45, 0.0},
     };
     int pieces = 0;
     for (const RetentionCurve& curve : curves) {

@@ -263,10 +263,13 @@ private:
 };
 
 // A file of OUTDIR written as the runs finish and put in place only once
-// complete, so that a stopped sweep never leaves a part that looks whole.
+// complete, so that a stopped sweep never leaves a part that looks whole. As
+// cquilvan treats its output, the file an earlier sweep left goes before the
+// first run (a link stays, and the new file keeps the old one's mode).
 class OutFile {
 public:
-    OutFile(std::string path) : m_path(std::move(path)), m_partial(m_path + ".partial")
+    OutFile(std::string path)
+        : m_path(std::move(path)), m_target(FinalTarget(m_path).string()), m_partial(m_target + ".partial")
     {
         m_file.open(m_partial, std::ios::binary | std::ios::trunc);
     }
@@ -278,6 +281,14 @@ public:
         }
     }
     bool IsOpen() const { return m_file.is_open(); }
+    std::expected<void, Error> ClearEarlier()
+    {
+        auto mode = RemoveForRewrite(m_path);
+        if (!mode)
+            return std::unexpected(mode.error());
+        m_mode = *mode;
+        return {};
+    }
     void Write(std::string_view text)
     {
         m_file.write(text.data(), static_cast<std::streamsize>(text.size()));
@@ -288,7 +299,9 @@ public:
         if (!m_file)
             return std::unexpected(Error{m_path, 0, "cannot be written"});
         std::error_code ec;
-        std::filesystem::rename(m_partial, m_path, ec);
+        if (m_mode)
+            std::filesystem::permissions(m_partial, *m_mode, ec);
+        std::filesystem::rename(m_partial, m_target, ec);
         if (ec)
             return std::unexpected(Error{m_path, 0, "cannot be written: " + ec.message()});
         m_done = true;
@@ -298,8 +311,10 @@ public:
 
 private:
     std::string m_path;
+    std::string m_target; // where the path's links lead
     std::string m_partial;
     std::ofstream m_file;
+    std::optional<std::filesystem::perms> m_mode;
     bool m_done = false;
 };
 
@@ -379,6 +394,9 @@ CommandResult RunSweep(const CommandContext& context)
         if (!file->IsOpen())
             return std::unexpected(Error{file->Path(), 0, "cannot be written"});
     }
+    for (OutFile* file : {&results, &failures})
+        if (auto cleared = file->ClearEarlier(); !cleared)
+            return std::unexpected(cleared.error());
     // Only the first shard heads its files, so that the parts join by cat.
     if (options->shard == 0) {
         std::string header = "row,";

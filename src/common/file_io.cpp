@@ -21,9 +21,8 @@ std::string SystemReason(int code)
     return code ? std::string(std::strerror(code)) : std::string("unknown error");
 }
 
-// Where a chain of symbolic links ends, also when its last file does not
-// exist yet; a path that is no link is its own end. Relative link texts are
-// taken from the folder of the link that holds them.
+} // namespace
+
 std::filesystem::path FinalTarget(const std::string& path)
 {
     namespace fs = std::filesystem;
@@ -38,8 +37,6 @@ std::filesystem::path FinalTarget(const std::string& path)
     }
     return at;
 }
-
-} // namespace
 
 std::expected<std::string, Error> ReadWholeFile(const std::string& path)
 {

@@ -33,6 +33,12 @@ std::expected<void, Error> WriteFileAtomically(const std::string& path, std::str
 // Returns the removed file's permission bits, for the file that replaces it.
 std::expected<std::optional<std::filesystem::perms>, Error> RemoveForRewrite(const std::string& path);
 
+// Where a chain of symbolic links ends, also when its last file does not
+// exist yet; a path that is no link is its own end. Relative link texts are
+// taken from the folder of the link that holds them. A writer replaces this
+// file, so that a link stays.
+std::filesystem::path FinalTarget(const std::string& path);
+
 // Whether two paths name one file: the same path once both are absolute and
 // cleaned (links followed), or one file on disk (a hard link, another
 // spelling). An output that is its command's input is refused with this.

@@ -45,6 +45,7 @@ private slots:
     void spreadsheetPlan();
     void planRefusals_data();
     void planRefusals();
+    void earlierResultsGoFirst();
     void shardsJoinedByGnuParallel();
     void slurmJobs();
 
@@ -146,6 +147,50 @@ void BatchSweepTest::planRefusals()
     QCOMPARE(run.exitCode, 2);
     QVERIFY2(run.ErrText().contains(message), qPrintable(run.ErrText()));
     QVERIFY(!QFile::exists(m_dir.filePath("refused/results.csv")));
+}
+
+// An earlier sweep's files go before the first run, as cquilvan's output
+// does: a sweep stopped midway leaves none that could be taken for its own,
+// a read-only one is refused before any run, and a replaced one keeps its
+// mode.
+void BatchSweepTest::earlierResultsGoFirst()
+{
+    const QString out = m_dir.filePath("again");
+    QCOMPARE(Sweep(m_plan, out).exitCode, 0);
+    QFile::setPermissions(out + "/results.csv", QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup);
+    QCOMPARE(Sweep(m_plan, out).exitCode, 0);
+    QCOMPARE(FileBytes(out + "/results.csv"), FileBytes(m_single + "/results.csv"));
+    QCOMPARE(QFile::permissions(out + "/results.csv"),
+             QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser | QFile::ReadGroup);
+
+    QByteArray longPlan = "Slope\n";
+    for (int row = 0; row < 2000; ++row)
+        longPlan += "5\n";
+    const QString longPlanPath = m_dir.filePath("long.csv");
+    WriteFileBytes(longPlanPath, longPlan);
+    QProcess stopped;
+    stopped.setReadChannel(QProcess::StandardError);
+    stopped.start(QStringLiteral(QUILVAN_BIN_DIR "/quilvan-batch"),
+                  {"sweep", DefaultDataFile(), longPlanPath, out, "-j", "1"});
+    QByteArray progress;
+    while (!progress.contains("10 %") && stopped.waitForReadyRead(60000))
+        progress += stopped.readAllStandardError();
+    QVERIFY2(progress.contains("10 %") && !progress.contains("100 %"), progress.constData());
+    stopped.kill();
+    QVERIFY(stopped.waitForFinished(60000));
+    QVERIFY(!QFile::exists(out + "/results.csv"));
+    QVERIFY(!QFile::exists(out + "/failures.csv"));
+
+    const QString readOnly = m_dir.filePath("read-only");
+    QVERIFY(QDir().mkpath(readOnly));
+    WriteFileBytes(readOnly + "/results.csv", "kept\n");
+    QFile::setPermissions(readOnly + "/results.csv", QFile::ReadOwner);
+    const BatchRun refused = Sweep(m_plan, readOnly);
+    QCOMPARE(refused.exitCode, 2);
+    QVERIFY2(refused.ErrText().contains("results.csv: cannot be written: it is read-only"),
+             qPrintable(refused.ErrText()));
+    QCOMPARE(FileBytes(readOnly + "/results.csv"), "kept\n");
+    QVERIFY(!QFile::exists(readOnly + "/failures.csv"));
 }
 
 // Three shards run by GNU parallel and joined equal the single sweep.

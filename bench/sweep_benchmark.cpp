@@ -159,8 +159,14 @@ int main(int argc, char** argv)
     for (int r = 0; r < rounds; ++r) {
         // The order turns each round, so that no one of them always runs warm.
         for (int k = 0; k < 3; ++k) {
-            // Each phase writes its outputs (the processes 10,000 files): the
-            // disk's writeback of one is not left to run in the next.
+            // Each phase writes its outputs (the processes 10,000 files) to
+            // places the last round's are cleared from, as a first sweep
+            // would, and the disk's writeback of one is not left to run in
+            // the next. Both untimed: removing 42 MB takes ext4 some 45 ms.
+            fs::remove_all(dir / "serial");
+            fs::remove_all(dir / "parallel");
+            fs::remove_all(dir / "out");
+            fs::create_directories(dir / "out");
             sync();
             switch ((r + k) % 3) {
             case 0:

@@ -18,7 +18,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
+#include <iterator>
 #include <mutex>
 #include <optional>
 #include <string_view>
@@ -143,8 +145,8 @@ struct Plan {
 };
 
 // Reads the whole plan and checks every row, of every shard, so that all
-// shards refuse the same plan before any run.
-std::expected<Plan, Error> ReadPlan(const SweepOptions& options)
+// shards refuse the same plan before any run; on up to threads threads.
+std::expected<Plan, Error> ReadPlan(const SweepOptions& options, int threads)
 {
     const auto bytes = ReadWholeFile(options.plan);
     if (!bytes)
@@ -162,8 +164,11 @@ std::expected<Plan, Error> ReadPlan(const SweepOptions& options)
         lines.push_back(line);
         start = end + 1;
     }
+    const auto problemAt = [&](std::size_t line, const std::string& problem) {
+        return Error{options.plan, static_cast<int>(line + 1), problem};
+    };
     const auto refuse = [&](std::size_t line, const std::string& problem) {
-        return std::unexpected(Error{options.plan, static_cast<int>(line + 1), problem});
+        return std::unexpected(problemAt(line, problem));
     };
     if (lines.empty() || TrimBlanks(lines[0]).empty())
         return refuse(0, "the first line must name the fields, e.g. Slope,SatConductivity[2]");
@@ -180,25 +185,59 @@ std::expected<Plan, Error> ReadPlan(const SweepOptions& options)
         slots.push_back(*slot);
         plan.columns.push_back(SlotName(*slot));
     }
-    int number = 0;
-    for (std::size_t k = 1; k < lines.size(); ++k) {
-        if (TrimBlanks(lines[k]).empty())
-            continue;
-        ++number;
-        const auto cells = PlanCells(lines[k]);
-        if (cells.size() != slots.size())
-            return refuse(k, "holds " + std::to_string(cells.size()) + " values for " +
-                                 std::to_string(slots.size()) + " fields");
-        PlanRow row{number, {}, std::to_string(number) + ","};
-        for (std::size_t c = 0; c < cells.size(); ++c) {
-            const auto text = ReadSlotItem(slots[c], cells[c]);
-            if (!text)
-                return refuse(k, text.error().problem);
-            row.overrides.push_back(Override{slots[c], cells[c]});
-            row.prefix += CsvCell(*text) + ",";
+    // The rows' numbers skip blank lines; then the rows are checked in parts
+    // on the sweep's threads (10,000 rows took one 24 ms, a thirtieth of the
+    // sweep they start), each part to its first refusal.
+    struct Numbered {
+        std::size_t line;
+        int number;
+    };
+    std::vector<Numbered> numbered;
+    for (std::size_t k = 1; k < lines.size(); ++k)
+        if (!TrimBlanks(lines[k]).empty())
+            numbered.push_back({k, static_cast<int>(numbered.size()) + 1});
+    struct Part {
+        std::vector<PlanRow> rows;
+        std::optional<Error> refusal;
+    };
+    const auto check = [&](std::size_t from, std::size_t to, Part& part) {
+        for (std::size_t n = from; n < to; ++n) {
+            const auto [k, number] = numbered[n];
+            const auto cells = PlanCells(lines[k]);
+            if (cells.size() != slots.size()) {
+                part.refusal = problemAt(k, "holds " + std::to_string(cells.size()) + " values for " +
+                                                std::to_string(slots.size()) + " fields");
+                return;
+            }
+            PlanRow row{number, {}, std::to_string(number) + ","};
+            for (std::size_t c = 0; c < cells.size(); ++c) {
+                const auto text = ReadSlotItem(slots[c], cells[c]);
+                if (!text) {
+                    part.refusal = problemAt(k, text.error().problem);
+                    return;
+                }
+                row.overrides.push_back(Override{slots[c], cells[c]});
+                row.prefix += CsvCell(*text) + ",";
+            }
+            if (number % options.shardCount == options.shard)
+                part.rows.push_back(std::move(row));
         }
-        if (number % options.shardCount == options.shard)
-            plan.rows.push_back(std::move(row));
+    };
+    constexpr std::size_t kRowsAPart = 500;
+    const std::size_t partCount =
+        std::clamp<std::size_t>(numbered.size() / kRowsAPart, 1, static_cast<std::size_t>(threads));
+    std::vector<Part> parts(partCount);
+    {
+        std::vector<std::jthread> checkers;
+        for (std::size_t p = 0; p < partCount; ++p)
+            checkers.emplace_back(check, numbered.size() * p / partCount,
+                                  numbered.size() * (p + 1) / partCount, std::ref(parts[p]));
+    }
+    // The parts are in line order, so the first refusal is the plan's first.
+    for (Part& part : parts) {
+        if (part.refusal)
+            return std::unexpected(*part.refusal);
+        std::ranges::move(part.rows, std::back_inserter(plan.rows));
     }
     return plan;
 }
@@ -364,7 +403,8 @@ CommandResult RunSweep(const CommandContext& context)
     const auto climateLines = ReadDataFile(options->dataFile, base);
     if (!climateLines)
         return std::unexpected(climateLines.error());
-    const auto plan = ReadPlan(*options);
+    const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    const auto plan = ReadPlan(*options, options->threads > 0 ? options->threads : cores);
     if (!plan)
         return std::unexpected(plan.error());
     // A plan sets parameters only, so every run reads the same climate: it
@@ -407,7 +447,6 @@ CommandResult RunSweep(const CommandContext& context)
     }
 
     const std::size_t total = plan->rows.size();
-    const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     const int threads = static_cast<int>(std::min<std::size_t>(
         options->threads > 0 ? options->threads : cores, std::max<std::size_t>(total, 1)));
     std::vector<std::optional<RunText>> finished(total);

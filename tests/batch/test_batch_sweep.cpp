@@ -133,6 +133,11 @@ void BatchSweepTest::planRefusals_data()
                                   << "line 3: holds 1 values for 2 fields";
     QTest::newRow("two items") << QByteArray("Slope\n1\n\n2 3\n") << "line 4: Slope: the value \"2 3\"";
     QTest::newRow("no header") << QByteArray("") << "line 1: the first line must name the fields";
+    // Long plans are checked in parts at once: still the first refusal.
+    QByteArray longPlan = "Slope\n";
+    for (int row = 1; row <= 3000; ++row)
+        longPlan += row == 2900 ? "3 4\n" : row == 1700 ? "1 2\n" : "5\n";
+    QTest::newRow("long plan") << longPlan << "line 1701: Slope: the value \"1 2\"";
 }
 
 // A plan that cannot run as written is refused before any run, naming its

@@ -328,12 +328,17 @@ public:
         m_mode = *mode;
         return {};
     }
+    // A run's lines are some 4 kB, which the stream would pass on with a
+    // system call each: they are gathered to a megabyte first.
     void Write(std::string_view text)
     {
-        m_file.write(text.data(), static_cast<std::streamsize>(text.size()));
+        m_pending += text;
+        if (m_pending.size() >= kGathered)
+            Flush();
     }
     std::expected<void, Error> Finish()
     {
+        Flush();
         m_file.close();
         if (!m_file)
             return std::unexpected(Error{m_path, 0, "cannot be written"});
@@ -349,9 +354,17 @@ public:
     const std::string& Path() const { return m_path; }
 
 private:
+    void Flush()
+    {
+        m_file.write(m_pending.data(), static_cast<std::streamsize>(m_pending.size()));
+        m_pending.clear();
+    }
+
+    static constexpr std::size_t kGathered = std::size_t{1} << 20;
     std::string m_path;
     std::string m_target; // where the path's links lead
     std::string m_partial;
+    std::string m_pending;
     std::ofstream m_file;
     std::optional<std::filesystem::perms> m_mode;
     bool m_done = false;
@@ -453,12 +466,16 @@ CommandResult RunSweep(const CommandContext& context)
     std::mutex mutex;
     std::condition_variable ready;
     std::atomic<std::size_t> next{0};
+    // The writer is woken only for the run it waits for (the runs after it
+    // are mostly done by then), not once a run.
+    std::size_t awaited = 0;
     const auto work = [&] {
         for (std::size_t k; (k = next.fetch_add(1)) < total;) {
             RunText text = RunOne(parameters, *climateLines, climate, plan->rows[k]);
             const std::lock_guard lock(mutex);
             finished[k] = std::move(text);
-            ready.notify_one();
+            if (k == awaited)
+                ready.notify_one();
         }
     };
     // Its clock starts before the first run does.
@@ -472,6 +489,7 @@ CommandResult RunSweep(const CommandContext& context)
         RunText text;
         {
             std::unique_lock lock(mutex);
+            awaited = written;
             while (!ready.wait_for(lock, std::chrono::milliseconds(250),
                                    [&] { return finished[written].has_value(); }))
                 if (terminal) {

@@ -376,11 +376,22 @@ struct RunText {
     std::string failure;
 };
 
-RunText RunOne(const InputDataSet& parameters, int climateLines, const ModelClimate& climate,
-               const PlanRow& row)
+// Runs a row on the thread's own copy of the parameters, which it leaves
+// as it found it: a fresh copy of them was a sixtieth of a run.
+RunText RunOne(InputDataSet& dataSet, const InputDataSet& parameters, int climateLines,
+               const ModelClimate& climate, const PlanRow& row)
 {
+    struct Restore {
+        InputDataSet& dataSet;
+        const InputDataSet& parameters;
+        const PlanRow& row;
+        ~Restore()
+        {
+            for (const Override& o : row.overrides)
+                SlotText(dataSet, o.slot) = SlotText(parameters, o.slot);
+        }
+    } restore{dataSet, parameters, row};
     RunText text;
-    InputDataSet dataSet = parameters;
     if (auto applied = ApplyOverrides(dataSet, row.overrides); !applied) {
         // As cquilvan answers a data file it cannot take.
         text.failure = std::to_string(row.number) + "," +
@@ -470,8 +481,9 @@ CommandResult RunSweep(const CommandContext& context)
     // are mostly done by then), not once a run.
     std::size_t awaited = 0;
     const auto work = [&] {
+        InputDataSet dataSet = parameters;
         for (std::size_t k; (k = next.fetch_add(1)) < total;) {
-            RunText text = RunOne(parameters, *climateLines, climate, plan->rows[k]);
+            RunText text = RunOne(dataSet, parameters, *climateLines, climate, plan->rows[k]);
             const std::lock_guard lock(mutex);
             finished[k] = std::move(text);
             if (k == awaited)

@@ -44,6 +44,17 @@ struct Layer {
         }
         return cachedSuction;
     }
+    // The same for the piece of the curve that holds a water content: a
+    // day mostly starts in the piece the day before ended in. The pieces
+    // part the curve, so the kept one is the curve's answer wherever it
+    // holds theta.
+    mutable RetentionCurve::Piece cachedPiece{};
+    RetentionCurve::Piece PieceAt(double theta) const
+    {
+        if (!(theta >= cachedPiece.low && theta < cachedPiece.high))
+            cachedPiece = retention->PieceAt(theta);
+        return cachedPiece;
+    }
     double Conductivity(double water) const;
     // Se = (theta - theta_r) / (phi - theta_r), within [0, 1].
     double Saturation(double water) const

@@ -100,12 +100,17 @@ template <class T> T CarriedFactor(T y)
            (y2 * y2) * ((1.0 / 24 + y * (1.0 / 120)) + y2 * (1.0 / 720 + y * (1.0 / 5040)));
 }
 
-[[gnu::noinline]] double FreshSuction(const Layer& layer, CarriedPieces& pieces, std::size_t k, double theta)
+void TakePiece(const Layer& layer, CarriedPieces& pieces, std::size_t k, double theta)
 {
-    const RetentionCurve::Piece piece = layer.retention->PieceAt(theta);
+    const RetentionCurve::Piece piece = layer.PieceAt(theta);
     pieces.low[k] = piece.low;
     pieces.high[k] = piece.high;
     pieces.rate[k] = piece.slope * layer.perThickness;
+}
+
+[[gnu::noinline]] double FreshSuction(const Layer& layer, CarriedPieces& pieces, std::size_t k, double theta)
+{
+    TakePiece(layer, pieces, k, theta);
     return layer.retention->Suction(theta);
 }
 
@@ -434,8 +439,12 @@ SoilWaterSteps(const std::vector<Layer>& layers, std::vector<double>& waterOfLay
     std::array<PairConstants, 4> pairs{};
     for (std::size_t k = 0; k < N; ++k) {
         water[k] = waterOfLayers[k];
-        if constexpr (N > 1)
-            suction[k] = FreshSuction(layers[k], pieces, k, water[k] * layers[k].perThickness);
+        if constexpr (N > 1) {
+            // The day's demands asked most layers' suctions at this water
+            // already: the layer kept the answer.
+            TakePiece(layers[k], pieces, k, water[k] * layers[k].perThickness);
+            suction[k] = layers[k].Suction(water[k]);
+        }
         if (k + 1 < N) {
             perDz[k] = 2.0 / (layers[k].thickness + layers[k + 1].thickness);
             pairs[k] = MakePairConstants(layers[k], layers[k + 1]);

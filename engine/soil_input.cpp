@@ -117,19 +117,20 @@ bool ReadSoilLayers(FieldReader& reader, const InputDataSet& ds, ModelParameters
         const auto i = static_cast<std::size_t>(layer - 1);
         SoilLayer& soil = p.layers[i];
         soil.retention = RetentionCurve(tables[i].table.points, soil.porosity, p.residualWater);
-        const double defaultCapacity = soil.retention.WaterContentAt(kFieldCapacitySuction);
+        // Asked only when it is used: 60 steps of bisection on the curve.
+        const auto defaultCapacity = [&] { return soil.retention.WaterContentAt(kFieldCapacitySuction); };
         const Field capacity = LayerField(ds, &InputDataSet::FieldCapacity, layer);
         const auto capacityValue = reader.Value(capacity);
         const Range capacityRange{p.residualWater, soil.porosity, true, true, ""};
         const std::string capacityWhy = "the water content at 340 cm suction";
         if (!capacityValue) {
-            reader.WarnDefault(kFieldCapacity, capacity, defaultCapacity, "", capacityWhy);
-            soil.fieldCapacity = defaultCapacity;
+            soil.fieldCapacity = defaultCapacity();
+            reader.WarnDefault(kFieldCapacity, capacity, soil.fieldCapacity, "", capacityWhy);
         } else if (!capacityRange.Contains(*capacityValue)) {
+            soil.fieldCapacity = defaultCapacity();
             reader.Warn(kFieldCapacity, capacity.Subject() + " " + Quoted(capacity.Text()) + " is outside " +
-                                            capacityRange.Text() + ": using " + Short(defaultCapacity) +
+                                            capacityRange.Text() + ": using " + Short(soil.fieldCapacity) +
                                             " (" + capacityWhy + ")");
-            soil.fieldCapacity = defaultCapacity;
         } else {
             soil.fieldCapacity = *capacityValue;
         }

@@ -43,9 +43,13 @@ std::vector<Layer> MakeLayers(const ModelParameters& p)
         layer.fieldCapacity = soil.fieldCapacity;
         layer.fieldCapacitySuction = soil.retention.Suction(soil.fieldCapacity);
         const std::array<double, 2> suction{p.summer.suctionAtMaxRes, p.winter.suctionAtMaxRes};
-        for (std::size_t s = 0; s < 2; ++s)
-            layer.limitWater[s] =
-                std::max(p.residualWater, soil.retention.WaterContentAt(suction[s])) * soil.thickness;
+        layer.limitWater[0] =
+            std::max(p.residualWater, soil.retention.WaterContentAt(suction[0])) * soil.thickness;
+        // Mostly one suction for both seasons: the bisection is not done twice.
+        layer.limitWater[1] =
+            suction[1] == suction[0]
+                ? layer.limitWater[0]
+                : std::max(p.residualWater, soil.retention.WaterContentAt(suction[1])) * soil.thickness;
         layer.cachedWater = std::numeric_limits<double>::quiet_NaN();
         layers.push_back(layer);
     }

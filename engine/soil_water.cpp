@@ -426,9 +426,13 @@ struct AnyPower {
 // suctions stay in registers instead of being read back after every store.
 template <int N, class Power>
 [[gnu::always_inline]] inline void
-SoilWaterSteps(const std::vector<Layer>& layers, std::vector<double>& waterOfLayers, const SoilDemand& demand,
-               std::size_t season, int rootLayers, int steps, DayRecord& day, const Power& power)
+SoilWaterSteps(const std::vector<Layer>& layerList, std::vector<double>& waterOfLayers,
+               const SoilDemand& demand, std::size_t season, int rootLayers, int steps, DayRecord& day,
+               const Power& power)
 {
+    // The layers are read at every transfer; the vector's start is not
+    // fetched again each time.
+    const Layer* const layers = layerList.data();
     const Layer& top = layers[0];
     const double dt = 1.0 / steps;
     const DrainageConstants drainage = MakeDrainageConstants(layers[N - 1], dt);

@@ -13,8 +13,15 @@ double SaturationPressureKpa(double temperature)
 AirProperties ComputeAirProperties(double temperature, double vapourPressure, double airPressure,
                                    double specificHeat)
 {
+    return ComputeAirProperties(temperature, SaturationPressureKpa(temperature), vapourPressure, airPressure,
+                                specificHeat);
+}
+
+AirProperties ComputeAirProperties(double temperature, double saturationPressure, double vapourPressure,
+                                   double airPressure, double specificHeat)
+{
     AirProperties air;
-    air.saturationPressure = SaturationPressureKpa(temperature);
+    air.saturationPressure = saturationPressure;
     air.vapourCapped = vapourPressure > air.saturationPressure;
     air.vapourPressure = std::min(vapourPressure, air.saturationPressure);
     air.deficit = air.saturationPressure - air.vapourPressure;

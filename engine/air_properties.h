@@ -26,7 +26,10 @@ struct AirProperties {
 
 double SaturationPressureKpa(double temperature);
 
-// temperature degrees C, vapour pressure kPa, air pressure kPa, c_p MJ kg-1 K-1.
+// temperature degrees C, vapour pressure kPa, air pressure kPa, c_p MJ kg-1 K-1;
+// the second form takes e_s as the climate holds it.
+AirProperties ComputeAirProperties(double temperature, double saturationPressure, double vapourPressure,
+                                   double airPressure, double specificHeat);
 AirProperties ComputeAirProperties(double temperature, double vapourPressure, double airPressure,
                                    double specificHeat);
 

@@ -194,9 +194,10 @@ std::optional<ClimateSeries> ReadClimate(FieldReader& reader, const ClimateBlock
     for (std::size_t k = 0; k < climate.days.size(); ++k) {
         DayWeather& day = climate.days[k];
         day.temperature = *temperatures[k];
+        day.saturationPressure = SaturationPressureKpa(day.temperature);
         day.rain = rains[k].value_or(0.0);
         day.radiation = radiations[k].value_or(0.0);
-        day.vapour = noVapour ? 0.7 * SaturationPressureKpa(day.temperature) * 10.0 : *vapours[k];
+        day.vapour = noVapour ? 0.7 * day.saturationPressure * 10.0 : *vapours[k];
         day.wind = winds[k].value_or(2.0);
     }
     return climate;

@@ -74,6 +74,9 @@ struct DayWeather {
     double vapour = 0;      // mbar
     double temperature = 0; // degrees C
     double wind = 0;        // m s-1
+    // e_s at the temperature, kPa: taken as the climate is read, since it is
+    // the climate's alone (a sweep's runs share one climate).
+    double saturationPressure = 0;
 };
 
 struct ClimateSeries {

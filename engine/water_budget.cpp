@@ -121,8 +121,8 @@ void WaterBalanceRun::SimulateDay(const DayWeather& weather, DayRecord& day, boo
     const SeasonParameters& set = leaves.summer ? m_p.summer : m_p.winter;
     const std::size_t season = leaves.summer ? 0 : 1;
 
-    const AirProperties air =
-        ComputeAirProperties(weather.temperature, weather.vapour * 0.1, m_p.airPressure, m_p.specificHeat);
+    const AirProperties air = ComputeAirProperties(weather.temperature, weather.saturationPressure,
+                                                   weather.vapour * 0.1, m_p.airPressure, m_p.specificHeat);
     vapourCapped = air.vapourCapped;
 
     const RadiationDay radiation =

@@ -10,13 +10,6 @@ double SaturationPressureKpa(double temperature)
     return 0.6108 * std::exp(17.27 * temperature / (temperature + 237.3));
 }
 
-AirProperties ComputeAirProperties(double temperature, double vapourPressure, double airPressure,
-                                   double specificHeat)
-{
-    return ComputeAirProperties(temperature, SaturationPressureKpa(temperature), vapourPressure, airPressure,
-                                specificHeat);
-}
-
 AirProperties ComputeAirProperties(double temperature, double saturationPressure, double vapourPressure,
                                    double airPressure, double specificHeat)
 {

@@ -26,12 +26,10 @@ struct AirProperties {
 
 double SaturationPressureKpa(double temperature);
 
-// temperature degrees C, vapour pressure kPa, air pressure kPa, c_p MJ kg-1 K-1;
-// the second form takes e_s as the climate holds it.
+// temperature degrees C, e_s at it (as the climate holds it), vapour
+// pressure, air pressure kPa, c_p MJ kg-1 K-1.
 AirProperties ComputeAirProperties(double temperature, double saturationPressure, double vapourPressure,
                                    double airPressure, double specificHeat);
-AirProperties ComputeAirProperties(double temperature, double vapourPressure, double airPressure,
-                                   double specificHeat);
 
 // Penman-Monteith in resistance form, cm of water per day. availableEnergy in
 // MJ m-2 d-1, resistances in s m-1; ratio is the convective/latent

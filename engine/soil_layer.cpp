@@ -42,14 +42,14 @@ std::vector<Layer> MakeLayers(const ModelParameters& p)
         layer.retention = &soil.retention;
         layer.fieldCapacity = soil.fieldCapacity;
         layer.fieldCapacitySuction = soil.retention.Suction(soil.fieldCapacity);
-        const std::array<double, 2> suction{p.summer.suctionAtMaxRes, p.winter.suctionAtMaxRes};
-        layer.limitWater[0] =
-            std::max(p.residualWater, soil.retention.WaterContentAt(suction[0])) * soil.thickness;
+        const auto limitAt = [&](double suction) {
+            return std::max(p.residualWater, soil.retention.WaterContentAt(suction)) * soil.thickness;
+        };
+        const double summer = p.summer.suctionAtMaxRes;
+        const double winter = p.winter.suctionAtMaxRes;
+        layer.limitWater[0] = limitAt(summer);
         // Mostly one suction for both seasons: the bisection is not done twice.
-        layer.limitWater[1] =
-            suction[1] == suction[0]
-                ? layer.limitWater[0]
-                : std::max(p.residualWater, soil.retention.WaterContentAt(suction[1])) * soil.thickness;
+        layer.limitWater[1] = winter == summer ? layer.limitWater[0] : limitAt(winter);
         layer.cachedWater = std::numeric_limits<double>::quiet_NaN();
         layers.push_back(layer);
     }

@@ -428,7 +428,8 @@ CommandResult RunSweep(const CommandContext& context)
     if (!climateLines)
         return std::unexpected(climateLines.error());
     const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-    const auto plan = ReadPlan(*options, options->threads > 0 ? options->threads : cores);
+    const int threadsWanted = options->threads > 0 ? options->threads : cores;
+    const auto plan = ReadPlan(*options, threadsWanted);
     if (!plan)
         return std::unexpected(plan.error());
     // A plan sets parameters only, so every run reads the same climate: it
@@ -471,8 +472,8 @@ CommandResult RunSweep(const CommandContext& context)
     }
 
     const std::size_t total = plan->rows.size();
-    const int threads = static_cast<int>(std::min<std::size_t>(
-        options->threads > 0 ? options->threads : cores, std::max<std::size_t>(total, 1)));
+    const int threads =
+        static_cast<int>(std::min<std::size_t>(threadsWanted, std::max<std::size_t>(total, 1)));
     std::vector<std::optional<RunText>> finished(total);
     std::mutex mutex;
     std::condition_variable ready;

@@ -448,7 +448,7 @@ void EngineModelTest::penmanMonteithFao56Example18()
 {
     // FAO-56 Example 18: Rn - G 13.28 MJ m-2 d-1, e_a 1.409 kPa, D 0.589 kPa,
     // T 16.9 C, P 100.1 kPa, u2 2.078 m/s, r_s 70 s/m; ET0 3.9 mm/d.
-    AirProperties air = ComputeAirProperties(16.9, 1.409, 100.1, 1.013e-3);
+    AirProperties air = ComputeAirProperties(16.9, SaturationPressureKpa(16.9), 1.409, 100.1, 1.013e-3);
     air.deficit = 0.589;
     const double et = PenmanMonteith(air, 13.28, 208.0 / 2.078, 70.0, 1.0);
     QVERIFY2(std::fabs(et - 0.387) <= 0.002, qPrintable(QString::number(et, 'f', 5)));

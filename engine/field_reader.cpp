@@ -34,15 +34,15 @@ Range OpenLow(double low, double high, std::string unit)
 
 Field SiteField(const InputDataSet& ds, std::string InputDataSet::*member)
 {
-    return {std::string(FieldOf(member).name), &(ds.*member), 0};
+    return {FieldOf(member).name, &(ds.*member), 0};
 }
 Field LayerField(const InputDataSet& ds, LayerTexts InputDataSet::*member, int layer)
 {
-    return {std::string(FieldOf(member).name), &(ds.*member)[static_cast<std::size_t>(layer - 1)], layer};
+    return {FieldOf(member).name, &(ds.*member)[static_cast<std::size_t>(layer - 1)], layer};
 }
 Field LayerField(const InputDataSet& ds, RootTexts InputDataSet::*member, int layer)
 {
-    return {std::string(FieldOf(member).name), &(ds.*member)[static_cast<std::size_t>(layer - 1)], layer};
+    return {FieldOf(member).name, &(ds.*member)[static_cast<std::size_t>(layer - 1)], layer};
 }
 
 void FieldReader::Fail(int code, std::string text)
@@ -57,9 +57,28 @@ void FieldReader::Warn(int code, std::string text)
         m_diagnostics.Warn(code, m_place + text);
 }
 
-std::optional<double> FieldReader::Value(const Field& field) const
+std::optional<double> NumberMemo::Number(const std::string& text)
 {
-    return StrictNumber(field.Text());
+    const auto where = reinterpret_cast<std::uintptr_t>(&text);
+    // A data set's texts lie side by side, so their places part them well.
+    const std::size_t home = where / sizeof(std::string) % kEntries;
+    for (std::size_t probe = 0; probe < 8; ++probe) {
+        Entry& entry = m_entries[(home + probe) % kEntries];
+        if (entry.where == where && entry.text == text)
+            return entry.value;
+        if (entry.where == where || entry.where == 0) {
+            entry = {where, text, StrictNumber(text)};
+            return entry.value;
+        }
+    }
+    Entry& entry = m_entries[home];
+    entry = {where, text, StrictNumber(text)};
+    return entry.value;
+}
+
+std::optional<double> FieldReader::Number(const std::string& text) const
+{
+    return m_numbers ? m_numbers->Number(text) : StrictNumber(text);
 }
 
 std::string FieldReader::MissingText(const Field& field) const
@@ -129,12 +148,14 @@ std::array<double, 2> SeasonPair(FieldReader& reader, int code, const Field& sum
     const auto summerValue = reader.Value(summer);
     const auto winterValue = reader.Value(winter);
     if (!summerValue && winterValue) {
-        reader.Warn(code, reader.MissingText(summer) + ": using " + winter.name + " " + Short(*winterValue));
+        reader.Warn(code, reader.MissingText(summer) + ": using " + std::string(winter.name) + " " +
+                              Short(*winterValue));
         const double v = reader.Real(code, winter, range, fallback);
         return {v, v};
     }
     if (summerValue && !winterValue) {
-        reader.Warn(code, reader.MissingText(winter) + ": using " + summer.name + " " + Short(*summerValue));
+        reader.Warn(code, reader.MissingText(winter) + ": using " + std::string(summer.name) + " " +
+                              Short(*summerValue));
         const double v = reader.Real(code, summer, range, fallback);
         return {v, v};
     }

@@ -5,6 +5,7 @@
 #include "diagnostics.h"
 
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -79,11 +80,14 @@ Range OpenLow(double low, double high, std::string unit = "");
 
 // A field as the messages name it: "layer 2 Porosity" or "AirPressure".
 struct Field {
-    std::string name;
+    std::string_view name; // the field registry's
     const std::string* text;
     int layer = 0;
 
-    std::string Subject() const { return (layer ? "layer " + std::to_string(layer) + " " : "") + name; }
+    std::string Subject() const
+    {
+        return (layer ? "layer " + std::to_string(layer) + " " : "") + std::string(name);
+    }
     std::string_view Text() const { return *text; }
 };
 
@@ -92,12 +96,34 @@ Field SiteField(const InputDataSet& ds, std::string InputDataSet::*member);
 Field LayerField(const InputDataSet& ds, LayerTexts InputDataSet::*member, int layer);
 Field LayerField(const InputDataSet& ds, RootTexts InputDataSet::*member, int layer);
 
+// The numbers of a data set's texts, kept for the next run on the same
+// data set: a sweep's rows change a few of its hundred fields, and reading
+// them all again was a fortieth of a run. An entry is found by where its
+// text lives and used only while that text is the same, so a text changed
+// or moved is read afresh.
+class NumberMemo {
+public:
+    std::optional<double> Number(const std::string& text);
+
+private:
+    struct Entry {
+        std::uintptr_t where = 0;
+        std::string text;
+        std::optional<double> value;
+    };
+    static constexpr std::size_t kEntries = 512;
+    std::array<Entry, kEntries> m_entries;
+};
+
 // Reads fields with the policy of defaults and ranges. The first fatal
 // problem is kept and later ones are not looked at: the user fixes one thing
 // at a time, and every later value may depend on the one refused.
 class FieldReader {
 public:
-    explicit FieldReader(Diagnostics& diagnostics) : m_diagnostics(diagnostics) {}
+    explicit FieldReader(Diagnostics& diagnostics, NumberMemo* numbers = nullptr)
+        : m_diagnostics(diagnostics), m_numbers(numbers)
+    {
+    }
 
     bool Failed() const { return m_failure.has_value(); }
     const EngineFailure& Failure() const { return *m_failure; }
@@ -109,7 +135,9 @@ public:
     // so that a message about one of several years says which one.
     void SetPlace(std::string place) { m_place = std::move(place); }
 
-    std::optional<double> Value(const Field& field) const;
+    std::optional<double> Value(const Field& field) const { return Number(*field.text); }
+    // A text of the data set read as StrictNumber reads it.
+    std::optional<double> Number(const std::string& text) const;
 
     // Why a value counts as missing, for the warning.
     std::string MissingText(const Field& field) const;
@@ -131,6 +159,7 @@ public:
 
 private:
     Diagnostics& m_diagnostics;
+    NumberMemo* m_numbers;
     std::optional<EngineFailure> m_failure;
     std::string m_place;
 };

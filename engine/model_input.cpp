@@ -148,10 +148,10 @@ bool ReadSeasons(FieldReader& reader, const InputDataSet& ds, ModelParameters& p
             reader.WarnDefault(kPotentialAtMaxRes, winter, 15, "bar");
         } else if (!s) {
             reader.Warn(kPotentialAtMaxRes,
-                        reader.MissingText(summer) + ": using " + winter.name + " " + Short(*w));
+                        reader.MissingText(summer) + ": using " + std::string(winter.name) + " " + Short(*w));
         } else if (!w) {
             reader.Warn(kPotentialAtMaxRes,
-                        reader.MissingText(winter) + ": using " + summer.name + " " + Short(*s));
+                        reader.MissingText(winter) + ": using " + std::string(summer.name) + " " + Short(*s));
         }
         potential = {std::fabs(s.value_or(w.value_or(15.0))), std::fabs(w.value_or(s.value_or(15.0)))};
     }
@@ -313,10 +313,12 @@ ModelClimate ReadModelClimate(const InputDataSet& dataSet, int climateLineCount,
     return climate;
 }
 
-std::expected<std::vector<ModelInput>, EngineFailure>
-ReadModelYears(const InputDataSet& dataSet, const ModelClimate& climate, Diagnostics& diagnostics)
+std::expected<std::vector<ModelInput>, EngineFailure> ReadModelYears(const InputDataSet& dataSet,
+                                                                     const ModelClimate& climate,
+                                                                     Diagnostics& diagnostics,
+                                                                     NumberMemo* numbers)
 {
-    FieldReader reader(diagnostics);
+    FieldReader reader(diagnostics, numbers);
     ModelParameters p;
     if (!ReadParameters(reader, dataSet, p))
         return std::unexpected(reader.Failure());

@@ -114,6 +114,8 @@ ReadModelYears(const InputDataSet& dataSet, int climateLineCount, Diagnostics& d
 // The climate blocks as the model reads them, read once for many runs that
 // change only parameters (a sweep's rows): the years up to the first block
 // that could not be read, that block's failure, and the count of blocks.
+class NumberMemo;
+
 struct ModelClimate {
     std::vector<ClimateSeries> years;
     std::optional<EngineFailure> failure;
@@ -123,9 +125,12 @@ ModelClimate ReadModelClimate(const InputDataSet& dataSet, int climateLineCount,
 
 // ReadModelYears with the climate read before: the same years, or the same
 // failure, as from the data set itself. The climate's warnings are the ones
-// ReadModelClimate gave.
-std::expected<std::vector<ModelInput>, EngineFailure>
-ReadModelYears(const InputDataSet& dataSet, const ModelClimate& climate, Diagnostics& diagnostics);
+// ReadModelClimate gave. numbers, if given, keeps the parameters' numbers
+// for the next call on the same data set.
+std::expected<std::vector<ModelInput>, EngineFailure> ReadModelYears(const InputDataSet& dataSet,
+                                                                     const ModelClimate& climate,
+                                                                     Diagnostics& diagnostics,
+                                                                     NumberMemo* numbers = nullptr);
 
 // The first year alone: the parameters and climate block 1.
 std::expected<ModelInput, EngineFailure> ReadModelInput(const InputDataSet& dataSet, int climateLineCount,

@@ -13,7 +13,7 @@ std::expected<Simulation, EngineFailure> SimulateDataSet(const InputDataSet& dat
                                                          Diagnostics& diagnostics,
                                                          const SimulationOptions& options)
 {
-    auto inputs = options.climate ? ReadModelYears(dataSet, *options.climate, diagnostics)
+    auto inputs = options.climate ? ReadModelYears(dataSet, *options.climate, diagnostics, options.numbers)
                                   : ReadModelYears(dataSet, climateLineCount, diagnostics);
     if (!inputs)
         return std::unexpected(inputs.error());

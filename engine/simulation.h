@@ -19,6 +19,7 @@ namespace quilvan {
 // simulate at once (each with its own data set or sharing a const one).
 
 struct ModelClimate;
+class NumberMemo;
 
 struct SimulationOptions {
     std::optional<int> startYear; // the year of the labels when the climate title has none
@@ -26,6 +27,9 @@ struct SimulationOptions {
     // The data set's climate read before (ReadModelClimate), for runs that
     // change only parameters; it must outlive the call.
     const ModelClimate* climate = nullptr;
+    // With the climate: the numbers of the parameters an earlier run on this
+    // data set read (one memo a thread), or none.
+    NumberMemo* numbers = nullptr;
 };
 
 // One simulated year, with everything its 261 output lines hold: the labels

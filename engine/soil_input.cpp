@@ -25,7 +25,7 @@ LayerTable ReadRetentionTable(FieldReader& reader, const InputDataSet& dataSet, 
     for (int j = 0; j < pairCount; ++j) {
         const auto slot = static_cast<std::size_t>(j);
         pairs.push_back(
-            {StrictNumber(dataSet.SoilWater[slot][i]), StrictNumber(dataSet.SoilWaterPotential[slot][i])});
+            {reader.Number(dataSet.SoilWater[slot][i]), reader.Number(dataSet.SoilWaterPotential[slot][i])});
     }
     LayerTable result{CleanRetentionTable(pairs), 0};
     const auto& table = result.table;

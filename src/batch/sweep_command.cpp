@@ -4,6 +4,7 @@
 #include "common/file_io.h"
 #include "common/text.h"
 #include "data/data_file.h"
+#include "field_reader.h"
 #include "model_input.h"
 #include "simulation.h"
 
@@ -21,6 +22,7 @@
 #include <functional>
 #include <iostream>
 #include <iterator>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string_view>
@@ -379,7 +381,7 @@ struct RunText {
 // Runs a row on the thread's own copy of the parameters, which it leaves
 // as it found it: a fresh copy of them was a sixtieth of a run.
 RunText RunOne(InputDataSet& dataSet, const InputDataSet& parameters, int climateLines,
-               const ModelClimate& climate, const PlanRow& row)
+               const ModelClimate& climate, NumberMemo& numbers, const PlanRow& row)
 {
     struct Restore {
         InputDataSet& dataSet;
@@ -402,6 +404,7 @@ RunText RunOne(InputDataSet& dataSet, const InputDataSet& parameters, int climat
     Diagnostics diagnostics;
     SimulationOptions simulationOptions;
     simulationOptions.climate = &climate;
+    simulationOptions.numbers = &numbers;
     const auto simulation = SimulateDataSet(dataSet, climateLines, diagnostics, simulationOptions);
     if (!simulation) {
         text.failure = std::to_string(row.number) + "," +
@@ -483,8 +486,9 @@ CommandResult RunSweep(const CommandContext& context)
     std::size_t awaited = 0;
     const auto work = [&] {
         InputDataSet dataSet = parameters;
+        const auto numbers = std::make_unique<NumberMemo>();
         for (std::size_t k; (k = next.fetch_add(1)) < total;) {
-            RunText text = RunOne(dataSet, parameters, *climateLines, climate, plan->rows[k]);
+            RunText text = RunOne(dataSet, parameters, *climateLines, climate, *numbers, plan->rows[k]);
             const std::lock_guard lock(mutex);
             finished[k] = std::move(text);
             if (k == awaited)

@@ -5,6 +5,7 @@
 
 #include "air_properties.h"
 #include "budget_file.h"
+#include "field_reader.h"
 #include "model_input.h"
 
 #include "budget/engine_output.h"
@@ -153,6 +154,7 @@ class EngineInputTest : public QObject {
 private slots:
     void strictNumber_data();
     void strictNumber();
+    void numberMemoFollowsTheTexts();
     void everyOptionalFieldMissing();
     void refusedValues_data();
     void refusedValues();
@@ -201,6 +203,38 @@ void EngineInputTest::strictNumber()
     QCOMPARE(number.has_value(), present);
     if (present)
         QCOMPARE(*number, value);
+}
+
+// A memo answers as StrictNumber does for texts changed in place between
+// readings, and for more texts than it has entries (which push each other out).
+void EngineInputTest::numberMemoFollowsTheTexts()
+{
+    NumberMemo memo;
+    Diagnostics diagnostics;
+    FieldReader reader(diagnostics, &memo);
+    const auto readAll = [&](const std::vector<std::string>& texts) {
+        for (const std::string& text : texts) {
+            const auto expected = StrictNumber(text);
+            QCOMPARE(reader.Number(text), expected);
+            QCOMPARE(reader.Number(text), expected);
+        }
+    };
+    // As many texts as a data set has, changed in place between the rounds.
+    std::vector<std::string> texts;
+    for (int k = 0; k < 300; ++k)
+        texts.push_back(std::to_string(k) + ".5");
+    for (int round = 0; round < 4; ++round) {
+        for (std::size_t k = round; k < texts.size(); k += 7)
+            texts[k] = round == 1   ? "n/a"
+                       : round == 2 ? " 1e999 "
+                                    : std::to_string(k * 3) + ".25000000000000000000000001";
+        readAll(texts);
+    }
+    std::vector<std::string> many;
+    for (int k = 0; k < 2000; ++k)
+        many.push_back(std::to_string(k) + "e-3");
+    readAll(many);
+    readAll(texts);
 }
 
 void EngineInputTest::everyOptionalFieldMissing()

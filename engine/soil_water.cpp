@@ -454,10 +454,11 @@ SoilWaterSteps(const std::vector<Layer>& layerList, std::vector<double>& waterOf
             pairs[k] = MakePairConstants(layers[k], layers[k + 1]);
         }
     }
-    std::array<double, 2> uptake{0, 0};
-    std::array<double, 4> flux{0, 0, 0, 0};
-    double infiltration = 0;
-    double evaporated = 0;
+    // Sums kept in pairs, so that the loop holds them in registers: the
+    // water that entered and evaporated, and the roots' uptakes.
+    Lanes surface{0, 0};
+    Lanes uptake{0, 0};
+    std::array<Lanes, 2> flux{}; // across interfaces 1 and 2, 3 and 4
     double drained = 0;
     double waiting = 0; // P_s: water on the surface, which lasts the day
     // What a sub-step may take, taken once: the same products every sub-step.
@@ -477,12 +478,11 @@ SoilWaterSteps(const std::vector<Layer>& layerList, std::vector<double>& waterOf
         std::array<double, 2> before{};
         before[0] = water[0];
         water[0] += entering;
-        infiltration += entering;
         waiting -= entering;
 
         const double e = std::min(evaporation, std::max(0.0, water[0] - residualWater));
         water[0] -= e;
-        evaporated += e;
+        surface += Both(entering, e);
         std::array<double, 2> taken{0, 0};
         for (std::size_t k = 0; k < 2 && k < N; ++k) {
             if (static_cast<int>(k) >= rootLayers)
@@ -491,9 +491,9 @@ SoilWaterSteps(const std::vector<Layer>& layerList, std::vector<double>& waterOf
                 before[k] = water[k];
             const double u = std::min(uptakeRate[k], std::max(0.0, water[k] - limitWater[k]));
             water[k] -= u;
-            uptake[k] += u;
             taken[k] = u;
         }
+        uptake += Both(taken[0], taken[1]);
         if constexpr (N > 1) {
             if (rootLayers > 1) {
                 // Carried by the amounts the sinks took rather than by the
@@ -509,6 +509,7 @@ SoilWaterSteps(const std::vector<Layer>& layerList, std::vector<double>& waterOf
                 suction[0] = CarrySuction(top, pieces, 0, suction[0], water[0], water[0] - before[0]);
         }
 
+        std::array<double, 4> moved{};
 #pragma GCC unroll 4
         for (std::size_t k = 0; k + 1 < N; ++k) {
             const Transfer t = InterfaceTransfer(layers[k], layers[k + 1], pairs[k], water[k], water[k + 1],
@@ -517,8 +518,12 @@ SoilWaterSteps(const std::vector<Layer>& layerList, std::vector<double>& waterOf
             water[k + 1] += t.amount;
             suction[k] = t.suctionA;
             suction[k + 1] = t.suctionB;
-            flux[k] += t.amount;
+            moved[k] = t.amount;
         }
+        if constexpr (N > 1)
+            flux[0] += Both(moved[0], moved[1]);
+        if constexpr (N > 3)
+            flux[1] += Both(moved[2], moved[3]);
 
         const Layer& bottom = layers[N - 1];
         const double out = FreeDrainage(bottom, drainage, water[N - 1], power);
@@ -532,12 +537,12 @@ SoilWaterSteps(const std::vector<Layer>& layerList, std::vector<double>& waterOf
     for (std::size_t k = 0; k < N; ++k)
         waterOfLayers[k] = water[k];
     day.subSteps = steps;
-    day.infiltration = infiltration;
+    day.infiltration = Upper(surface);
     // What could not enter the soil during the whole day runs off that day.
     day.runoff = waiting;
-    day.soilEvap = evaporated;
-    day.uptake = uptake;
-    day.interfaceFlux = flux;
+    day.soilEvap = Lower(surface);
+    day.uptake = {Upper(uptake), Lower(uptake)};
+    day.interfaceFlux = {Upper(flux[0]), Lower(flux[0]), Upper(flux[1]), Lower(flux[1])};
     day.drainage = drained;
 }
 

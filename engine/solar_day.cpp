@@ -223,16 +223,24 @@ BeamRatioTable::BeamRatioTable(double latitudeDegrees, double slopeDegrees, doub
 
 BeamRatioTable::Year& BeamRatioTable::YearOf(int yearLength)
 {
+    // Each day asks twice, and a run's days are mostly of one year length.
+    if (m_lastYear < m_years.size() && m_years[m_lastYear].length == yearLength)
+        return m_years[m_lastYear];
     auto year =
         std::find_if(m_years.begin(), m_years.end(), [&](const Year& y) { return y.length == yearLength; });
-    if (year != m_years.end())
-        return *year;
+    if (year == m_years.end())
+        year = m_years.insert(m_years.end(), NewYear(yearLength));
+    m_lastYear = static_cast<std::size_t>(year - m_years.begin());
+    return *year;
+}
+
+BeamRatioTable::Year BeamRatioTable::NewYear(int yearLength)
+{
     const auto days = static_cast<std::size_t>(yearLength) + 1;
     SolarDay unknown;
     unknown.extraterrestrial = std::numeric_limits<double>::quiet_NaN();
-    return m_years.emplace_back(Year{yearLength,
-                                     std::vector<double>(days, std::numeric_limits<double>::quiet_NaN()),
-                                     std::vector<SolarDay>(days, unknown), std::vector<SunTerms>(days)});
+    return Year{yearLength, std::vector<double>(days, std::numeric_limits<double>::quiet_NaN()),
+                std::vector<SolarDay>(days, unknown), std::vector<SunTerms>(days)};
 }
 
 const SolarDay& BeamRatioTable::Sun(int dayOfYear, int yearLength)

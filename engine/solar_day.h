@@ -91,6 +91,7 @@ private:
         std::vector<SunTerms> terms; // by day of year
     };
     Year& YearOf(int yearLength);
+    static Year NewYear(int yearLength);
     double m_latitude;
     double m_slopeDegrees;
     double m_aspect;
@@ -98,7 +99,8 @@ private:
     double m_azimuth; // rad
     SlopeTerms m_slopeTerms;
     std::vector<Year> m_years;
-    SolarDay m_outside; // a day beyond the year's length, not kept
+    std::size_t m_lastYear = 0; // the one YearOf gave last
+    SolarDay m_outside;         // a day beyond the year's length, not kept
 };
 
 // The table of the site this thread ran last, made anew for another site.

@@ -264,10 +264,13 @@ public:
     {
     }
 
+    // done may come late from a thread that counted before another showed more.
     void Show(std::size_t done)
     {
         if (m_total == 0)
             return;
+        done = std::max(done, m_done);
+        m_done = done;
         const double seconds = std::chrono::duration<double>(Clock::now() - m_start).count();
         const double rate = seconds > 0 ? static_cast<double>(done) / seconds : 0;
         const std::string left = rate > 0 ? Duration(static_cast<double>(m_total - done) / rate) : "?";
@@ -301,6 +304,7 @@ private:
     Clock::time_point m_start;
     Clock::time_point m_drawn{};
     std::size_t m_shownTenth = 0;
+    std::size_t m_done = 0;
 };
 
 // A file of OUTDIR written as the runs finish and put in place only once
@@ -478,51 +482,69 @@ CommandResult RunSweep(const CommandContext& context)
     const int threads =
         static_cast<int>(std::min<std::size_t>(threadsWanted, std::max<std::size_t>(total, 1)));
     std::vector<std::optional<RunText>> finished(total);
-    std::mutex mutex;
-    std::condition_variable ready;
+    std::mutex mutex; // over finished, written and writing
+    std::condition_variable allWritten;
     std::atomic<std::size_t> next{0};
-    // The writer is woken only for the run it waits for (the runs after it
-    // are mostly done by then), not once a run.
-    std::size_t awaited = 0;
+    std::size_t written = 0;
+    bool writing = false;
+    std::size_t failed = 0;
+    // Its clock starts before the first run does.
+    const bool terminal = &context.err == &std::cerr && isatty(STDERR_FILENO);
+    Progress progress(context.err, total, terminal);
+    std::mutex progressMutex;
+    // The thread that finishes the run next in row order writes it, and the
+    // finished runs after it: a writer thread of its own was woken for
+    // nearly every run, each time taking a core from the runs.
+    const auto writeInOrder = [&](std::unique_lock<std::mutex>& lock) {
+        writing = true;
+        while (written < total && finished[written]) {
+            RunText text = std::move(*finished[written]);
+            finished[written].reset();
+            const std::size_t done = ++written;
+            lock.unlock();
+            results.Write(text.results);
+            if (!text.failure.empty()) {
+                failures.Write(text.failure);
+                ++failed;
+            }
+            {
+                const std::lock_guard shown(progressMutex);
+                progress.Show(done);
+            }
+            lock.lock();
+        }
+        writing = false;
+        if (written == total)
+            allWritten.notify_one();
+    };
     const auto work = [&] {
         InputDataSet dataSet = parameters;
         const auto numbers = std::make_unique<NumberMemo>();
         for (std::size_t k; (k = next.fetch_add(1)) < total;) {
             RunText text = RunOne(dataSet, parameters, *climateLines, climate, *numbers, plan->rows[k]);
-            const std::lock_guard lock(mutex);
+            std::unique_lock lock(mutex);
             finished[k] = std::move(text);
-            if (k == awaited)
-                ready.notify_one();
+            if (!writing && k == written)
+                writeInOrder(lock);
         }
     };
-    // Its clock starts before the first run does.
-    const bool terminal = &context.err == &std::cerr && isatty(STDERR_FILENO);
-    Progress progress(context.err, total, terminal);
     std::vector<std::jthread> pool;
     for (int t = 0; t < threads; ++t)
         pool.emplace_back(work);
-    std::size_t failed = 0;
-    for (std::size_t written = 0; written < total; ++written) {
-        RunText text;
-        {
-            std::unique_lock lock(mutex);
-            awaited = written;
-            while (!ready.wait_for(lock, std::chrono::milliseconds(250),
-                                   [&] { return finished[written].has_value(); }))
-                if (terminal) {
-                    lock.unlock();
-                    progress.Show(written);
-                    lock.lock();
+    {
+        // A terminal's bar goes on counting the time left while a long run
+        // holds up the rows after it.
+        std::unique_lock lock(mutex);
+        while (!allWritten.wait_for(lock, std::chrono::milliseconds(250), [&] { return written == total; }))
+            if (terminal) {
+                const std::size_t done = written;
+                lock.unlock();
+                {
+                    const std::lock_guard shown(progressMutex);
+                    progress.Show(done);
                 }
-            text = std::move(*finished[written]);
-            finished[written].reset();
-        }
-        results.Write(text.results);
-        if (!text.failure.empty()) {
-            failures.Write(text.failure);
-            ++failed;
-        }
-        progress.Show(written + 1);
+                lock.lock();
+            }
     }
     pool.clear();
     if (auto done = results.Finish(); !done)

@@ -15,6 +15,20 @@ constexpr double kDegree = kPi / 180.0;
 constexpr int kHourAngleSteps = 288;
 constexpr double kMaxBeamRatio = 5.0;
 
+// The hour angle of midpoint k (1-based) of the grid from -ws to ws in steps of h.
+double Midpoint(int k, double sunset, double h)
+{
+    return -sunset + (k - 0.5) * h;
+}
+
+// The shape of the run of midpoints first..last of the grid.
+RunShape ShapeOfRun(int first, int last, double sunset, double h, double perHalfStep)
+{
+    const int m = last - first + 1;
+    const double middle = 0.5 * (Midpoint(first, sunset, h) + Midpoint(last, sunset, h));
+    return {std::sin(0.5 * m * h) * perHalfStep, std::cos(middle), std::sin(middle)};
+}
+
 // The sum over the midpoints w_k = -ws + (k - 1/2) h, h = 2 ws / n, k = 1..n,
 // of max(0, p + q cos w_k + r sin w_k), in closed form. f = p + R cos(w - phi)
 // is positive on one arc of the circle, which meets [-ws, ws] in at most two
@@ -33,28 +47,27 @@ double PositiveMidpointSum(double p, double q, double r, const SunTerms& grid)
     const double h = grid.step;
     if (!(h > 0))
         return n * std::max(0.0, p + q); // every midpoint at noon
-    const auto omega = [&](int k) { return -sunset + (k - 0.5) * h; };
     const auto f = [&](int k) {
-        const double w = omega(k);
+        const double w = Midpoint(k, sunset, h);
         return p + q * std::cos(w) + r * std::sin(w);
     };
-    const double perHalfStep = grid.perHalfStep;
     // Sum of f over midpoints first..last.
     const auto run = [&](int first, int last) {
         if (first > last)
             return 0.0;
         const int m = last - first + 1;
-        const double middle = 0.5 * (omega(first) + omega(last));
-        const double kernel = std::sin(0.5 * m * h) * perHalfStep;
-        return m * p + kernel * (q * std::cos(middle) + r * std::sin(middle));
+        const RunShape shape = m == n ? grid.wholeDay : ShapeOfRun(first, last, sunset, h, grid.perHalfStep);
+        return m * p + shape.kernel * (q * shape.cosMiddle + r * shape.sinMiddle);
     };
     const double amplitude = std::hypot(q, r);
     if (p >= amplitude)
         return run(1, n);
     if (p <= -amplitude)
         return 0;
-    // f > 0 where |w - phi| < delta, phi in [0, pi] as r >= 0.
-    const double phi = std::atan2(r, q);
+    // f > 0 where |w - phi| < delta, phi in [0, pi] as r >= 0. phi places
+    // the roots only, and a root near a midpoint is settled by f below, so
+    // an arc tangent costing half of atan2 does as well.
+    const double phi = q > 0 ? std::atan(r / q) : q < 0 ? kPi - std::atan(r / -q) : kPi / 2;
     const double delta = std::acos(-p / amplitude);
     // The first midpoint after x and the last one before it, by their index.
     const auto firstAfter = [&](double x) {
@@ -146,6 +159,7 @@ SunTerms SunTermsOf(const SolarDay& day)
     terms.sunset = day.sunsetAngle;
     terms.step = 2.0 * day.sunsetAngle / kHourAngleSteps;
     terms.perHalfStep = 1.0 / std::sin(0.5 * terms.step);
+    terms.wholeDay = ShapeOfRun(1, kHourAngleSteps, terms.sunset, terms.step, terms.perHalfStep);
     // cos(theta_z) = a + b cos(w)
     terms.horizontal =
         PositiveMidpointSum(terms.sinDelta * terms.sinPhi, terms.cosDelta * terms.cosPhi, 0, terms);

@@ -38,9 +38,18 @@ double DiffuseFraction(double clearnessIndex, double sunsetAngle);
 double TiltFactor(const SolarDay& day, double slopeDegrees, double aspectDegrees, double albedo,
                   double globalRadiation);
 
+// A run of hour-angle midpoints summed in closed form: the Dirichlet kernel
+// of its length and the direction of its middle.
+struct RunShape {
+    double kernel = 0;
+    double cosMiddle = 1;
+    double sinMiddle = 0;
+};
+
 // What a day's beam ratio needs of the sun alone, at any slope: the sines
-// and cosines of declination and latitude, the hour-angle grid, and the
-// horizontal sum. A table keeps it, so that a slope asks only for its own.
+// and cosines of declination and latitude, the hour-angle grid, the
+// horizontal sum and the whole day's run (which a slope that sees the sun
+// all day sums over). A table keeps it, so that a slope asks only for its own.
 struct SunTerms {
     double sinDelta = 0;
     double cosDelta = 1;
@@ -50,6 +59,7 @@ struct SunTerms {
     double step = 0;                                              // between hour-angle midpoints
     double perHalfStep = 0;                                       // 1 / sin(step / 2)
     double horizontal = std::numeric_limits<double>::quiet_NaN(); // NaN until taken
+    RunShape wholeDay;
 };
 
 struct SlopeTerms {

@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <type_traits>
+#include <variant>
+#include <vector>
 
 namespace quilvan {
 
@@ -134,14 +136,43 @@ const DataField& FieldNamed(std::string_view name)
     return *found;
 }
 
+namespace {
+
+// Where a member lies in a data set; the members of one data set do not overlap.
+std::ptrdiff_t OffsetOf(const FieldMember& member)
+{
+    static const InputDataSet probe;
+    return std::visit(
+        [](auto pointer) {
+            return reinterpret_cast<const char*>(&(probe.*pointer)) - reinterpret_cast<const char*>(&probe);
+        },
+        member);
+}
+
+} // namespace
+
 const DataField& FieldOf(const FieldMember& member)
 {
-    const auto found = std::ranges::find(kFields, member, &DataField::member);
-    if (found == kFields.end()) {
+    // The engine names some eighty fields a run: by their place, not by
+    // comparing with each field before them.
+    struct Place {
+        std::ptrdiff_t offset;
+        const DataField* field;
+    };
+    static const std::vector<Place> places = [] {
+        std::vector<Place> sorted;
+        for (const DataField& field : kFields)
+            sorted.push_back({OffsetOf(field.member), &field});
+        std::ranges::sort(sorted, {}, &Place::offset);
+        return sorted;
+    }();
+    const std::ptrdiff_t offset = OffsetOf(member);
+    const auto found = std::ranges::lower_bound(places, offset, {}, &Place::offset);
+    if (found == places.end() || found->offset != offset) {
         std::fprintf(stderr, "a data set member that is no field was asked for by name\n");
         std::abort();
     }
-    return *found;
+    return *found->field;
 }
 
 std::string& SlotText(InputDataSet& dataSet, const FieldSlot& slot)

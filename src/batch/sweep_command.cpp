@@ -271,17 +271,21 @@ public:
             return;
         done = std::max(done, m_done);
         m_done = done;
-        const double seconds = std::chrono::duration<double>(Clock::now() - m_start).count();
+        // Asked after every run: the figures are made only when shown, and a
+        // terminal's bar at most ten times a second (thousands of runs a
+        // second would otherwise keep the terminal busy).
+        const auto now = Clock::now();
+        const std::size_t tenth = done * 10 / m_total;
+        if (m_terminal ? done < m_total && now - m_drawn < std::chrono::milliseconds(100)
+                       : tenth <= m_shownTenth)
+            return;
+        const double seconds = std::chrono::duration<double>(now - m_start).count();
         const double rate = seconds > 0 ? static_cast<double>(done) / seconds : 0;
         const std::string left = rate > 0 ? Duration(static_cast<double>(m_total - done) / rate) : "?";
         char figures[96];
         std::snprintf(figures, sizeof figures, "%zu/%zu runs, %.0f runs/s, %s left", done, m_total, rate,
                       left.c_str());
         if (m_terminal) {
-            // Thousands of runs a second would otherwise keep the terminal busy.
-            const auto now = Clock::now();
-            if (done < m_total && now - m_drawn < std::chrono::milliseconds(100))
-                return;
             m_drawn = now;
             constexpr std::size_t kWidth = 30;
             const std::size_t filled = done * kWidth / m_total;
@@ -289,12 +293,8 @@ public:
                   << "   " << (done == m_total ? "\n" : "") << std::flush;
             return;
         }
-        const std::size_t tenth = done * 10 / m_total;
-        if (tenth > m_shownTenth) {
-            m_shownTenth = tenth;
-            m_err << "quilvan-batch: sweep: " << done * 100 / m_total << " %: " << figures << '\n'
-                  << std::flush;
-        }
+        m_shownTenth = tenth;
+        m_err << "quilvan-batch: sweep: " << done * 100 / m_total << " %: " << figures << '\n' << std::flush;
     }
 
 private:

@@ -56,8 +56,12 @@ EnergyDay PartitionEnergy(const EnergySite& site, double rxu, double leafArea, d
     const double aerodynamic = 100.0 * rxu / wind;
     const double boundary = 100.0 * std::sqrt(site.leafLength / wind);
     const double cover = site.canopyCover;
-    const double toSoil =
-        leafArea > 0 ? (1.0 - cover) + cover * std::exp(-kExtinction * leafArea / cover) : 1.0;
+    if (leafArea != site.lastLeafArea) {
+        site.lastLeafArea = leafArea;
+        site.lastSoilShare =
+            leafArea > 0 ? (1.0 - cover) + cover * std::exp(-kExtinction * leafArea / cover) : 1.0;
+    }
+    const double toSoil = site.lastSoilShare;
     const std::size_t hemisphere = site.latitude >= 0 ? 0 : 1;
     const double soilHeat =
         kLangley *

@@ -2,6 +2,8 @@
 
 #include "model_input.h"
 
+#include <limits>
+
 namespace quilvan {
 
 // What the resistances and the split of the energy read.
@@ -11,6 +13,10 @@ struct EnergySite {
     double soilHeatMean = 0;  // G_0, ly d-1
     double soilHeatAmplitude = 0;
     double latitude = 40; // degrees
+    // The soil's share by Beer's law at the leaf area asked last: the leaf
+    // area stays the same through most of the year. A run's own site only.
+    mutable double lastLeafArea = std::numeric_limits<double>::quiet_NaN();
+    mutable double lastSoilShare = 1;
 
     static EnergySite Of(const ModelParameters& p);
 };

@@ -17,14 +17,21 @@ LeafCalendar LeafCalendar::Of(const ModelParameters& p)
             p.leafFallEnd, p.leafAreaMin, p.leafAreaMax,  p.canopyCover};
 }
 
-LeafDay SeasonAndLeafArea(const LeafCalendar& c, int dayOfYear, int yearLength)
+LeafYear LeafYear::Of(const LeafCalendar& c, int yearLength)
+{
+    return {yearLength, CMod(c.summerEnd - c.summerStart, yearLength),
+            CMod(c.leafOutEnd - c.leafOutStart, yearLength), CMod(c.leafFallStart - c.leafOutEnd, yearLength),
+            CMod(c.leafFallEnd - c.leafFallStart, yearLength)};
+}
+
+LeafDay SeasonAndLeafArea(const LeafCalendar& c, const LeafYear& year, int dayOfYear)
 {
     LeafDay day;
-    day.summer = CMod(dayOfYear - c.summerStart, yearLength) <= CMod(c.summerEnd - c.summerStart, yearLength);
-    const int l1 = CMod(c.leafOutEnd - c.leafOutStart, yearLength);
-    const int l2 = CMod(c.leafFallStart - c.leafOutEnd, yearLength);
-    const int l3 = CMod(c.leafFallEnd - c.leafFallStart, yearLength);
-    const int t = CMod(dayOfYear - c.leafOutStart, yearLength);
+    day.summer = CMod(dayOfYear - c.summerStart, year.length) <= year.summer;
+    const int l1 = year.leafOut;
+    const int l2 = year.fullLeaf;
+    const int l3 = year.leafFall;
+    const int t = CMod(dayOfYear - c.leafOutStart, year.length);
     const double leafRange = c.leafAreaMax - c.leafAreaMin;
     double lai;
     if (t < l1)

@@ -26,7 +26,19 @@ struct LeafDay {
     bool canopyAbsent = false;
 };
 
+// The calendar's spans in a year of one length, the same on each of its
+// days (so a run takes them once, not with every day's leaf area).
+struct LeafYear {
+    int length = 365;
+    int summer = 0;   // days from J_s1 to J_s2
+    int leafOut = 0;  // from J_a to J_b
+    int fullLeaf = 0; // from J_b to J_c
+    int leafFall = 0; // from J_c to J_e
+
+    static LeafYear Of(const LeafCalendar& calendar, int yearLength);
+};
+
 // The season and the leaf area of a day of the year.
-LeafDay SeasonAndLeafArea(const LeafCalendar& calendar, int dayOfYear, int yearLength);
+LeafDay SeasonAndLeafArea(const LeafCalendar& calendar, const LeafYear& year, int dayOfYear);
 
 } // namespace quilvan

@@ -22,7 +22,8 @@ class WaterBalanceRun {
 public:
     WaterBalanceRun(const ModelInput& input, ModelState& state, BeamRatioTable& beamRatios)
         : m_input(input), m_p(input.parameters), m_layers(MakeLayers(input.parameters)), m_water(state.water),
-          m_canopy(state.canopy), m_leaves(LeafCalendar::Of(m_p)),
+          m_canopy(state.canopy), m_yearLength(input.climate.YearLength()), m_leaves(LeafCalendar::Of(m_p)),
+          m_leafYear(LeafYear::Of(m_leaves, m_yearLength)),
           m_radiation(RadiationSite::Of(m_p, input.climate)), m_energy(EnergySite::Of(m_p)),
           m_storage(CanopyStorage::Of(m_p)), m_beamRatios(beamRatios)
     {
@@ -71,7 +72,9 @@ private:
     std::vector<Layer> m_layers;
     std::vector<double>& m_water; // W_i, cm
     double& m_canopy;             // C, cm
+    const int m_yearLength;
     const LeafCalendar m_leaves;
+    const LeafYear m_leafYear;
     const RadiationSite m_radiation;
     const EnergySite m_energy;
     const CanopyStorage m_storage;
@@ -114,10 +117,10 @@ void WaterBalanceRun::Derive(BudgetBlock& block) const
 
 void WaterBalanceRun::SimulateDay(const DayWeather& weather, DayRecord& day, bool& vapourCapped)
 {
-    const int yearLength = m_input.climate.YearLength();
+    const int yearLength = m_yearLength;
     const int dayOfYear = day.dayOfYear;
 
-    const LeafDay leaves = SeasonAndLeafArea(m_leaves, dayOfYear, yearLength);
+    const LeafDay leaves = SeasonAndLeafArea(m_leaves, m_leafYear, dayOfYear);
     const SeasonParameters& set = leaves.summer ? m_p.summer : m_p.winter;
     const std::size_t season = leaves.summer ? 0 : 1;
 

@@ -98,7 +98,7 @@ Field LayerField(const InputDataSet& ds, RootTexts InputDataSet::*member, int la
 
 // The numbers of a data set's texts, kept for the next run on the same
 // data set: a sweep's rows change a few of its hundred fields, and reading
-// them all again was a fortieth of a run. An entry is found by where its
+// them all again was 3 % of a run. An entry is found by where its
 // text lives and used only while that text is the same, so a text changed
 // or moved is read afresh.
 class NumberMemo {

@@ -440,7 +440,7 @@ SoilWaterSteps(const std::vector<Layer>& layerList, std::vector<double>& waterOf
     std::array<double, N> suction{};
     CarriedPieces pieces;
     std::array<double, 4> perDz{};
-    std::array<PairConstants, 4> pairs{};
+    std::array<PairConstants, 4> pairs; // the first N - 1 set below
     for (std::size_t k = 0; k < N; ++k) {
         water[k] = waterOfLayers[k];
         if constexpr (N > 1) {

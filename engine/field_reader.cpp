@@ -62,18 +62,18 @@ std::optional<double> NumberMemo::Number(const std::string& text)
     const auto where = reinterpret_cast<std::uintptr_t>(&text);
     // A data set's texts lie side by side, so their places part them well.
     const std::size_t home = where / sizeof(std::string) % kEntries;
+    // This text's entry or a free one near its home, else the home's.
+    Entry* entry = &m_entries[home];
     for (std::size_t probe = 0; probe < 8; ++probe) {
-        Entry& entry = m_entries[(home + probe) % kEntries];
-        if (entry.where == where && entry.text == text)
-            return entry.value;
-        if (entry.where == where || entry.where == 0) {
-            entry = {where, text, StrictNumber(text)};
-            return entry.value;
+        Entry& candidate = m_entries[(home + probe) % kEntries];
+        if (candidate.where == where || candidate.where == 0) {
+            entry = &candidate;
+            break;
         }
     }
-    Entry& entry = m_entries[home];
-    entry = {where, text, StrictNumber(text)};
-    return entry.value;
+    if (entry->where != where || entry->text != text)
+        *entry = {where, text, StrictNumber(text)};
+    return entry->value;
 }
 
 std::optional<double> FieldReader::Number(const std::string& text) const

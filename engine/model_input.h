@@ -111,11 +111,11 @@ inline constexpr int kMaxSimulatedYears = 200;
 std::expected<std::vector<ModelInput>, EngineFailure>
 ReadModelYears(const InputDataSet& dataSet, int climateLineCount, Diagnostics& diagnostics);
 
+class NumberMemo;
+
 // The climate blocks as the model reads them, read once for many runs that
 // change only parameters (a sweep's rows): the years up to the first block
 // that could not be read, that block's failure, and the count of blocks.
-class NumberMemo;
-
 struct ModelClimate {
     std::vector<ClimateSeries> years;
     std::optional<EngineFailure> failure;

@@ -3,7 +3,7 @@
 // same run. Both are measured from the file on disk; the conversion includes
 // writing the data file through its temporary file.
 #include "common/file_io.h"
-#include "convert/legacy_converter.h"
+#include "legacy/legacy_converter.h"
 
 #include <algorithm>
 #include <chrono>

@@ -11,10 +11,10 @@
 //
 //   engine_bench [DATA_FILE] [ROUNDS]
 
-#include "model_input.h"
-#include "retention_curve.h"
-#include "simulation.h"
-#include "water_budget.h"
+#include "input/model_input.h"
+#include "processes/retention_curve.h"
+#include "run/simulation.h"
+#include "run/water_budget.h"
 
 #include "common/number_format.h"
 #include "data/data_file.h"

@@ -1,17 +1,22 @@
 #!/usr/bin/env bash
-# Checks that no folder includes one above it: the core (and the engine and
-# the batch tool on it) never includes a window folder or Qt, the window kit
-# never includes a window, and the windows never include the screen flow.
-# A core file that includes a UI header can still compile, so the compiler
-# alone does not catch it. Exit 1 with each offending line listed.
+# Checks that no include runs up a layer. A core file that includes a UI
+# header can still compile when the include paths happen to reach it, so the
+# compiler alone does not catch it. Exit 1 with each offending line listed.
+#
+# Layers, lowest first; a file may include its own layer and those below:
+#   src/core                                   (no Qt)
+#   engine/processes < engine/input < engine/run  (on the core)
+#   src/batch                                  (on the core and the engine)
+#   src/ui/kit < src/ui/{pages,conversion,results} < src/ui/app  (on the core)
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 status=0
 
-# check FILES... -- PATTERN DESCRIPTION
+# offend PATTERN DESCRIPTION FILES...
 offend() {
   local pattern=$1 what=$2; shift 2
+  [ $# -eq 0 ] && return
   local hits
   hits=$(grep -nE "$pattern" "$@" 2>/dev/null)
   if [ -n "$hits" ]; then
@@ -22,15 +27,24 @@ offend() {
 
 sources() { find "$@" -type f \( -name '*.cpp' -o -name '*.h' \) 2>/dev/null | sort; }
 
-ui='#include +"(app|kit|pages|results)/|#include +"convert/conversion_(dialog|progress_window)\.h"|#include +<Q'
-core=$(sources src/common src/data src/weather src/budget engine src/batch; ls src/convert/legacy_*.* src/convert/try_read.h src/convert/conversion_progress.h 2>/dev/null)
-offend "$ui" "a core file includes the UI" $core
+ui_folders='app|kit|pages|results|conversion'
+engine_processes='processes/'
+engine_input='input/'
+engine_run='run/'
 
-kit=$(sources src/kit)
-offend '#include +"(app|pages|results|convert)/' "the kit includes a window" $kit
+qt='#include +<Q'
+ui="#include +\"($ui_folders)/"
+engine="#include +\"($engine_processes|$engine_input|$engine_run)"
+batch='#include +"batch/'
 
-windows=$(sources src/pages src/results; ls src/convert/conversion_*.cpp src/convert/conversion_*window.h src/convert/conversion_dialog.h 2>/dev/null)
-offend '#include +"app/' "a window includes the screen flow" $windows
+offend "$qt|$ui|$engine|$batch" "the core includes a layer above it" $(sources src/core)
+offend "$qt|$ui|$batch|#include +\"($engine_input|$engine_run)" "an engine process includes a layer above it" $(sources engine/processes)
+offend "$qt|$ui|$batch|#include +\"$engine_run" "the engine's input includes a layer above it" $(sources engine/input)
+offend "$qt|$ui|$batch" "the engine includes a layer above it" $(sources engine/run)
+offend "$qt|$ui" "the batch tool includes the UI" $(sources src/batch)
+offend "$engine|$batch|#include +\"(app|pages|results|conversion)/" "the window kit includes a window" $(sources src/ui/kit)
+offend "$engine|$batch|#include +\"app/" "a window includes the screen flow" $(sources src/ui/pages src/ui/conversion src/ui/results)
+offend "$engine|$batch" "the UI includes the engine or the batch tool" $(sources src/ui/app)
 
-[ "$status" -eq 0 ] && echo "layers: no folder includes one above it"
+[ "$status" -eq 0 ] && echo "layers: no include runs up a layer"
 exit "$status"

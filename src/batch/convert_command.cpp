@@ -1,6 +1,6 @@
 #include "batch/batch_command.h"
 
-#include "convert/legacy_converter.h"
+#include "legacy/legacy_converter.h"
 
 #include <algorithm>
 #include <array>

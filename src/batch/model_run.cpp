@@ -3,7 +3,7 @@
 #include "budget/budget_quantity.h"
 #include "common/text.h"
 #include "data/data_file.h"
-#include "water_budget.h"
+#include "run/water_budget.h"
 
 #include <algorithm>
 #include <charconv>

@@ -3,7 +3,7 @@
 #include "common/error.h"
 #include "data/data_fields.h"
 #include "data/input_data_set.h"
-#include "simulation.h"
+#include "run/simulation.h"
 
 #include <expected>
 #include <string>

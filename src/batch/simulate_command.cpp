@@ -3,8 +3,8 @@
 
 #include "common/file_io.h"
 #include "data/data_file.h"
-#include "engine_command.h"
-#include "simulation.h"
+#include "run/engine_command.h"
+#include "run/simulation.h"
 
 #include <algorithm>
 #include <array>

@@ -4,9 +4,9 @@
 #include "common/file_io.h"
 #include "common/text.h"
 #include "data/data_file.h"
-#include "field_reader.h"
-#include "model_input.h"
-#include "simulation.h"
+#include "input/field_reader.h"
+#include "input/model_input.h"
+#include "run/simulation.h"
 
 #include <unistd.h>
 

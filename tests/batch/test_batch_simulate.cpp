@@ -1,6 +1,6 @@
 #include "model_run_fixture.h"
 
-#include "budget_file.h"
+#include "run/budget_file.h"
 
 #include "budget/engine_output_layout.h"
 

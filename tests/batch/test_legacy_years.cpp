@@ -1,10 +1,10 @@
 // Legacy files of several weather blocks, one generated year a block, written
 // by the legacy layout writer and converted back.
 #include "common/file_io.h"
-#include "convert/legacy_converter.h"
 #include "data/climate_rows.h"
 #include "data/data_file.h"
 #include "data/input_data_set.h"
+#include "legacy/legacy_converter.h"
 #include "legacy_writer.h"
 #include "weather/climate_statistics.h"
 #include "weather/generated_climate.h"

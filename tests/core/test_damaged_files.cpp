@@ -4,10 +4,10 @@
 // table row per reader.
 #include "budget/engine_output.h"
 #include "common/file_io.h"
-#include "convert/conversion_progress.h"
-#include "convert/legacy_converter.h"
 #include "data/climate_rows.h"
 #include "data/data_file.h"
+#include "legacy/conversion_progress.h"
+#include "legacy/legacy_converter.h"
 
 #include <QtTest>
 

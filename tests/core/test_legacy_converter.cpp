@@ -1,8 +1,8 @@
 #include "common/file_io.h"
-#include "convert/legacy_converter.h"
-#include "convert/legacy_format.h"
-#include "convert/legacy_input.h"
 #include "data/data_file.h"
+#include "legacy/legacy_converter.h"
+#include "legacy/legacy_format.h"
+#include "legacy/legacy_input.h"
 
 #include <QtTest>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "diagnostics.h"
-#include "model_input.h"
-#include "water_budget.h"
+#include "input/diagnostics.h"
+#include "input/model_input.h"
+#include "run/water_budget.h"
 
 #include "data/data_file.h"
 #include "data/input_data_set.h"

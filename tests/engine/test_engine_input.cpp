@@ -3,10 +3,10 @@
 
 #include "engine_fixture.h"
 
-#include "air_properties.h"
-#include "budget_file.h"
-#include "field_reader.h"
-#include "model_input.h"
+#include "input/field_reader.h"
+#include "input/model_input.h"
+#include "processes/air_properties.h"
+#include "run/budget_file.h"
 
 #include "budget/engine_output.h"
 #include "common/file_io.h"

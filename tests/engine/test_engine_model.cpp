@@ -3,12 +3,12 @@
 
 #include "engine_fixture.h"
 
-#include "air_properties.h"
-#include "budget_file.h"
-#include "retention_curve.h"
-#include "soil_water.h"
-#include "solar_day.h"
-#include "water_budget.h"
+#include "processes/air_properties.h"
+#include "processes/retention_curve.h"
+#include "processes/soil_water.h"
+#include "processes/solar_day.h"
+#include "run/budget_file.h"
+#include "run/water_budget.h"
 
 #include "data/data_file.h"
 

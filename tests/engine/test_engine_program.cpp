@@ -3,8 +3,8 @@
 
 #include "engine_fixture.h"
 
-#include "budget_file.h"
-#include "simulation.h"
+#include "run/budget_file.h"
+#include "run/simulation.h"
 
 #include "budget/engine_output.h"
 #include "common/file_io.h"

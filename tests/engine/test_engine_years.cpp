@@ -3,9 +3,9 @@
 
 #include "engine_fixture.h"
 
-#include "budget_file.h"
-#include "model_input.h"
-#include "simulation.h"
+#include "input/model_input.h"
+#include "run/budget_file.h"
+#include "run/simulation.h"
 
 #include "weather/climate_statistics.h"
 #include "weather/generated_climate.h"

@@ -1,6 +1,6 @@
 #include "app/screen_flow.h"
-#include "convert/conversion_dialog.h"
-#include "convert/conversion_progress_window.h"
+#include "conversion/conversion_dialog.h"
+#include "conversion/conversion_progress_window.h"
 #include "flow_harness.h"
 #include "flow_test.h"
 #include "gui_test_support.h"

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "processes/model_types.h"
+
+#include <limits>
+
+namespace quilvan {
+
+// What the resistances and the split of the energy read.
+struct EnergySite {
+    double leafLength = 0.05; // m
+    double canopyCover = 1;   // c_f
+    double soilHeatMean = 0;  // G_0, ly d-1
+    double soilHeatAmplitude = 0;
+    double latitude = 40; // degrees
+    // The soil's share by Beer's law at the leaf area asked last: the leaf
+    // area stays the same through most of the year. A run's own site only.
+    mutable double lastLeafArea = std::numeric_limits<double>::quiet_NaN();
+    mutable double lastSoilShare = 1;
+
+    static EnergySite Of(const ModelParameters& p);
+};
+
+struct EnergyDay {
+    double canopyAerodynamic = 0; // r_ac, s m-1
+    double canopyEnergy = 0;      // A_c, MJ m-2 d-1
+    double soilEnergy = 0;        // A_s
+};
+
+// The canopy's aerodynamic resistance and the net radiation split between
+// canopy and soil by Beer's law, the soil heat flux taken from the soil's
+// share. rxu is the season's.
+EnergyDay PartitionEnergy(const EnergySite& site, double rxu, double leafArea, double windSpeed,
+                          double netRadiation, int dayOfYear, int yearLength);
+
+} // namespace quilvan

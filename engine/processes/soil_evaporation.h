@@ -1,0 +1,15 @@
+#pragma once
+
+#include "processes/air_properties.h"
+#include "processes/soil_layer.h"
+
+namespace quilvan {
+
+// The day's soil evaporation demand from layer 1, cm d-1: the energy-limited
+// rate of the energy reaching the soil, limited by the start-of-day water of
+// layer 1 and, in series, by the litter as a linear reservoir with time
+// constant litterResistance (days; 0: no litter).
+double SoilEvaporationDemand(const Layer& top, double water, double litterResistance,
+                             const AirProperties& air, double soilEnergy);
+
+} // namespace quilvan

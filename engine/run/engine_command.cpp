@@ -1,0 +1,179 @@
+#include "run/engine_command.h"
+
+#include "run/simulation.h"
+
+#include "common/file_io.h"
+#include "data/data_file.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+namespace quilvan {
+
+namespace {
+
+EngineFailure Usage(std::string problem)
+{
+    return EngineFailure{101, std::move(problem)};
+}
+
+std::string Number(double value)
+{
+    char buffer[40];
+    std::snprintf(buffer, sizeof buffer, "%.17g", value);
+    return buffer;
+}
+
+} // namespace
+
+std::string FormatDailyFile(const Simulation& simulation)
+{
+    const int layerCount = simulation.layerCount;
+    std::string out =
+        "record,month,day_of_year,season,sub_steps,leaf_area,tilt_factor,net_radiation,rain,throughfall,"
+        "intercept_et,canopy_store,infiltration,runoff,soil_evap,uptake_1,uptake_2";
+    for (int i = 1; i < layerCount; ++i)
+        out += ",flux_" + std::to_string(i) + "_" + std::to_string(i + 1);
+    out += ",drainage";
+    for (int i = 1; i <= layerCount; ++i)
+        out += ",water_" + std::to_string(i);
+    out += ",soil_storage\r\n";
+    for (const BudgetYear& year : simulation.years) {
+        for (const DayRecord& d : year.days) {
+            out += std::to_string(d.record) + "," + std::to_string(d.month) + "," +
+                   std::to_string(d.dayOfYear) + "," + (d.summer ? "summer" : "winter") + "," +
+                   std::to_string(d.subSteps);
+            for (double v : {d.leafArea, d.tiltFactor, d.netRadiation, d.rain, d.throughfall, d.interceptET,
+                             d.canopyStore, d.infiltration, d.runoff, d.soilEvap, d.uptake[0], d.uptake[1]})
+                out += "," + Number(v);
+            for (int i = 0; i + 1 < layerCount; ++i)
+                out += "," + Number(d.interfaceFlux[static_cast<std::size_t>(i)]);
+            out += "," + Number(d.drainage);
+            for (int i = 0; i < layerCount; ++i)
+                out += "," + Number(d.water[static_cast<std::size_t>(i)]);
+            out += "," + Number(d.soilStorage) + "\r\n";
+        }
+    }
+    return out;
+}
+
+namespace {
+
+// Removes what an earlier run left at path, so that a failed run leaves no
+// result that could be taken for its own. A folder or a read-only file is
+// refused and kept; a link stays and loses the file it leads to. The mode of
+// the removed file is the new one's.
+std::expected<std::optional<std::filesystem::perms>, EngineFailure> ClearOldOutput(const std::string& path)
+{
+    auto mode = RemoveForRewrite(path);
+    if (!mode)
+        return std::unexpected(EngineFailure{601, mode.error().Message()});
+    return *mode;
+}
+
+std::expected<void, EngineFailure> Run(const EngineOptions& options, Diagnostics& diagnostics)
+{
+    const auto outputMode = ClearOldOutput(options.output);
+    if (!outputMode)
+        return std::unexpected(outputMode.error());
+    std::optional<std::filesystem::perms> dailyMode;
+    if (!options.dailyPath.empty()) {
+        const auto mode = ClearOldOutput(options.dailyPath);
+        if (!mode)
+            return std::unexpected(mode.error());
+        dailyMode = *mode;
+    }
+
+    InputDataSet dataSet;
+    const auto lines = ReadDataFile(options.input, dataSet);
+    if (!lines)
+        return std::unexpected(EngineFailure{200, lines.error().Message()});
+    SimulationOptions simulationOptions;
+    simulationOptions.startYear = options.startYear;
+    simulationOptions.keepDays = !options.dailyPath.empty();
+    const auto simulation = SimulateDataSet(dataSet, *lines, diagnostics, simulationOptions);
+    if (!simulation)
+        return std::unexpected(simulation.error());
+    const std::string text = FormatBudgetFile(*simulation);
+
+    if (!options.dailyPath.empty())
+        if (auto written = WriteFileAtomically(options.dailyPath, FormatDailyFile(*simulation), dailyMode);
+            !written)
+            return std::unexpected(EngineFailure{601, written.error().Message()});
+    if (auto written = WriteFileAtomically(options.output, text, *outputMode); !written) {
+        // Nothing of a failed run stays behind (through a link, the file it leads to).
+        if (!options.dailyPath.empty())
+            (void)RemoveForRewrite(options.dailyPath);
+        return std::unexpected(EngineFailure{601, written.error().Message()});
+    }
+    return {};
+}
+
+} // namespace
+
+std::expected<EngineOptions, EngineFailure> ParseEngineCommandLine(std::span<const std::string> args)
+{
+    if (args.size() < 3 || args[0] != "/d")
+        return std::unexpected(Usage("expected /d INPUT OUTPUT"));
+    EngineOptions options;
+    options.input = args[1];
+    options.output = args[2];
+    if (options.input.empty() || options.output.empty())
+        return std::unexpected(Usage("INPUT and OUTPUT must not be empty"));
+    bool dailySeen = false;
+    for (std::size_t k = 3; k < args.size(); ++k) {
+        const std::string& option = args[k];
+        if (option != "--start-year" && option != "--daily")
+            return std::unexpected(Usage("unknown argument " + Quoted(option)));
+        if (k + 1 >= args.size())
+            return std::unexpected(Usage(option + " needs a value"));
+        const std::string& value = args[++k];
+        if (option == "--start-year") {
+            if (options.startYear)
+                return std::unexpected(Usage("--start-year given twice"));
+            const bool digits =
+                value.size() == 4 && value.find_first_not_of("0123456789") == std::string::npos;
+            const int year = digits ? std::stoi(value) : 0;
+            if (!digits || year < 1800 || year > 2200)
+                return std::unexpected(
+                    Usage("--start-year " + Quoted(value) + ": must be a year 1800..2200"));
+            options.startYear = year;
+        } else {
+            if (dailySeen)
+                return std::unexpected(Usage("--daily given twice"));
+            if (value.empty())
+                return std::unexpected(Usage("--daily needs a file name"));
+            dailySeen = true;
+            options.dailyPath = value;
+        }
+    }
+    // Removing the old output first must never remove the input.
+    if (IsSameFile(options.input, options.output))
+        return std::unexpected(Usage("OUTPUT \"" + options.output + "\" is the input file"));
+    if (dailySeen &&
+        (IsSameFile(options.dailyPath, options.input) || IsSameFile(options.dailyPath, options.output)))
+        return std::unexpected(
+            Usage("--daily \"" + options.dailyPath + "\" is the input or the output file"));
+    return options;
+}
+
+int RunEngineCommand(std::span<const std::string> args, std::ostream& err)
+{
+    const auto options = ParseEngineCommandLine(args);
+    if (!options) {
+        err << options.error().Line() << '\n' << kEngineUsage << '\n';
+        return static_cast<int>(EngineExit::BadCommandLine);
+    }
+    Diagnostics diagnostics;
+    const auto result = Run(*options, diagnostics);
+    for (const auto& line : diagnostics.PrintedLines())
+        err << line << '\n';
+    if (!result) {
+        err << result.error().Line() << '\n';
+        return static_cast<int>(result.error().Exit());
+    }
+    return static_cast<int>(EngineExit::Success);
+}
+
+} // namespace quilvan

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "budget/budget_quantity.h"
+#include "budget/engine_output_layout.h"
+#include "input/diagnostics.h"
+#include "input/model_input.h"
+#include "processes/day_record.h"
+#include "processes/solar_day.h"
+
+#include <array>
+#include <expected>
+#include <optional>
+#include <vector>
+
+namespace quilvan {
+
+// The rows of a budget block are the budget table's quantities, in order.
+inline constexpr int kBudgetRows = kBudgetQuantityCount;
+inline constexpr int kBudgetBlocks = kOutputBlockCount; // twelve months, then the year
+inline constexpr int kAnnualBlock = kAnnualOutputBlock - 1;
+
+// One column of the budget (a month or the year), in cm, with the states at
+// its start that the balance and the identities need.
+struct BudgetBlock {
+    std::array<double, kBudgetRows> values{};
+    double soilStart = 0;
+    double canopyStart = 0;
+    double layer1Start = 0;
+    double layer1End = 0;
+    double rootZoneStart = 0;
+    double rootZoneEnd = 0;
+
+    double& operator[](BudgetQuantity row) { return values[static_cast<std::size_t>(RowNumber(row) - 1)]; }
+    double operator[](BudgetQuantity row) const
+    {
+        return values[static_cast<std::size_t>(RowNumber(row) - 1)];
+    }
+};
+
+struct WaterBudget {
+    std::array<BudgetBlock, kBudgetBlocks> blocks;
+    int cappedVapourDays = 0; // days whose vapour pressure was above saturation
+};
+
+// The water the model carries from one day to the next, and from the end of
+// one year to the start of the next.
+struct ModelState {
+    std::vector<double> water; // W_i, cm
+    double canopy = 0;         // C, cm
+
+    // The state a run starts from: the initial water of every layer, a dry canopy.
+    static ModelState Initial(const ModelParameters& p);
+};
+
+// Runs the year. A day that breaks an invariant or produces a value that is
+// not finite stops the run with E501; when days is given it receives one
+// record per day.
+std::expected<WaterBudget, EngineFailure> RunWaterBalance(const ModelInput& input,
+                                                          std::vector<DayRecord>* days = nullptr);
+
+// The same from a given state, which receives the state at the end of the year.
+// beamRatios, when given, is the table of beam ratios to read and fill (it
+// is replaced when it belongs to another site); without it the run uses
+// its thread's table (ThreadBeamRatios).
+std::expected<WaterBudget, EngineFailure>
+RunWaterBalance(const ModelInput& input, ModelState& state, std::vector<DayRecord>* days = nullptr,
+                std::optional<BeamRatioTable>* beamRatios = nullptr);
+
+} // namespace quilvan

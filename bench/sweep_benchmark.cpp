@@ -13,6 +13,7 @@
 #include "batch/batch_command.h"
 #include "batch/model_run.h"
 
+#include "common/usable_cores.h"
 #include "data/climate_rows.h"
 #include "data/data_file.h"
 
@@ -97,8 +98,7 @@ int main(int argc, char** argv)
     const int runs = argc > 1 ? std::max(10, std::atoi(argv[1])) : 10000;
     const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
     const int serialRuns = std::max(1, runs / 5);
-    const int cores = argc > 3 ? std::max(1, std::atoi(argv[3]))
-                               : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    const int cores = argc > 3 ? std::max(1, std::atoi(argv[3])) : UsableCores();
     const std::string data = QUILVAN_BENCH_DEFAULT_IN;
     const std::string engine = QUILVAN_BENCH_ENGINE;
     const fs::path dir = fs::temp_directory_path() / ("quilvan-sweep-bench-" + std::to_string(getpid()));

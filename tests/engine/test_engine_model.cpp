@@ -10,11 +10,13 @@
 #include "run/budget_file.h"
 #include "run/water_budget.h"
 
+#include "common/usable_cores.h"
 #include "data/data_file.h"
 
 #include <QtTest>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <numbers>
 #include <thread>
@@ -121,29 +123,26 @@ private slots:
 
 void EngineModelTest::balanceHoldsOnRandomParameterSets()
 {
-    // The sets run in batches on threads (the model keeps no shared state);
-    // every check is made here, on the test's thread.
+    // The sets run on threads that take the next set from one shared index
+    // (the model keeps no shared state), so a slow set holds up no other;
+    // every check is made here, on the test's thread, in set order.
     std::mt19937 rng(20240601u);
     constexpr int kSets = 1000;
-    const int threadCount = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 16u));
-    std::vector<EngineRun> batch;
-    int batchStart = 0;
+    std::vector<EngineCase> cases;
+    for (int set = 0; set < kSets; ++set)
+        cases.push_back(RandomCase(rng));
+    std::vector<EngineRun> runs(cases.size());
+    {
+        std::atomic<std::size_t> next{0};
+        std::vector<std::jthread> threads;
+        for (int t = 0; t < UsableCores(); ++t)
+            threads.emplace_back([&] {
+                for (std::size_t k; (k = next.fetch_add(1)) < cases.size();)
+                    runs[k] = Simulate(cases[k]);
+            });
+    }
     for (int set = 0; set < kSets; ++set) {
-        if (set == batchStart + static_cast<int>(batch.size())) {
-            batchStart = set;
-            std::vector<EngineCase> cases;
-            for (int k = set; k < std::min(kSets, set + 8 * threadCount); ++k)
-                cases.push_back(RandomCase(rng));
-            batch.assign(cases.size(), EngineRun{});
-            std::vector<std::jthread> threads;
-            for (int t = 0; t < threadCount; ++t)
-                threads.emplace_back([&, t] {
-                    for (std::size_t k = static_cast<std::size_t>(t); k < cases.size();
-                         k += static_cast<std::size_t>(threadCount))
-                        batch[k] = Simulate(cases[k]);
-                });
-        }
-        const EngineRun& run = batch[static_cast<std::size_t>(set - batchStart)];
+        const EngineRun& run = runs[static_cast<std::size_t>(set)];
         if (run.failure)
             QFAIL(
                 qPrintable(QString("set %1: %2").arg(set).arg(QString::fromStdString(run.failure->Line()))));

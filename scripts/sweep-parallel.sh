@@ -10,14 +10,16 @@
 #                 must then be at the same paths on every host (a shared
 #                 home or NFS folder).
 # --batch PATH    the quilvan-batch to run (default: the one on PATH, else
-#                 build/bin/quilvan-batch of this checkout)
+#                 the installed one, else build/bin of this checkout)
 # The sweep options (e.g. -j 8) go to every shard. The parts stay in
 # OUTDIR/part-K until the join has succeeded.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 shards=
 sshlogin=
-batch=$(command -v quilvan-batch || echo "$here/../build/bin/quilvan-batch")
+# On PATH, else the installed one (share/quilvan/scripts is beside bin), else this checkout's.
+batch=$(command -v quilvan-batch || { [ -x "$here/../../../bin/quilvan-batch" ] && echo "$here/../../../bin/quilvan-batch"; } ||
+  echo "$here/../build/bin/quilvan-batch")
 while [ $# -gt 0 ]; do
   case $1 in
   --shards) shards=$2; shift 2 ;;

@@ -9,14 +9,16 @@
 # --time T       each job's time limit (default 1:00:00)
 # --partition P  the partition (default: the cluster's)
 # --batch PATH   the quilvan-batch the nodes run (default: the one on PATH,
-#                else build/bin/quilvan-batch of this checkout); a static
+#                else the installed one, else build/bin of this checkout); a static
 #                build (-DQUILVAN_STATIC=ON) runs on nodes of any C library
 # Paths are made absolute: the nodes must see them (a shared folder).
 # Then: bash OUTDIR/slurm/submit.sh
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 shards=10 cpus=8 time=1:00:00 partition=
-batch=$(command -v quilvan-batch || echo "$here/../build/bin/quilvan-batch")
+# On PATH, else the installed one (share/quilvan/scripts is beside bin), else this checkout's.
+batch=$(command -v quilvan-batch || { [ -x "$here/../../../bin/quilvan-batch" ] && echo "$here/../../../bin/quilvan-batch"; } ||
+  echo "$here/../build/bin/quilvan-batch")
 while [ $# -gt 0 ]; do
   case $1 in
   --shards) shards=$2; shift 2 ;;

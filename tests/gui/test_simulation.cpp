@@ -351,8 +351,12 @@ void SimulationTest::engineFailures()
 void SimulationTest::unwritableProgramFolderKeepsTheGrid()
 {
     OpenGrid(Folder("default.in"));
-    // A program folder inside a regular file: nothing can be written there.
+    // A program folder and a data folder inside a regular file: nothing can
+    // be written there.
     m_run->session.ProgramFolderPath = Folder("default.in").toStdString();
+    const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", Folder("default.in/data").toLocal8Bit());
+    const auto restore = qScopeGuard([&] { qputenv("XDG_DATA_HOME", dataHome); });
     m_run->dialogs.QueueAnswer(Dialogs::Answer::No);
     m_run->dialogs.QueueAnswer(Dialogs::Answer::Ok);
     Click(OnlyWindow("frmClim"), "cmdCont");

@@ -2,11 +2,18 @@
 
 #include "common/text.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
 #ifdef _WIN32
 #include <windows.h>
+#else
+#include <unistd.h>
+#endif
+
+#ifndef QUILVAN_DATA_FROM_BIN
+#define QUILVAN_DATA_FROM_BIN "../share/quilvan"
 #endif
 
 namespace quilvan {
@@ -25,6 +32,40 @@ std::string ProgramFolder()
     if (ec || program.empty())
         return std::filesystem::current_path(ec).string();
     return program.parent_path().string();
+}
+
+std::string ResourceFolder(std::string_view programFolder)
+{
+    std::error_code ec;
+    const std::filesystem::path folder(programFolder);
+    if (std::filesystem::exists(folder / "default.in", ec))
+        return std::string(programFolder);
+    const std::filesystem::path installed = (folder / QUILVAN_DATA_FROM_BIN).lexically_normal();
+    if (std::filesystem::is_directory(installed, ec))
+        return installed.string();
+    return std::string(programFolder);
+}
+
+std::string EngineProgram(std::string_view programFolder)
+{
+    const std::string beside = FormProgramPath(programFolder, kEngineFileName);
+    std::error_code ec;
+    if (std::filesystem::exists(beside, ec))
+        return beside;
+#ifndef _WIN32
+    const char* path = std::getenv("PATH");
+    for (std::string_view rest = path ? path : ""; !rest.empty();) {
+        const std::size_t colon = rest.find(':');
+        const std::string_view dir = rest.substr(0, colon);
+        rest = colon == std::string_view::npos ? std::string_view() : rest.substr(colon + 1);
+        if (dir.empty())
+            continue;
+        const std::string candidate = FormProgramPath(dir, kEngineFileName);
+        if (::access(candidate.c_str(), X_OK) == 0 && !std::filesystem::is_directory(candidate, ec))
+            return candidate;
+    }
+#endif
+    return beside;
 }
 
 std::string FormProgramPath(std::string_view folder, std::string_view fileName, PathStyle style)

@@ -23,6 +23,16 @@ inline constexpr const char* kEngineFileName = "cquilvan";
 // separator. Falls back to the current folder when the system cannot tell.
 std::string ProgramFolder();
 
+// Where the program's own files (default.in, the title picture, the samples)
+// lie for a program in programFolder: beside it in a build tree, else in the
+// installed data folder (share/quilvan, reached from the program's folder).
+std::string ResourceFolder(std::string_view programFolder);
+
+// The engine for a program in programFolder: beside it, else the first
+// executable of that name on PATH, else the path beside it (which then fails
+// to start with a message naming it).
+std::string EngineProgram(std::string_view programFolder);
+
 // folder + separator + file name, in the given style ("C:\Model" and
 // "default.in" give "c:\model\default.in" in the Windows style).
 std::string FormProgramPath(std::string_view folder, std::string_view fileName,

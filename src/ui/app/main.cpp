@@ -8,6 +8,10 @@
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    // Per-user state (settings, the engine's work folder) is kept under the program's own name.
+    QApplication::setOrganizationName(QStringLiteral("quilvan"));
+    QApplication::setApplicationName(QStringLiteral("quilvan"));
+    QApplication::setApplicationVersion(QStringLiteral(QUILVAN_VERSION));
     // The screen flow decides when the program ends: windows are replaced
     // one by another, and only a close by the user can leave none.
     QApplication::setQuitOnLastWindowClosed(false);

@@ -49,7 +49,7 @@ const QString kHelpText = QStringLiteral(
 QPixmap TitlePixmap(const Session& session)
 {
     // The picture lies beside the program; drawn afresh if it went missing.
-    QPixmap pixmap(PathToQt(session.ProgramFile(PathFromQt(kTitlePictureFileName))));
+    QPixmap pixmap(PathToQt(session.ResourceFile(PathFromQt(kTitlePictureFileName))));
     return pixmap.isNull() ? QPixmap::fromImage(DrawTitlePicture()) : pixmap;
 }
 
@@ -104,7 +104,7 @@ void MainWindow::ChooseDataFile()
     request.title = QStringLiteral("Select Data file to use:");
     request.filter = QStringLiteral("Data(*.in)|*.in|Text (*.txt)|*.txt|All files(*.*)|*.*");
     request.defaultExtension = QStringLiteral("*.in");
-    request.initialFolder = PathToQt(m_session.ProgramFolderPath);
+    request.initialFolder = PathToQt(m_session.ResourceFolderPath());
     const QString chosen = m_dialogs.OpenFileName(this, request);
     m_session.Cycle.DataFilePath = PathFromQt(chosen);
     if (chosen.isEmpty())
@@ -116,7 +116,7 @@ void MainWindow::ChooseDataFile()
 void MainWindow::ChooseDefaultFile()
 {
     m_session.Cycle.Mode = StartMode::DefaultFile;
-    m_session.Cycle.DataFilePath = m_session.ProgramFile("default.in");
+    m_session.Cycle.DataFilePath = m_session.ResourceFile("default.in");
     emit StartChosen();
 }
 

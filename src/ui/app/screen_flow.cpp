@@ -66,7 +66,7 @@ void ScreenFlow::ShowConversionDialog()
         return;
     }
     if (!m_conversion) {
-        m_conversion = new ConversionDialog(PathToQt(m_session.ProgramFolderPath), m_dialogs);
+        m_conversion = new ConversionDialog(PathToQt(m_session.ResourceFolderPath()), m_dialogs);
         Watch(m_conversion);
         connect(m_conversion, &ConversionDialog::ConvertConfirmed, this, &ScreenFlow::ShowConversionProgress);
         connect(m_conversion, &ConversionDialog::Cancelled, this, &ScreenFlow::CloseConversion);

@@ -2,9 +2,13 @@
 
 #include "budget/engine_output_entries.h"
 #include "budget/graph_scale.h"
+#include "kit/qt_text.h"
+#include "kit/work_folder.h"
+
 #include "common/program_folder.h"
 #include "data/input_data_set.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -53,13 +57,27 @@ struct Session {
         return Years.empty() ? std::vector<EngineOutputEntries>{Entries} : Years;
     }
 
-    std::string ProgramFile(const std::string& fileName) const
+    // default.in, the title picture, the samples: beside the program in a
+    // build tree, else in the installed data folder.
+    std::string ResourceFile(const std::string& fileName) const
     {
-        return FormProgramPath(ProgramFolderPath, fileName);
+        return FormProgramPath(ResourceFolder(ProgramFolderPath), fileName);
     }
-    std::string EngineInputPath() const { return ProgramFile("datain.n1c"); }
-    std::string EngineOutputPath() const { return ProgramFile("dataout.n1c"); }
-    std::string EngineProgramPath() const { return ProgramFile(kEngineFileName); }
+    std::string ResourceFolderPath() const { return ResourceFolder(ProgramFolderPath); }
+    // The engine's files, in the folder this program claimed for them on
+    // first use (WorkFolder).
+    std::string WorkFile(const std::string& fileName) const
+    {
+        if (!m_work)
+            m_work = WorkFolder::Claim(PathToQt(ProgramFolderPath));
+        return FormProgramPath(PathFromQt(m_work->Path()), fileName);
+    }
+    std::string EngineInputPath() const { return WorkFile("datain.n1c"); }
+    std::string EngineOutputPath() const { return WorkFile("dataout.n1c"); }
+    std::string EngineProgramPath() const { return EngineProgram(ProgramFolderPath); }
+
+private:
+    mutable std::shared_ptr<WorkFolder> m_work;
 };
 
 } // namespace quilvan

@@ -10,6 +10,7 @@ packages=(
   fonts-liberation2
   xvfb xauth
   parallel
+  desktop-file-utils appstream groff-base
 )
 
 missing=()

@@ -1,12 +1,36 @@
 // Where the program finds its own files and where it writes the engine's,
 // in a build tree and in an installed tree that the user may not write.
 #include "common/file_io.h"
+#include "flow_harness.h"
+#include "gui_test_support.h"
 #include "kit/qt_text.h"
 #include "kit/session.h"
 
+#include <QDirIterator>
+#include <QPlainTextEdit>
 #include <QtTest>
 
 using namespace quilvan;
+using namespace quilvan::testing;
+
+namespace {
+
+// Every file below a folder with its size and time, to see that nothing changed.
+QStringList Listing(const QString& folder)
+{
+    QStringList lines;
+    QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QFileInfo info(it.next());
+        lines << info.filePath() + " " + QString::number(info.size()) + " " +
+                     QString::number(info.lastModified().toMSecsSinceEpoch());
+    }
+    lines.sort();
+    return lines;
+}
+
+} // namespace
 
 class InstalledPathsTest : public QObject {
     Q_OBJECT
@@ -17,6 +41,7 @@ private slots:
     void buildTreeKeepsEverythingBesideTheProgram();
     void installedTreeIsReadAndNeverWritten();
     void twoProgramsNeverShareAWorkFolder();
+    void installedProgramRunsTheDefaultDataSet();
 
 private:
     QString Path(const QString& name) const { return m_root->filePath(name); }
@@ -71,7 +96,8 @@ void InstalledPathsTest::installedTreeIsReadAndNeverWritten()
     QCOMPARE(ToQt(session.EngineInputPath()), Path("home/data/quilvan/datain.n1c"));
     QCOMPARE(ToQt(session.EngineOutputPath()), Path("home/data/quilvan/dataout.n1c"));
     QVERIFY(WriteFileAtomically(session.EngineInputPath(), "x"));
-    QCOMPARE(QDir(Path("usr/bin")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList{"cquilvan"});
+    QCOMPARE(QDir(Path("usr/bin")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+             QStringList{"cquilvan"});
 }
 
 void InstalledPathsTest::twoProgramsNeverShareAWorkFolder()
@@ -89,6 +115,32 @@ void InstalledPathsTest::twoProgramsNeverShareAWorkFolder()
     Session third;
     third.ProgramFolderPath = second.ProgramFolderPath;
     QCOMPARE(ToQt(third.EngineOutputPath()), Path("home/data/quilvan/dataout.n1c"));
+}
+
+void InstalledPathsTest::installedProgramRunsTheDefaultDataSet()
+{
+    // The real engine and default.in laid out as an install lays them out:
+    // Default-File, the pages, Simulation and Start, as a newcomer goes.
+    QVERIFY(QDir().mkpath(Path("usr/bin")) && QDir().mkpath(Path("usr/share/quilvan")));
+    QVERIFY(QFile::copy(QUILVAN_BIN_DIR "/cquilvan", Path("usr/bin/cquilvan")));
+    QVERIFY(QFile::copy(QUILVAN_BIN_DIR "/default.in", Path("usr/share/quilvan/default.in")));
+    const QStringList installed = Listing(Path("usr"));
+    {
+        FlowHarness run(PathFromQt(Path("usr/bin")));
+        Click(OnlyWindow("frmInput1"), "cmdDef");
+        Click(OnlyWindow("frmData"), "cmdCon");
+        Click(OnlyWindow("frmData2"), "cmdContinue");
+        Click(OnlyWindow("frmData3"), "cmdCont");
+        Click(OnlyWindow("frmData4"), "cmdConti");
+        run.dialogs.QueueAnswer(Dialogs::Answer::No);
+        Click(OnlyWindow("frmClim"), "cmdCont");
+        FlowWindow* window = OnlyWindow("frmRuntime");
+        Click(window, "cmdStt");
+        QVERIFY(window->findChild<QPlainTextEdit*>("Text1")->toPlainText().startsWith(
+            "The simulation is complete"));
+        QVERIFY(QFileInfo(Path("home/data/quilvan/dataout.n1c")).size() > 0);
+    }
+    QCOMPARE(Listing(Path("usr")), installed);
 }
 
 QTEST_MAIN(InstalledPathsTest)

@@ -11,6 +11,7 @@ packages=(
   xvfb xauth
   parallel
   desktop-file-utils appstream groff-base
+  libcli11-dev
 )
 
 missing=()

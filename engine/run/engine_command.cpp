@@ -5,6 +5,8 @@
 #include "common/file_io.h"
 #include "data/data_file.h"
 
+#include <CLI/CLI.hpp>
+
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
@@ -114,40 +116,66 @@ std::expected<void, EngineFailure> Run(const EngineOptions& options, Diagnostics
 
 std::expected<EngineOptions, EngineFailure> ParseEngineCommandLine(std::span<const std::string> args)
 {
-    if (args.size() < 3 || args[0] != "/d")
-        return std::unexpected(Usage("expected /d INPUT OUTPUT"));
     EngineOptions options;
-    options.input = args[1];
-    options.output = args[2];
+    std::vector<std::string> words;
+    // Each option is kept as every value given, so that one given twice is
+    // refused by name rather than one value winning.
+    std::vector<std::string> startYears;
+    std::vector<std::string> dailyPaths;
+    CLI::App app{"", "cquilvan"};
+    app.set_help_flag("-h,--help");
+    app.set_version_flag("--version", std::string(QUILVAN_VERSION));
+    app.add_option("words", words);
+    app.add_option("--start-year", startYears)
+        ->expected(1)
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+    app.add_option("--daily", dailyPaths)
+        ->expected(1)
+        ->allow_extra_args(false)
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+    std::vector<std::string> reversed(args.rbegin(), args.rend());
+    try {
+        app.parse(reversed);
+    } catch (const CLI::CallForHelp&) {
+        options.request = EngineOptions::Request::Help;
+        return options;
+    } catch (const CLI::CallForVersion&) {
+        options.request = EngineOptions::Request::Version;
+        return options;
+    } catch (const CLI::ArgumentMismatch& e) {
+        // "--daily: 1 required TEXT missing"
+        const std::string what = e.what();
+        return std::unexpected(Usage(what.substr(0, what.find(':')) + " needs a value"));
+    } catch (const CLI::ParseError& e) {
+        return std::unexpected(Usage(e.what()));
+    }
+    for (const auto& [name, values] :
+         {std::pair{"--start-year", &startYears}, std::pair{"--daily", &dailyPaths}})
+        if (values->size() > 1)
+            return std::unexpected(Usage(std::string(name) + " given twice"));
+    if (words.size() < 3 || words[0] != "/d")
+        return std::unexpected(Usage("expected /d INPUT OUTPUT"));
+    if (words.size() > 3)
+        return std::unexpected(Usage("unknown argument " + Quoted(words[3])));
+    options.input = words[1];
+    options.output = words[2];
     if (options.input.empty() || options.output.empty())
         return std::unexpected(Usage("INPUT and OUTPUT must not be empty"));
-    bool dailySeen = false;
-    for (std::size_t k = 3; k < args.size(); ++k) {
-        const std::string& option = args[k];
-        if (option != "--start-year" && option != "--daily")
-            return std::unexpected(Usage("unknown argument " + Quoted(option)));
-        if (k + 1 >= args.size())
-            return std::unexpected(Usage(option + " needs a value"));
-        const std::string& value = args[++k];
-        if (option == "--start-year") {
-            if (options.startYear)
-                return std::unexpected(Usage("--start-year given twice"));
-            const bool digits =
-                value.size() == 4 && value.find_first_not_of("0123456789") == std::string::npos;
-            const int year = digits ? std::stoi(value) : 0;
-            if (!digits || year < 1800 || year > 2200)
-                return std::unexpected(
-                    Usage("--start-year " + Quoted(value) + ": must be a year 1800..2200"));
-            options.startYear = year;
-        } else {
-            if (dailySeen)
-                return std::unexpected(Usage("--daily given twice"));
-            if (value.empty())
-                return std::unexpected(Usage("--daily needs a file name"));
-            dailySeen = true;
-            options.dailyPath = value;
-        }
+    if (!startYears.empty()) {
+        const std::string& startYear = startYears.front();
+        const bool digits =
+            startYear.size() == 4 && startYear.find_first_not_of("0123456789") == std::string::npos;
+        const int year = digits ? std::stoi(startYear) : 0;
+        if (!digits || year < 1800 || year > 2200)
+            return std::unexpected(
+                Usage("--start-year " + Quoted(startYear) + ": must be a year 1800..2200"));
+        options.startYear = year;
     }
+    const bool dailySeen = !dailyPaths.empty();
+    if (dailySeen)
+        options.dailyPath = dailyPaths.front();
+    if (dailySeen && options.dailyPath.empty())
+        return std::unexpected(Usage("--daily needs a file name"));
     // Removing the old output first must never remove the input.
     if (IsSameFile(options.input, options.output))
         return std::unexpected(Usage("OUTPUT \"" + options.output + "\" is the input file"));
@@ -158,12 +186,20 @@ std::expected<EngineOptions, EngineFailure> ParseEngineCommandLine(std::span<con
     return options;
 }
 
-int RunEngineCommand(std::span<const std::string> args, std::ostream& err)
+int RunEngineCommand(std::span<const std::string> args, std::ostream& out, std::ostream& err)
 {
     const auto options = ParseEngineCommandLine(args);
     if (!options) {
         err << options.error().Line() << '\n' << kEngineUsage << '\n';
         return static_cast<int>(EngineExit::BadCommandLine);
+    }
+    if (options->request == EngineOptions::Request::Help) {
+        out << kEngineHelp;
+        return out.flush() ? 0 : static_cast<int>(EngineExit::OutputFailure);
+    }
+    if (options->request == EngineOptions::Request::Version) {
+        out << "cquilvan " << QUILVAN_VERSION << '\n';
+        return out.flush() ? 0 : static_cast<int>(EngineExit::OutputFailure);
     }
     Diagnostics diagnostics;
     const auto result = Run(*options, diagnostics);

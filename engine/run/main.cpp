@@ -9,7 +9,7 @@ int main(int argc, char** argv)
 {
     try {
         const std::vector<std::string> args(argv + 1, argv + argc);
-        return quilvan::RunEngineCommand(args, std::cerr);
+        return quilvan::RunEngineCommand(args, std::cout, std::cerr);
     } catch (const std::exception& e) {
         std::cerr << "cquilvan: error E503: internal failure: " << e.what() << '\n';
     } catch (...) {

@@ -31,12 +31,14 @@ struct SweepOptions {
     int threads = 0; // 0: one per core
     int shard = 0;
     int shardCount = 1;
+    bool allowFailures = false; // exit 0 although runs failed
 };
 
-// The options after the three paths; each takes one value.
+// The options after the three paths; each takes one value, but a flag.
 struct SweepOption {
     std::string_view option;
     std::expected<void, Failure> (*take)(SweepOptions&, const std::string&);
+    bool SweepOptions::*flag = nullptr;
 };
 
 std::optional<int> WholeNumber(std::string_view text)
@@ -48,7 +50,7 @@ std::optional<int> WholeNumber(std::string_view text)
     return n;
 }
 
-const std::array<SweepOption, 2> kSweepOptions = {{
+const std::array<SweepOption, 3> kSweepOptions = {{
     {"-j",
      [](SweepOptions& o, const std::string& value) -> std::expected<void, Failure> {
          const auto n = WholeNumber(value);
@@ -69,6 +71,7 @@ const std::array<SweepOption, 2> kSweepOptions = {{
          o.shardCount = *m;
          return {};
      }},
+    {"--allow-failures", nullptr, &SweepOptions::allowFailures},
 }};
 
 std::expected<SweepOptions, Failure> ParseOptions(std::span<const std::string> args)
@@ -81,6 +84,10 @@ std::expected<SweepOptions, Failure> ParseOptions(std::span<const std::string> a
             if (args[k].starts_with("-") && args[k].size() > 1)
                 return UsageError("unknown option \"" + args[k] + "\"");
             paths.push_back(args[k]);
+            continue;
+        }
+        if (found->flag) {
+            options.*(found->flag) = true;
             continue;
         }
         if (k + 1 >= args.size())
@@ -112,11 +119,11 @@ CommandResult RunSweep(const CommandContext& context)
         return std::unexpected(climateLines.error());
     const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     const int threadsWanted = options->threads > 0 ? options->threads : cores;
-    const auto plan = ReadPlan(options->plan, {options->shard, options->shardCount}, threadsWanted);
+    const auto plan = ReadPlan(options->plan, base, {options->shard, options->shardCount}, threadsWanted);
     if (!plan)
         return std::unexpected(plan.error());
     // A plan sets parameters only, so every run reads the same climate: it
-    // is read once (its warnings, like every run's, are not reported).
+    // is read once, and so are its warnings said once, not in every row.
     Diagnostics climateWarnings;
     const ModelClimate climate = ReadModelClimate(base, *climateLines, climateWarnings);
     // So each run copies only the parameters it overrides (the climate's
@@ -135,14 +142,16 @@ CommandResult RunSweep(const CommandContext& context)
     };
     OutFile results(outPath("results.csv"));
     OutFile failures(outPath("failures.csv"));
-    for (const OutFile* file : {&results, &failures}) {
+    OutFile warnings(outPath("warnings.csv"));
+    const std::array<OutFile*, 3> files = {&results, &failures, &warnings};
+    for (const OutFile* file : files) {
         for (const std::string& input : {options->dataFile, options->plan})
             if (auto distinct = RefuseSameFile(input, file->Path()); !distinct)
                 return std::unexpected(distinct.error());
         if (!file->IsOpen())
             return std::unexpected(Error{file->Path(), 0, "cannot be written"});
     }
-    for (OutFile* file : {&results, &failures})
+    for (OutFile* file : files)
         if (auto cleared = file->ClearEarlier(); !cleared)
             return std::unexpected(cleared.error());
     // Only the first shard heads its files, so that the parts join by cat.
@@ -152,10 +161,17 @@ CommandResult RunSweep(const CommandContext& context)
             header += CsvCell(column) + ",";
         results.Write(header + BudgetCsvHeader() + "\n");
         failures.Write("row,exit_code,message\n");
+        // The climate's, with no row: before every row's when the parts are joined.
+        std::string shared(kWarningsHeader);
+        AppendWarningLines(shared, "", climateWarnings);
+        warnings.Write(shared);
     }
+    for (const std::string& line : climateWarnings.PrintedLines())
+        context.err << line << '\n';
 
     const std::size_t total = plan->rows.size();
     std::size_t failed = 0;
+    std::size_t warned = 0;
     // Its clock starts before the first run does.
     const bool terminal = &context.err == &std::cerr && isatty(STDERR_FILENO);
     Progress progress(context.err, total, terminal);
@@ -166,15 +182,30 @@ CommandResult RunSweep(const CommandContext& context)
                     failures.Write(text.failure);
                     ++failed;
                 }
+                if (!text.warnings.empty()) {
+                    warnings.Write(text.warnings);
+                    ++warned;
+                }
             });
-    if (auto done = results.Finish(); !done)
-        return std::unexpected(done.error());
-    if (auto done = failures.Finish(); !done)
-        return std::unexpected(done.error());
+    for (OutFile* file : files)
+        if (auto done = file->Finish(); !done)
+            return std::unexpected(done.error());
     context.err << "quilvan-batch: sweep: " << total << " runs, " << failed << " failed";
     if (failed > 0)
         context.err << " (see " << failures.Path() << ")";
+    context.err << ", " << warned << (warned == 1 ? " run" : " runs") << " gave warnings";
+    if (warned > 0)
+        context.err << " (see " << warnings.Path() << ")";
+    if (const auto shared = climateWarnings.Warnings().size(); shared > 0)
+        context.err << "; the climate, read once for all runs, gave " << shared
+                    << (shared == 1 ? " warning" : " warnings") << " (above)";
     context.err << '\n';
+    if (failed > 0 && !options->allowFailures) {
+        Failure runsFailed(Error{failures.Path(), 0, std::to_string(failed) + " runs failed"});
+        runsFailed.status = kRunsFailedStatus;
+        runsFailed.reported = true;
+        return std::unexpected(std::move(runsFailed));
+    }
     return {};
 }
 

@@ -91,6 +91,16 @@ void BatchSweepTest::spreadsheetPlan()
     QCOMPARE(results.size(), 1 + 13);
     QVERIFY(results[0].startsWith("row,Slope,LeafLength,year,"));
     QVERIFY(results[1].startsWith("1,30.000,3.500,1,1,"));
+
+    // A quoted cell may hold commas, and "" is a quote.
+    WriteFileBytes(m_plan, "LayerTitle[1],Slope\n\"Topsoil, \"\"A\"\" horizon\" , 30\n");
+    const BatchRun titled = Sweep(m_plan, m_dir.filePath("titled"));
+    WriteFileBytes(m_plan, kPlan);
+    QVERIFY2(titled.exitCode == 0, qPrintable(titled.ErrText()));
+    const QList<QByteArray> titledResults = Lines(FileBytes(m_dir.filePath("titled/results.csv")));
+    QCOMPARE(titledResults.size(), 1 + 13);
+    QVERIFY2(titledResults[1].startsWith("1,\"Topsoil, \"\"A\"\" horizon\",30.000,1,1,"),
+             titledResults[1].constData());
 }
 
 void BatchSweepTest::planRefusals_data()
@@ -110,6 +120,9 @@ void BatchSweepTest::planRefusals_data()
                                << "line 4: row 2, column Slope: the value \"2 3\"";
     QTest::newRow("not a number") << QByteArray("Slope,LeafLength\n1,2\n3,abc\n")
                                   << "plan.csv: line 3: row 2, column LeafLength: \"abc\" is not a number";
+    QTest::newRow("quoted decimal comma")
+        << QByteArray("Slope,LeafLength\n\"2,5\",3\n")
+        << "line 2: row 1, column Slope: the value \"2,5\" holds a comma, a blank or a line break inside";
     QTest::newRow("quoted text") << QByteArray("\"Slope\"\n\"abc\"\n")
                                  << "line 2: row 1, column Slope: \"abc\" is not a number";
     QTest::newRow("not finite") << QByteArray("Slope\n1e400\n")

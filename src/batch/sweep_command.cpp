@@ -5,6 +5,7 @@
 #include "batch/sweep_progress.h"
 #include "batch/sweep_runs.h"
 
+#include "common/usable_cores.h"
 #include "data/data_file.h"
 #include "input/model_input.h"
 
@@ -117,7 +118,7 @@ CommandResult RunSweep(const CommandContext& context)
     const auto climateLines = ReadDataFile(options->dataFile, base);
     if (!climateLines)
         return std::unexpected(climateLines.error());
-    const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    const int cores = UsableCores();
     const int threadsWanted = options->threads > 0 ? options->threads : cores;
     const auto plan = ReadPlan(options->plan, base, {options->shard, options->shardCount}, threadsWanted);
     if (!plan)

@@ -10,6 +10,13 @@
 
 namespace quilvan {
 
+// What the engine warned of on a run that succeeded: its lines as printed,
+// and how many warnings they stand for.
+struct EngineWarnings {
+    std::vector<std::string> lines;
+    int count = 0;
+};
+
 // The single instances that live as long as the program. main makes one and
 // hands it by reference to the screen flow and the windows; nothing else
 // holds program-wide state.
@@ -29,6 +36,8 @@ struct Session {
     std::vector<EngineOutputEntries> Years;
     std::vector<GraphScale> YearScales;
     int ShownYear = 0;
+    // The warnings of the run whose results these are.
+    EngineWarnings Warnings;
     // Where default.in, the engine and its work files are found: the folder
     // of the running program (tests point it at a folder of their own).
     std::string ProgramFolderPath = ProgramFolder();

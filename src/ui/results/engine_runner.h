@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/session.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -34,9 +36,11 @@ public:
     // Runs program with the arguments and waits until it has ended. Fails,
     // with a message for the user, when the program cannot be started,
     // crashes, ends with a non-zero exit status (the reasons it printed are
-    // quoted), ends without writing outputPath, or was stopped.
-    std::expected<void, QString> Run(const QString& program, const QStringList& arguments,
-                                     const QString& outputPath);
+    // quoted), ends without writing outputPath, or was stopped. A run that
+    // succeeds returns what the program warned of on its error stream, which
+    // is read whatever the exit status.
+    std::expected<EngineWarnings, QString> Run(const QString& program, const QStringList& arguments,
+                                               const QString& outputPath);
 
     bool IsRunning() const { return m_process != nullptr; }
     // Ends the running engine: asked to end, then killed after kStopGraceMs.
@@ -52,5 +56,10 @@ private:
 // then as many of the other lines as fit, at most maxLines lines, each cut
 // to maxLength characters.
 QString EngineMessages(const QByteArray& output, int maxLines = 10, int maxLength = 200);
+
+// The warnings of a run that succeeded, from its error stream: every line
+// that is not blank, as printed, counts as one warning, except the engine's
+// last line "N further warnings not shown", which counts as N.
+EngineWarnings ReadEngineWarnings(const QByteArray& errorOutput);
 
 } // namespace quilvan

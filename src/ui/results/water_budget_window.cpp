@@ -36,6 +36,11 @@ constexpr int kTitleColumnWidth = 1360, kValueColumnWidth = 1040, kRowHeight = 2
 constexpr QRect kYearLabelPlace(9495, 240, 1800, 285);
 constexpr QRect kYearPlace(9495, 525, 1800, 315);
 constexpr int kYearWidthGrowth = 1800 + 240;
+// The line that tells of the run's warnings, under the buttons; the window
+// grows by it.
+constexpr QRect kWarningsLabelPlace(600, 6720, 4335, 285);
+constexpr QRect kWarningsPlace(5160, 6660, 3735, 405);
+constexpr int kWarningsHeightGrowth = 525;
 const QString kAllYearsEntry = QStringLiteral("All years");
 
 const QString kRestartText = QStringLiteral(
@@ -140,7 +145,10 @@ WaterBudgetWindow::WaterBudgetWindow(const Session& session, Dialogs& dialogs)
 
     if (m_session.YearCount() > 1)
         AddYearBox();
-    SetDesignedSize(this, m_year ? kWidth + kYearWidthGrowth : kWidth, kHeight);
+    if (m_session.Warnings.count > 0)
+        AddWarningsLine();
+    SetDesignedSize(this, m_year ? kWidth + kYearWidthGrowth : kWidth,
+                    m_session.Warnings.count > 0 ? kHeight + kWarningsHeightGrowth : kHeight);
     MoveToTwips(this, kLeft, kTop);
 }
 
@@ -154,6 +162,38 @@ void WaterBudgetWindow::AddYearBox()
         ShowYear(year);
         emit YearChosen(year);
     });
+}
+
+void WaterBudgetWindow::AddWarningsLine()
+{
+    const int count = m_session.Warnings.count;
+    auto* label = new QLabel(count == 1 ? QStringLiteral("The run gave 1 warning.")
+                                        : QStringLiteral("The run gave %1 warnings.").arg(count),
+                             this);
+    label->setObjectName(QStringLiteral("lblWarnings"));
+    PlaceTwips(label, kWarningsLabelPlace);
+    auto* show = new QPushButton(QStringLiteral("Show &Warnings..."), this);
+    show->setObjectName(QStringLiteral("cmdWarnings"));
+    PlaceTwips(show, kWarningsPlace);
+    connect(show, &QPushButton::clicked, this, &WaterBudgetWindow::ShowWarnings);
+}
+
+void WaterBudgetWindow::ShowWarnings()
+{
+    const EngineWarnings& warnings = m_session.Warnings;
+    QStringList lines;
+    for (const std::string& line : warnings.lines)
+        lines << QString::fromStdString(line);
+    const QString summary =
+        warnings.count == 1
+            ? QStringLiteral("The engine gave 1 warning on the run of these results.")
+            : QStringLiteral("The engine gave %1 warnings on the run of these results.").arg(warnings.count);
+    // The first lines in the box; all of them in its details when they are more.
+    constexpr int kShownLines = 10;
+    m_dialogs.Ask(this,
+                  {kQuilvanTitle, summary + QStringLiteral("\n\n") + lines.mid(0, kShownLines).join('\n'),
+                   Dialogs::Buttons::Ok, Dialogs::Icon::Information,
+                   lines.size() > kShownLines ? lines.join('\n') : QString()});
 }
 
 void WaterBudgetWindow::Load()

@@ -30,6 +30,9 @@ class Dialogs;
 // An engine output of several years gets a "Year" box beside the grid: one
 // entry a year, by its label, and "All years", which shows one column a year
 // of the annual values with their mean in the summary column.
+//
+// A run that gave warnings gets a line under the buttons that says how many,
+// with "Show Warnings..." to read them.
 class WaterBudgetWindow : public FlowWindow {
     Q_OBJECT
 public:
@@ -49,8 +52,12 @@ public:
     // Puts the table as it is shown, titles included, on the clipboard as
     // tab-separated text.
     void CopyTable();
-    // Asks for a file and writes the budget of every year there as CSV.
+    // Asks for a file and writes the budget there as CSV, as the window shows
+    // it: the year shown, or every year's annual values with their mean.
     void ExportCsv();
+    // Tells of the engine's warnings on the run of these results, all of them
+    // in the details.
+    void ShowWarnings();
 
 signals:
     void GraphChosen();
@@ -66,6 +73,7 @@ protected:
 private:
     void AskRestart();
     void AddYearBox();
+    void AddWarningsLine();
     void ShowEntries(const EngineOutputEntries& entries);
     void ShowAllYears();
     // The years an export writes.

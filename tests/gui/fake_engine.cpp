@@ -9,7 +9,8 @@
 // a run that succeeds first prints N warnings on standard error, as the
 // engine prints them: at most 50, then a line that counts the rest.
 // In every case it first writes its arguments, one a line, to args.txt
-// beside the output, and its process id to pid.txt.
+// beside the output, and then its process id to pid.txt, which a test may
+// take as the sign that it runs.
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -50,9 +51,11 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i)
         args << argv[i] << '\n';
     args.close();
+    // Once pid.txt is there, a hung engine ignores the request to end.
+    if (behaviour == "hang")
+        std::signal(SIGTERM, SIG_IGN);
     std::ofstream(folder + "pid.txt") << ::getpid() << '\n';
     if (behaviour == "hang") {
-        std::signal(SIGTERM, SIG_IGN);
         for (;;)
             std::this_thread::sleep_for(std::chrono::seconds(1));
     }

@@ -9,6 +9,7 @@
 #include "kit/window_icon.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QFrame>
 #include <QLabel>
 #include <QPixmap>
@@ -110,6 +111,7 @@ void MainWindow::ChooseDataFile()
     if (chosen.isEmpty())
         return;
     m_session.Cycle.Mode = StartMode::DataFile;
+    m_session.LastDataFolder = PathFromQt(QFileInfo(chosen).absolutePath());
     emit StartChosen();
 }
 

@@ -17,6 +17,9 @@ struct EngineWarnings {
     int count = 0;
 };
 
+// How long a stopped engine has to end by itself before it is killed.
+inline constexpr int kEngineStopGraceMs = 2000;
+
 // The single instances that live as long as the program. main makes one and
 // hands it by reference to the screen flow and the windows; nothing else
 // holds program-wide state.
@@ -38,9 +41,13 @@ struct Session {
     int ShownYear = 0;
     // The warnings of the run whose results these are.
     EngineWarnings Warnings;
+    // The folder the user last opened or saved a data file in; empty at first.
+    std::string LastDataFolder;
     // Where default.in, the engine and its work files are found: the folder
     // of the running program (tests point it at a folder of their own).
     std::string ProgramFolderPath = ProgramFolder();
+    // The stop grace of the engine's runs (tests of a hung engine shorten it).
+    int EngineStopGraceMs = kEngineStopGraceMs;
 
     int YearCount() const { return Years.empty() ? 1 : static_cast<int>(Years.size()); }
     bool AllYearsShown() const { return ShownYear == kAllYears && YearCount() > 1; }

@@ -88,7 +88,7 @@ void EngineRunner::Stop()
 #endif
     m_process->terminate();
     QProcess* process = m_process;
-    QTimer::singleShot(kStopGraceMs, process, [process] { EndNow(*process); });
+    QTimer::singleShot(m_stopGraceMs, process, [process] { EndNow(*process); });
 }
 
 std::expected<EngineWarnings, QString> EngineRunner::Run(const QString& program, const QStringList& arguments,

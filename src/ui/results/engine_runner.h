@@ -25,10 +25,9 @@ public:
         return {QStringLiteral("/d"), inputPath, outputPath};
     }
 
-    // How long a stopped engine has to end by itself before it is killed.
-    static constexpr int kStopGraceMs = 2000;
+    static constexpr int kStopGraceMs = kEngineStopGraceMs;
 
-    EngineRunner() = default;
+    explicit EngineRunner(int stopGraceMs = kStopGraceMs) : m_stopGraceMs(stopGraceMs) {}
     EngineRunner(const EngineRunner&) = delete;
     EngineRunner& operator=(const EngineRunner&) = delete;
     ~EngineRunner();
@@ -43,11 +42,12 @@ public:
                                                const QString& outputPath);
 
     bool IsRunning() const { return m_process != nullptr; }
-    // Ends the running engine: asked to end, then killed after kStopGraceMs.
+    // Ends the running engine: asked to end, then killed after the grace.
     // Run then returns a failure and removes whatever output was written.
     void Stop();
 
 private:
+    int m_stopGraceMs;
     QProcess* m_process = nullptr;
     bool m_stopped = false;
 };

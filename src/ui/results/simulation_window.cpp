@@ -26,7 +26,7 @@ const QString kWelcome = QStringLiteral("Please click on the start button to beg
 } // namespace
 
 SimulationWindow::SimulationWindow(Session& session, Dialogs& dialogs)
-    : m_session(session), m_dialogs(dialogs)
+    : m_session(session), m_dialogs(dialogs), m_runner(session.EngineStopGraceMs)
 {
     setObjectName(QStringLiteral("frmRuntime"));
     setWindowTitle(QStringLiteral("Quilvan - [Simulation]"));

@@ -3,6 +3,7 @@
 #include "budget/budget_csv.h"
 #include "budget/budget_quantity.h"
 #include "budget/budget_years.h"
+#include "common/file_io.h"
 #include "common/text.h"
 #include "kit/dialogs.h"
 #include "kit/look.h"
@@ -316,11 +317,13 @@ void WaterBudgetWindow::CopyTable()
     QGuiApplication::clipboard()->setText(ToQt(FormatDelimited(rows, '\t', "\n")));
 }
 
-std::span<const EngineOutputEntries> WaterBudgetWindow::ExportedYears() const
+TextRows WaterBudgetWindow::ShownCells() const
 {
-    if (m_session.Years.empty())
-        return {&m_session.Entries, 1};
-    return m_session.Years;
+    if (m_session.Years.size() < 2)
+        return BudgetCells(m_session.Entries);
+    if (m_shownYear == Session::kAllYears)
+        return AllYearsBudgetCells(m_session.Years);
+    return BudgetCells(m_session.Years[static_cast<std::size_t>(m_shownYear)]);
 }
 
 void WaterBudgetWindow::ExportCsv()
@@ -330,7 +333,9 @@ void WaterBudgetWindow::ExportCsv()
                QStringLiteral("csv"), QDir::currentPath(), QStringLiteral("budget.csv"), false});
     if (path.isEmpty())
         return;
-    if (const auto written = WriteBudgetCsv(ExportedYears(), PathFromQt(path)); !written)
+    if (const auto written =
+            WriteFileAtomically(PathFromQt(path), FormatDelimited(ShownCells(), ',', "\r\n"));
+        !written)
         m_dialogs.Tell(this, kQuilvanTitle,
                        QStringLiteral("The table cannot be exported:\n\n") + PathToQt(written.error().file) +
                            QStringLiteral(": ") + ToQt(written.error().problem),

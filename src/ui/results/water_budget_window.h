@@ -1,5 +1,6 @@
 #pragma once
 
+#include "budget/budget_csv.h"
 #include "budget/engine_output_entries.h"
 #include "kit/flow_window.h"
 
@@ -76,8 +77,8 @@ private:
     void AddWarningsLine();
     void ShowEntries(const EngineOutputEntries& entries);
     void ShowAllYears();
-    // The years an export writes.
-    std::span<const EngineOutputEntries> ExportedYears() const;
+    // The cells an export writes: the table as it is shown.
+    TextRows ShownCells() const;
 
     const Session& m_session;
     Dialogs& m_dialogs;

@@ -518,6 +518,8 @@ void ClimateGridTest::cellTakesANumberOnly()
     QSignalSpy simulation(m_grid.get(), &ClimateGrid::SimulationChosen);
     QLineEdit* editor = EditCell(3, 1, typed);
     QCOMPARE(m_grid->CellText(3, 1), cell);
+    // A text the cell does not take shows red as it is typed.
+    QCOMPARE(editor->palette().color(QPalette::Text) == QColor(Qt::red), !message.isEmpty());
     if (!message.isEmpty())
         m_dialogs->QueueAnswer(Dialogs::Answer::Ok);
     Click(m_grid.get(), "cmdCont");

@@ -798,7 +798,8 @@ void SimulationTest::runSaysWhatGoesOnAndHowItEnded()
     const QString said =
         warnings == 1 ? QString("The engine gave 1 warning on the run of these results.")
                       : QString("The engine gave %1 warnings on the run of these results.").arg(warnings);
-    QCOMPARE(message.text.section("\n\n", 0, 0), said);
+    QCOMPARE(message.text.section("\n\n", 0, 0),
+             said + (printed > 10 ? " The first 10 lines follow; Show Details lists them all." : ""));
     QCOMPARE(message.text.section("\n\n", 1).split('\n'), lines.mid(2, 10));
     // All of them in the details, when there are more than the box shows.
     QCOMPARE(message.details.isEmpty(), printed <= 10);

@@ -138,6 +138,7 @@ ClimateGrid::ClimateGrid(Session& session, Dialogs& dialogs)
     m_editor->setFont(SansSerifFont());
     PlaceTwips(m_editor, kEditorPlace);
     m_editor->hide();
+    m_editorText = m_editor->palette().color(QPalette::Text);
     m_editor->installEventFilter(this);
     connect(m_editor, &QLineEdit::textChanged, this, &ClimateGrid::EditorChanged);
 

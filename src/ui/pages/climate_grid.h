@@ -4,6 +4,8 @@
 #include "kit/flow_window.h"
 #include "pages/climate_grid_blocks.h"
 
+#include <QColor>
+
 #include <optional>
 #include <vector>
 
@@ -125,6 +127,7 @@ private:
     int m_editColumn = 0;
     QString m_placedText;
     QString m_keptText;
+    QColor m_editorText;
     bool m_refusalQueued = false;
 };
 

@@ -59,6 +59,9 @@ void ClimateGrid::PlaceCellEditor()
         const QSignalBlocker quiet(m_editor);
         m_editor->setText(text);
     }
+    QPalette palette = m_editor->palette();
+    palette.setColor(QPalette::Text, m_editorText);
+    m_editor->setPalette(palette);
     m_editor->show();
     m_editor->raise();
     m_editor->setFocus();
@@ -72,6 +75,10 @@ void ClimateGrid::EditorChanged(const QString& text)
     // with the value it had when the editor was placed.
     const auto number = CellNumber(text);
     SetCellText(m_editRow, m_editColumn, number ? TwoDecimals(*number) : m_keptText);
+    // A text the cell does not take shows red while it is typed.
+    QPalette palette = m_editor->palette();
+    palette.setColor(QPalette::Text, number || text == m_placedText ? m_editorText : QColor(Qt::red));
+    m_editor->setPalette(palette);
 }
 
 bool ClimateGrid::EditorTextTaken() const

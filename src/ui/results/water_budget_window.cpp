@@ -191,10 +191,15 @@ void WaterBudgetWindow::ShowWarnings()
             : QStringLiteral("The engine gave %1 warnings on the run of these results.").arg(warnings.count);
     // The first lines in the box; all of them in its details when they are more.
     constexpr int kShownLines = 10;
+    const bool more = lines.size() > kShownLines;
     m_dialogs.Ask(this,
-                  {kQuilvanTitle, summary + QStringLiteral("\n\n") + lines.mid(0, kShownLines).join('\n'),
-                   Dialogs::Buttons::Ok, Dialogs::Icon::Information,
-                   lines.size() > kShownLines ? lines.join('\n') : QString()});
+                  {kQuilvanTitle,
+                   summary +
+                       (more ? QStringLiteral(" The first %1 lines follow; Show Details lists them all.")
+                                   .arg(kShownLines)
+                             : QString()) +
+                       QStringLiteral("\n\n") + lines.mid(0, kShownLines).join('\n'),
+                   Dialogs::Buttons::Ok, Dialogs::Icon::Information, more ? lines.join('\n') : QString()});
 }
 
 void WaterBudgetWindow::Load()

@@ -40,9 +40,21 @@ private slots:
     void resetHidesTheEditor();
     void yearBoxOnlyWithSeveralBlocks();
     void yearBoxChoosesTheBlockShown();
+    void cellTakesANumberOnly_data();
+    void cellTakesANumberOnly();
+    void everyWayOutOfTheEditorIsRefused_data();
+    void everyWayOutOfTheEditorIsRefused();
+    void placingTheEditorKeepsACellWithoutANumber();
+    void factorMustBeANumber_data();
+    void factorMustBeANumber();
+    void editedCellsAreCounted();
+    void tabLeavesTheGridAtItsEnds();
+    void enterAndF2OpenAndCloseTheEditor();
+    void buttonsHaveAccessKeys();
 
 private:
     void Open();
+    QLineEdit* EditCell(int row, int column, const QString& typed);
     void AddFurtherBlocks();
     void ChooseYear(int key);
     QPoint CellCentre(int row, int column) const;
@@ -76,6 +88,19 @@ void ClimateGridTest::Open()
     m_grid->Load();
     m_grid->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_grid.get()));
+}
+
+// Clicks a cell and types into the editor that comes over it.
+QLineEdit* ClimateGridTest::EditCell(int row, int column, const QString& typed)
+{
+    QTest::mouseClick(m_grid->Grid()->viewport(), Qt::LeftButton, {}, CellCentre(row, column));
+    auto* editor = m_grid->findChild<QLineEdit*>("Text1");
+    if (!editor->isVisible())
+        QTest::qFail("no editor over the cell", __FILE__, __LINE__);
+    editor->selectAll();
+    QTest::keyClick(editor, Qt::Key_Delete);
+    QTest::keyClicks(editor, typed);
+    return editor;
 }
 
 QPoint ClimateGridTest::CellCentre(int row, int column) const
@@ -152,8 +177,9 @@ void ClimateGridTest::typingUpdatesTheCellAtEveryKey()
     QTest::mouseClick(m_grid->Grid()->viewport(), Qt::LeftButton, {}, CellCentre(3, 1));
     auto* editor = m_grid->findChild<QLineEdit*>("Text1");
     editor->selectAll();
+    // An empty box is no number: the cell keeps the value it had.
     QTest::keyClick(editor, Qt::Key_Delete);
-    QCOMPARE(m_grid->CellText(3, 1), QString("0.00"));
+    QCOMPARE(m_grid->CellText(3, 1), QString("2.00"));
     QTest::keyClick(editor, '1');
     QCOMPARE(m_grid->CellText(3, 1), QString("1.00"));
     QTest::keyClick(editor, '2');
@@ -162,6 +188,8 @@ void ClimateGridTest::typingUpdatesTheCellAtEveryKey()
     QCOMPARE(editor->text(), QString("12.5"));
     QCOMPARE(m_grid->CellText(3, 1), QString("12.50"));
     QTest::keyClick(editor, 'x');
+    QCOMPARE(m_grid->CellText(3, 1), QString("2.00"));
+    QTest::keyClick(editor, Qt::Key_Backspace);
     QCOMPARE(m_grid->CellText(3, 1), QString("12.50"));
 }
 
@@ -435,6 +463,297 @@ void ClimateGridTest::yearBoxChoosesTheBlockShown()
     QCOMPARE(m_grid->CellText(2, 0), QString("D1"));
     QCOMPARE(m_grid->CellText(4, 1), QString("9.00"));
     QCOMPARE(m_grid->CellText(366, 0), QString("D365"));
+}
+
+// A cell takes a finite decimal number within the grid's range; anything
+// else leaves the cell as it was and keeps the editor open, with a message
+// that names the cell when the user goes on (here: Simulation...).
+void ClimateGridTest::cellTakesANumberOnly_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("cell");    // what the cell shows afterwards
+    QTest::addColumn<QString>("message"); // empty: taken
+    const QString notANumber =
+        "The text \"%1\" for Rainfall on day D2 is not a number. Type a number, with a "
+        "point for decimals; the cell keeps 2.00.";
+    const QString beyond = "The number \"%1\" for Rainfall on day D2 is beyond what the grid holds "
+                           "(-999999999999.99 to 999999999999.99); the cell keeps 2.00.";
+    QTest::newRow("words") << "abc"
+                           << "2.00" << notANumber.arg("abc");
+    QTest::newRow("decimal comma") << "2,5"
+                                   << "2.00" << notANumber.arg("2,5");
+    QTest::newRow("a number then letters") << "12.5x"
+                                           << "2.00" << notANumber.arg("12.5x");
+    QTest::newRow("hexadecimal") << "0x10"
+                                 << "2.00" << notANumber.arg("0x10");
+    QTest::newRow("beyond a double") << "1e400"
+                                     << "2.00" << beyond.arg("1e400");
+    QTest::newRow("beyond the grid") << "1e12"
+                                     << "2.00" << beyond.arg("1e12");
+    QTest::newRow("empty")
+        << ""
+        << "2.00"
+        << "Type a number for Rainfall on day D2, with a point for decimals; the cell keeps "
+           "2.00.";
+    QTest::newRow("the largest") << "-999999999999.99"
+                                 << "-999999999999.99"
+                                 << "";
+    QTest::newRow("exponent") << "-1.5e2"
+                              << "-150.00"
+                              << "";
+    QTest::newRow("blanks around") << " 7 "
+                                   << "7.00"
+                                   << "";
+    QTest::newRow("too small to hold") << "1e-400"
+                                       << "0.00"
+                                       << "";
+}
+
+void ClimateGridTest::cellTakesANumberOnly()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, cell);
+    QFETCH(QString, message);
+    Open();
+    QSignalSpy simulation(m_grid.get(), &ClimateGrid::SimulationChosen);
+    QLineEdit* editor = EditCell(3, 1, typed);
+    QCOMPARE(m_grid->CellText(3, 1), cell);
+    // A text the cell does not take shows red as it is typed.
+    QCOMPARE(editor->palette().color(QPalette::Text) == QColor(Qt::red), !message.isEmpty());
+    if (!message.isEmpty())
+        m_dialogs->QueueAnswer(Dialogs::Answer::Ok);
+    Click(m_grid.get(), "cmdCont");
+    if (message.isEmpty()) {
+        QVERIFY(m_dialogs->messages.isEmpty());
+        QCOMPARE(simulation.count(), 1);
+        return;
+    }
+    QCOMPARE(simulation.count(), 0);
+    QCOMPARE(m_dialogs->messages.size(), 1);
+    QCOMPARE(m_dialogs->messages.front().title, QString("Error!"));
+    QCOMPARE(m_dialogs->messages.front().text, message);
+    // The editor stays over its cell with the text, for it to be mended.
+    QVERIFY(editor->isVisible());
+    QCOMPARE(editor->text(), typed);
+    QCOMPARE(m_grid->focusWidget(), editor);
+    QCOMPARE(m_grid->CellText(3, 1), QString("2.00"));
+    QCOMPARE(m_grid->DayRows()[1][1], std::string("2.00"));
+    // Mended, it goes on.
+    TypeInto(editor, "2.5");
+    Click(m_grid.get(), "cmdCont");
+    QCOMPARE(simulation.count(), 1);
+    QCOMPARE(m_grid->CellText(3, 1), QString("2.50"));
+}
+
+// Whichever way the user leaves an editor holding no number, the same
+// refusal comes and the editor is back over its cell.
+void ClimateGridTest::everyWayOutOfTheEditorIsRefused_data()
+{
+    QTest::addColumn<QString>("way");
+    for (const char* way :
+         {"Enter", "arrow key", "another cell", "a column title", "scrolling", "Multiply", "another year"})
+        QTest::newRow(way) << QString(way);
+}
+
+void ClimateGridTest::everyWayOutOfTheEditorIsRefused()
+{
+    QFETCH(QString, way);
+    AddFurtherBlocks();
+    Open();
+    QTableWidget* table = m_grid->Grid();
+    QLineEdit* editor = EditCell(5, 2, "abc");
+    m_dialogs->QueueAnswer(Dialogs::Answer::Ok);
+    if (way == "Enter") {
+        QTest::keyClick(editor, Qt::Key_Return);
+    } else if (way == "arrow key") {
+        QTest::keyClick(table, Qt::Key_Down);
+    } else if (way == "another cell") {
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, CellCentre(7, 4));
+    } else if (way == "a column title") {
+        QTest::mouseClick(table->horizontalHeader()->viewport(), Qt::LeftButton, {},
+                          QPoint(table->columnViewportPosition(3) + 5, 5));
+    } else if (way == "scrolling") {
+        table->verticalScrollBar()->setValue(table->verticalScrollBar()->value() + 40);
+    } else if (way == "Multiply") {
+        TypeInto(m_grid->findChild<QLineEdit*>("scalefactor"), "2");
+        Click(m_grid.get(), "cmdcheck");
+        QCOMPARE(m_grid->CellText(7, 4), QString("-1.5"));
+    } else {
+        ChooseYear(Qt::Key_Down);
+        QCOMPARE(m_grid->ShownBlock(), 0);
+        QCOMPARE(m_grid->findChild<QComboBox*>("cboYear")->currentIndex(), 0);
+    }
+    // A refusal from inside a mouse press or a scroll comes right after it.
+    QCoreApplication::processEvents();
+    QCOMPARE(m_dialogs->messages.size(), 1);
+    QCOMPARE(m_dialogs->messages.front().text,
+             QString("The text \"abc\" for Solar Radiation on day D4 is not a number. Type a number, with a "
+                     "point for decimals; the cell keeps 4.40."));
+    QVERIFY(editor->isVisible());
+    QCOMPARE(editor->text(), QString("abc"));
+    QCOMPARE(m_grid->CurrentRow(), 5);
+    QCOMPARE(m_grid->CurrentColumn(), 2);
+    QCOMPARE(m_grid->CellText(5, 2), QString("4.40"));
+    const QRect cell = table->visualItemRect(table->item(3, 1));
+    QCOMPARE(editor->geometry(),
+             QRect(table->viewport()->mapTo(editor->parentWidget(), cell.topLeft()), cell.size()));
+    // The pointer over the window's background leaves it open, and asks nothing.
+    QMouseEvent move(QEvent::MouseMove, QPointF(3, m_grid->height() - 3), m_grid->mapToGlobal(QPointF(3, 3)),
+                     Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(m_grid.get(), &move);
+    QVERIFY(editor->isVisible());
+    // Reset throws the text away with every other edit.
+    Click(m_grid.get(), "cmdSet");
+    QVERIFY(!editor->isVisible());
+    QCOMPARE(m_grid->CellText(5, 2), QString("4.4"));
+}
+
+void ClimateGridTest::placingTheEditorKeepsACellWithoutANumber()
+{
+    Open();
+    // N/A and an empty cell are not made 0.00 by a click; going on asks nothing.
+    QTest::mouseClick(m_grid->Grid()->viewport(), Qt::LeftButton, {}, CellCentre(2, 3));
+    QCOMPARE(m_grid->CellText(2, 3), QString("N/A"));
+    QTest::mouseClick(m_grid->Grid()->viewport(), Qt::LeftButton, {}, CellCentre(2, 5));
+    QCOMPARE(m_grid->CellText(2, 5), QString());
+    QVERIFY(m_grid->AcceptEditor());
+    // What they keep is said when a text is refused there.
+    QLineEdit* editor = EditCell(2, 5, "x");
+    m_dialogs->QueueAnswer(Dialogs::Answer::Ok);
+    QVERIFY(!m_grid->AcceptEditor());
+    QVERIFY2(m_dialogs->messages.back().text.endsWith("; the cell stays empty."),
+             qPrintable(m_dialogs->messages.back().text));
+    // Back to the text it was placed with: nothing to refuse.
+    TypeInto(editor, "");
+    QVERIFY(m_grid->AcceptEditor());
+    EditCell(2, 3, "");
+    m_dialogs->QueueAnswer(Dialogs::Answer::Ok);
+    QVERIFY(!m_grid->AcceptEditor());
+    QVERIFY2(m_dialogs->messages.back().text.endsWith("; the cell keeps N/A."),
+             qPrintable(m_dialogs->messages.back().text));
+    QCOMPARE(m_grid->CellText(2, 3), QString("N/A"));
+}
+
+// The factor box takes a number as a cell does, in every locale; a factor
+// that would take a cell beyond the grid multiplies nothing.
+void ClimateGridTest::factorMustBeANumber_data()
+{
+    QTest::addColumn<QString>("factor");
+    QTest::addColumn<QString>("message");
+    const QString notANumber = "The factor \"%1\" is not a number. Type a number, with a point for decimals; "
+                               "nothing was multiplied.";
+    QTest::newRow("decimal comma") << "0,8" << notANumber.arg("0,8");
+    QTest::newRow("words") << "abc" << notANumber.arg("abc");
+    QTest::newRow("beyond a double") << "1e400"
+                                     << "The factor \"1e400\" is too large for a number.";
+    QTest::newRow("a product beyond the grid")
+        << "1e12"
+        << "Multiplied by 1e12, Rainfall on day D1 would be beyond what the grid holds (-999999999999.99 to "
+           "999999999999.99); nothing was multiplied.";
+}
+
+void ClimateGridTest::factorMustBeANumber()
+{
+    QFETCH(QString, factor);
+    QFETCH(QString, message);
+    // Where "0,8" is how a decimal is written.
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    Open();
+    m_grid->Grid()->setRangeSelected(QTableWidgetSelectionRange(0, 0, 1, 1), true);
+    auto* box = m_grid->findChild<QLineEdit*>("scalefactor");
+    TypeInto(box, factor);
+    m_dialogs->QueueAnswer(Dialogs::Answer::Ok);
+    Click(m_grid.get(), "cmdcheck");
+    QLocale::setDefault(before);
+    QCOMPARE(m_dialogs->messages.size(), 1);
+    QCOMPARE(m_dialogs->messages.front().title, QString("Error!"));
+    QCOMPARE(m_dialogs->messages.front().text, message);
+    for (const int row : {2, 3}) {
+        QCOMPARE(m_grid->CellText(row, 1), QString("2"));
+        QCOMPARE(m_grid->CellText(row, 2), QString("4.4"));
+    }
+    QCOMPARE(box->text(), factor);
+    QCOMPARE(m_grid->focusWidget(), box);
+}
+
+void ClimateGridTest::editedCellsAreCounted()
+{
+    Open(); // February 28: row 367 lies outside the filled rows
+    // A click rewrites a number with two decimals: the same value.
+    QTest::mouseClick(m_grid->Grid()->viewport(), Qt::LeftButton, {}, CellCentre(3, 2));
+    QCOMPARE(m_grid->CellText(3, 2), QString("4.40"));
+    QCOMPARE(m_grid->EditedCellCount(), 0);
+    EditCell(3, 2, "9");
+    m_grid->SetCurrentCell(367, 1); // in the strip where a click hides the editor
+    m_grid->PlaceCellEditor();
+    TypeInto(m_grid->findChild<QLineEdit*>("Text1"), "1");
+    QCOMPARE(m_grid->EditedCellCount(), 2);
+    m_grid->Grid()->clearSelection();
+    m_grid->Grid()->setRangeSelected(QTableWidgetSelectionRange(0, 0, 1, 0), true);
+    TypeInto(m_grid->findChild<QLineEdit*>("scalefactor"), "3");
+    Click(m_grid.get(), "cmdcheck");
+    QCOMPARE(m_grid->EditedCellCount(), 4);
+    Click(m_grid.get(), "cmdSet");
+    QCOMPARE(m_grid->EditedCellCount(), 1); // row 367 keeps its edit
+}
+
+void ClimateGridTest::tabLeavesTheGridAtItsEnds()
+{
+    Open();
+    QTableWidget* table = m_grid->Grid();
+    table->setFocus();
+    // Inside the grid Tab moves from cell to cell.
+    QTest::keyClick(table, Qt::Key_Tab);
+    QCOMPARE(m_grid->CurrentColumn(), 2);
+    QCOMPARE(m_grid->focusWidget(), table);
+    // At the last cell it leaves, forwards.
+    m_grid->SetCurrentCell(367, 5);
+    QTest::keyClick(table, Qt::Key_Tab);
+    QWidget* after = m_grid->focusWidget();
+    QVERIFY(after && after != table && !table->isAncestorOf(after));
+    // Shift+Tab at the first cell leaves backwards.
+    table->setFocus();
+    m_grid->SetCurrentCell(2, 1);
+    QTest::keyClick(table, Qt::Key_Backtab, Qt::ShiftModifier);
+    QWidget* before = m_grid->focusWidget();
+    QVERIFY(before && before != table && !table->isAncestorOf(before));
+    // Ctrl+Tab leaves from any cell; the cell stays current.
+    table->setFocus();
+    m_grid->SetCurrentCell(100, 3);
+    QTest::keyClick(table, Qt::Key_Tab, Qt::ControlModifier);
+    QCOMPARE(m_grid->focusWidget(), after);
+    QCOMPARE(m_grid->CurrentRow(), 100);
+}
+
+void ClimateGridTest::enterAndF2OpenAndCloseTheEditor()
+{
+    Open();
+    QTableWidget* table = m_grid->Grid();
+    auto* editor = m_grid->findChild<QLineEdit*>("Text1");
+    table->setFocus();
+    QTest::keyClick(table, Qt::Key_Down);
+    QTest::keyClick(table, Qt::Key_F2);
+    QVERIFY(editor->isVisible());
+    QCOMPARE(m_grid->focusWidget(), editor);
+    QTest::keyClicks(editor, "5");
+    QTest::keyClick(editor, Qt::Key_Return);
+    QVERIFY(!editor->isVisible());
+    QCOMPARE(m_grid->focusWidget(), table);
+    QCOMPARE(m_grid->CellText(3, 1), QString("25.00"));
+    QTest::keyClick(table, Qt::Key_Right);
+    QTest::keyClick(table, Qt::Key_Return);
+    QVERIFY(editor->isVisible());
+    QCOMPARE(editor->text(), QString("4.4"));
+}
+
+void ClimateGridTest::buttonsHaveAccessKeys()
+{
+    Open();
+    const QList<std::pair<const char*, const char*>> keys = {
+        {"cmdcheck", "Alt+M"}, {"cmdSet", "Alt+R"}, {"cmdHelp", "Alt+H"}, {"cmdCont", "Alt+S"}};
+    for (const auto& [name, key] : keys)
+        QCOMPARE(m_grid->findChild<QPushButton*>(name)->shortcut(), QKeySequence(key));
 }
 
 QTEST_MAIN(ClimateGridTest)

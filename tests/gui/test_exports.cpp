@@ -136,6 +136,8 @@ private slots:
     void copiedTableIsTabSeparated();
     void exportedCsvIsTheBudget();
     void csvExportFailureIsReported();
+    void exportedCsvIsWhatTheWindowShows_data();
+    void exportedCsvIsWhatTheWindowShows();
 };
 
 void ExportsTest::copiedGraphIsTheWindowsPicture_data()
@@ -382,6 +384,55 @@ void ExportsTest::csvExportFailureIsReported()
     ChooseFromMenu(budget.MonthTable()->viewport(), QPoint(20, 40), budget.ContextMenu(), kBudgetMenu,
                    "Export CSV...");
     QCOMPARE(dialogs.messages.size(), 1);
+    dialogs.CheckAllAnswersUsed();
+}
+
+// With several years, the export is the table shown: one year, or every
+// year's summary with the mean ("All years").
+void ExportsTest::exportedCsvIsWhatTheWindowShows_data()
+{
+    QTest::addColumn<int>("year");
+    QTest::newRow("the first year") << 0;
+    QTest::newRow("the last year") << 2;
+    QTest::newRow("all years") << int(Session::kAllYears);
+}
+
+void ExportsTest::exportedCsvIsWhatTheWindowShows()
+{
+    QFETCH(int, year);
+    Session session;
+    auto output = ReadEngineOutput((kData + "/results/three_years.n1c").toStdString());
+    QVERIFY2(output.has_value(), output ? "" : output.error().Message().c_str());
+    session.Years = output->years;
+    session.YearScales = output->scales;
+    session.ShowYear(0);
+    ScriptedDialogs dialogs;
+    WaterBudgetWindow budget(session, dialogs);
+    budget.Load();
+    budget.ShowYear(year);
+    budget.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&budget));
+    QTemporaryDir dir;
+    dialogs.QueueFileName(dir.filePath("budget.csv"));
+    ChooseFromMenu(budget.MonthTable()->viewport(), QPoint(20, 40), budget.ContextMenu(), kBudgetMenu,
+                   "Export CSV...");
+    QVERIFY(dialogs.messages.isEmpty());
+    QStringList lines = QString::fromLatin1(Bytes(dir.filePath("budget.csv"))).split("\r\n");
+    QCOMPARE(lines.takeLast(), QString()); // the last line ends as every line
+    const int columns = 2 + budget.MonthTable()->columnCount();
+    QCOMPARE(columns, year == Session::kAllYears ? 5 : 14);
+    QCOMPARE(lines.size(), 19); // titles, units, 17 quantities
+    QVERIFY2(lines[1].startsWith("Units,"), qPrintable(lines[1]));
+    lines.removeAt(1);
+    for (int row = 0; row < lines.size(); ++row) {
+        const QStringList cells = lines[row].split(',');
+        QCOMPARE(cells.size(), columns);
+        for (int column = row == 0 ? 1 : 0; column < columns; ++column)
+            QCOMPARE(cells[column], budget.CellText(row, column).trimmed());
+    }
+    QCOMPARE(lines[0].section(',', 0, 1), year == Session::kAllYears
+                                              ? QString("Quantity,MEAN")
+                                              : "Quantity," + budget.CellText(0, 1).trimmed());
     dialogs.CheckAllAnswersUsed();
 }
 

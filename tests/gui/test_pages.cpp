@@ -53,10 +53,13 @@ class PagesTest : public FlowTest {
 private slots:
 
     void dataFileCycleReadsTheFileOnEveryLoad();
-    void enterDataCycleStartsEmptyAndStoresEmptyTexts();
+    void enterDataCycleStartsEmptyAndRefusesEmptyBoxes();
     void backOnPage2DiscardsContinueStores();
     void continueRefusesTwoValuesInOneBox_data();
     void continueRefusesTwoValuesInOneBox();
+    void continueRefusesWhatIsNoNumber_data();
+    void continueRefusesWhatIsNoNumber();
+    void slotsNotInUseAreNotChecked();
     void enterPressesTheDefaultButton();
     void unreadableFileReturnsToTheMainWindow_data();
     void unreadableFileReturnsToTheMainWindow();
@@ -111,7 +114,7 @@ void PagesTest::dataFileCycleReadsTheFileOnEveryLoad()
     QCOMPARE(Box(OnlyWindow("frmData2"), "Text1")->text(), QString("8.000"));
 }
 
-void PagesTest::enterDataCycleStartsEmptyAndStoresEmptyTexts()
+void PagesTest::enterDataCycleStartsEmptyAndRefusesEmptyBoxes()
 {
     // Values left by an earlier cycle stay in the data set.
     m_run->session.DataSet.Latitude = "52.1";
@@ -121,9 +124,22 @@ void PagesTest::enterDataCycleStartsEmptyAndStoresEmptyTexts()
     FlowWindow* page1 = OnlyWindow("frmData");
     QVERIFY(page1);
     QCOMPARE(BoxTexts(page1), QStringList(QVector<QString>(16).toList()));
+    // An empty box in use is refused, the first one named; nothing is stored.
+    m_run->dialogs.QueueAnswer(Dialogs::Answer::Ok);
     Click(page1, "cmdCon");
-    QCOMPARE(m_run->session.DataSet.Latitude, std::string());
-    QCOMPARE(m_run->session.DataSet.Gravity, std::string());
+    QCOMPARE(m_run->dialogs.messages.size(), 1);
+    QCOMPARE(m_run->dialogs.messages.front().title, QString("Error!"));
+    QCOMPARE(
+        m_run->dialogs.messages.front().text,
+        QString("The box \"Watershed Latitude (degree)\" is empty. Type a number there, with a point for "
+                "decimals."));
+    QCOMPARE(OnlyWindow("frmData"), page1);
+    QCOMPARE(page1->focusWidget(), Box(page1, "Text1"));
+    QCOMPARE(m_run->session.DataSet.Latitude, std::string("52.1"));
+    FillEmptyBoxes(page1, "1");
+    Click(page1, "cmdCon");
+    QCOMPARE(m_run->session.DataSet.Latitude, std::string("1"));
+    QCOMPARE(m_run->session.DataSet.Gravity, std::string("1"));
     // Page 2 shows what the data set holds.
     QCOMPARE(Box(OnlyWindow("frmData2"), "Text1")->text(), QString("8"));
 }
@@ -131,6 +147,7 @@ void PagesTest::enterDataCycleStartsEmptyAndStoresEmptyTexts()
 void PagesTest::backOnPage2DiscardsContinueStores()
 {
     Click(OnlyWindow("frmInput1"), "cmdEdit");
+    FillEmptyBoxes(OnlyWindow("frmData"), "1");
     Click(OnlyWindow("frmData"), "cmdCon");
     FlowWindow* page2 = OnlyWindow("frmData2");
     TypeInto(Box(page2, "Text6"), "1.7");
@@ -139,15 +156,122 @@ void PagesTest::backOnPage2DiscardsContinueStores()
     // Page 1 of an Enter-Data cycle stays empty when it is shown again.
     FlowWindow* page1 = OnlyWindow("frmData");
     QCOMPARE(Box(page1, "Text1")->text(), QString());
+    FillEmptyBoxes(page1, "1");
     Click(page1, "cmdCon");
     page2 = OnlyWindow("frmData2");
     QCOMPARE(Box(page2, "Text6")->text(), QString());
-    TypeInto(Box(page2, "Text6"), "N/A");
+    FillEmptyBoxes(page2, "2");
+    TypeInto(Box(page2, "Text6"), "-1.5E2");
     TypeInto(Box(page2, "Text16"), " 3 ");
     Click(page2, "cmdContinue");
-    QCOMPARE(m_run->session.DataSet.MinStomatalResSummer, std::string("N/A"));
+    QCOMPARE(m_run->session.DataSet.MinStomatalResSummer, std::string("-1.5E2"));
     // Stored without the blanks around it, which the file would not keep.
     QCOMPARE(m_run->session.DataSet.LitterResistance, std::string("3"));
+    QVERIFY(OnlyWindow("frmData3"));
+}
+
+// A box in use that holds no number refuses Continue on every page: the
+// first such box is named, the page stays as typed and the data set keeps
+// what it held. The "N/A" of the layers and values not in use stays.
+void PagesTest::continueRefusesWhatIsNoNumber_data()
+{
+    QTest::addColumn<int>("page"); // 1 to 4
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("focused"); // the box named, which gets the focus
+    const QString notANumber =
+        "The value \"%1\" of %2 is not a number. Type a number, with a point for decimals.";
+    const QString empty = "The box %1 is empty. Type a number there, with a point for decimals.";
+    const QString slope = "\"Average Watershed Slope (degree)\"";
+    QTest::newRow("page 1, words") << 1 << "Text2"
+                                   << "abc" << notANumber.arg("abc", slope) << QString("Text2");
+    QTest::newRow("page 1, empty") << 1 << "Text2"
+                                   << "" << empty.arg(slope) << QString("Text2");
+    QTest::newRow("page 1, blanks") << 1 << "Text2"
+                                    << "   " << empty.arg(slope) << QString("Text2");
+    QTest::newRow("page 1, a number then letters")
+        << 1 << "Text2"
+        << "1.5x" << notANumber.arg("1.5x", slope) << QString("Text2");
+    QTest::newRow("page 1, hexadecimal") << 1 << "Text2"
+                                         << "0x10" << notANumber.arg("0x10", slope) << QString("Text2");
+    QTest::newRow("page 1, beyond a double")
+        << 1 << "Text2"
+        << "1e400"
+        << "The value \"1e400\" of " + slope + " is too large for a number." << QString("Text2");
+    QTest::newRow("page 2, N/A") << 2 << "Text16"
+                                 << "N/A" << notANumber.arg("N/A", "\"Litter Resistance (days)\"")
+                                 << QString("Text16");
+    QTest::newRow("page 3, layer 2 in use")
+        << 3 << "Text27"
+        << "abc" << notANumber.arg("abc", "\"Soil Porosity\", layer 2") << QString("Text27");
+    QTest::newRow("page 3, N/A in layer 1")
+        << 3 << "Text19"
+        << "N/A" << notANumber.arg("N/A", "\"Soil Layer Thickness (cm)\", layer 1") << QString("Text19");
+    QTest::newRow("page 3, the count")
+        << 3 << "Text1"
+        << "2abc" << notANumber.arg("2abc", "\"Number of Soil Layers\"") << QString("Text1");
+    QTest::newRow("page 4, value 3 of layer 1")
+        << 4 << "Text8"
+        << "" << empty.arg("\"Soil Water\", value 3, layer 1") << QString("Text8");
+    QTest::newRow("page 4, the count")
+        << 4 << "Text1"
+        << "five" << notANumber.arg("five", "\"Number of Values of Soil water Potential:\"")
+        << QString("Text1");
+    // A count raised over values the file marks as not in use: they are in use now.
+    QTest::newRow("page 4, count raised over N/A")
+        << 4 << "Text1"
+        << "6" << notANumber.arg("N/A", "\"Soil Water\", value 6, layer 1") << QString("Text11");
+}
+
+void PagesTest::continueRefusesWhatIsNoNumber()
+{
+    QFETCH(int, page);
+    QFETCH(QString, box);
+    QFETCH(QString, typed);
+    QFETCH(QString, message);
+    QFETCH(QString, focused);
+    const char* windows[] = {"frmData", "frmData2", "frmData3", "frmData4"};
+    const char* continues[] = {"cmdCon", "cmdContinue", "cmdCont", "cmdConti"};
+    StartDataFileCycle(kTwoLayers);
+    for (int p = 1; p < page; ++p)
+        Click(OnlyWindow(windows[p - 1]), continues[p - 1]);
+    FlowWindow* window = OnlyWindow(windows[page - 1]);
+    QVERIFY(window);
+    TypeInto(Box(window, box), typed);
+    const InputDataSet before = m_run->session.DataSet;
+    m_run->dialogs.QueueAnswer(Dialogs::Answer::Ok);
+    Click(window, continues[page - 1]);
+    QCOMPARE(m_run->dialogs.messages.size(), 1);
+    QCOMPARE(m_run->dialogs.messages.front().title, QString("Error!"));
+    QCOMPARE(m_run->dialogs.messages.front().icon, Dialogs::Icon::None);
+    QCOMPARE(m_run->dialogs.messages.front().text, message);
+    QCOMPARE(OnlyWindow(windows[page - 1]), window);
+    QCOMPARE(Box(window, box)->text(), typed);
+    QCOMPARE(window->focusWidget(), Box(window, focused));
+    QVERIFY(m_run->session.DataSet == before);
+}
+
+// The slots of layers and values beyond the counts are not in use: what
+// they hold, "N/A" as the pages put it, goes on unchecked.
+void PagesTest::slotsNotInUseAreNotChecked()
+{
+    StartDataFileCycle(kTwoLayers);
+    Click(OnlyWindow("frmData"), "cmdCon");
+    Click(OnlyWindow("frmData2"), "cmdContinue");
+    FlowWindow* page3 = OnlyWindow("frmData3");
+    TypeInto(Box(page3, "Text1"), "1");
+    TypeInto(Box(page3, "Text20"), "");                     // thickness of layer 2
+    QCOMPARE(Box(page3, "Text28")->text(), QString("N/A")); // porosity of layer 3
+    Click(page3, "cmdCont");
+    FlowWindow* page4 = OnlyWindow("frmData4");
+    QVERIFY(page4);
+    QCOMPARE(m_run->session.DataSet.LayerThickness[1], std::string());
+    TypeInto(Box(page4, "Text1"), "3");
+    TypeInto(Box(page4, "Text9"), "unused"); // value 4 of layer 1
+    Click(page4, "cmdConti");
+    QVERIFY(OnlyWindow("frmClim"));
+    QVERIFY(m_run->dialogs.messages.isEmpty());
 }
 
 // A value that would be two items of its file line (a comma or a blank
@@ -211,6 +335,7 @@ void PagesTest::enterPressesTheDefaultButton()
 {
     Click(OnlyWindow("frmInput1"), "cmdEdit");
     FlowWindow* page1 = OnlyWindow("frmData");
+    FillEmptyBoxes(page1, "1");
     TypeInto(Box(page1, "Text3"), "135");
     QTest::keyClick(Box(page1, "Text3"), Qt::Key_Return);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -338,6 +463,7 @@ void PagesTest::centreOnScreenLeavesEqualGaps()
     QVERIFY(qAbs((frame.left() - screen.left()) - (screen.right() - frame.right())) <= 1);
     QVERIFY(qAbs((frame.top() - screen.top()) - (screen.bottom() - frame.bottom())) <= 1);
     // The main window is not centred: it opens at its designed place.
+    FillEmptyBoxes(page1, "1");
     Click(page1, "cmdCon");
     QCOMPARE(OnlyWindow("frmData2")->frameGeometry().center().x(), screen.center().x());
 }

@@ -13,12 +13,15 @@
 #include "scripted_dialogs.h"
 
 #include <QComboBox>
+#include <QFileSystemWatcher>
 #include <QHeaderView>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QTableWidget>
 #include <qpa/qwindowsysteminterface.h>
 
+#include <functional>
 #include <memory>
 
 #include <csignal>
@@ -97,15 +100,30 @@ private slots:
     void theEngineEndsWithTheProgram();
     void budgetRowChoices();
     void lastWindowHiddenByItsButtonEndsTheProgram();
+    void runSaysWhatGoesOnAndHowItEnded_data();
+    void runSaysWhatGoesOnAndHowItEnded();
+    void graphShowsTheResultsOfTheNextRun();
+    void editedCellsAndNoAsksWhetherToUseThem_data();
+    void editedCellsAndNoAsksWhetherToUseThem();
+    void saveWindowProposesTheUsersOwnFolder();
 
 private:
     // Goes from the main window through every page to the climate grid.
     ClimateGrid* OpenGrid(const QString& dataFile);
     FlowWindow* RunSimulation(Dialogs::Answer changed);
     QString Folder(const QString& name) const { return m_folder->filePath(name); }
+    QString Home(const QString& name) const { return m_home->filePath(name); }
+    // Runs step inside the run that the next Start begins, once the engine
+    // waits; the stand-in engine of mode "wait" ends when EndRun is called.
+    void DuringRun(FlowWindow* window, std::function<void()> step);
+    void EndRun() const;
+    // Runs step inside the run once the file at path exists.
+    void WhenFileAppears(const QString& path, FlowWindow* window, std::function<void()> step);
 
     std::unique_ptr<QTemporaryDir> m_folder;
+    std::unique_ptr<QTemporaryDir> m_home;
     QString m_workingFolder;
+    QByteArray m_realHome;
 };
 
 std::string SimulationTest::RunFolder()
@@ -121,15 +139,52 @@ std::string SimulationTest::RunFolder()
     QFile::setPermissions(Folder("cquilvan"), QFile::permissions(Folder("cquilvan")) | QFileDevice::ExeOwner);
     QFile::setPermissions(Folder("default.in"), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     QDir::setCurrent(m_folder->path()); // table.dat lands in the working folder
+    // A home of our own: the save window proposes files there.
+    m_home = std::make_unique<QTemporaryDir>();
+    m_realHome = qgetenv("HOME");
+    qputenv("HOME", m_home->path().toLocal8Bit());
     qputenv("QUILVAN_FAKE_ENGINE", "ok");
     qputenv("QUILVAN_FAKE_OUTPUT", (kData + "/results/water_year.n1c").toLocal8Bit());
+    qunsetenv("QUILVAN_FAKE_WARNINGS");
     return m_folder->path().toStdString();
 }
 
 void SimulationTest::AfterRun()
 {
     QDir::setCurrent(m_workingFolder);
+    qputenv("HOME", m_realHome);
     m_folder.reset();
+    m_home.reset();
+}
+
+void SimulationTest::DuringRun(FlowWindow* window, std::function<void()> step)
+{
+    // A timer of no delay fires in the first round of the event loop that
+    // waits for the engine.
+    QTimer::singleShot(0, window, std::move(step));
+}
+
+void SimulationTest::WhenFileAppears(const QString& path, FlowWindow* window, std::function<void()> step)
+{
+    // Told by the file system, never by a clock.
+    auto* watcher = new QFileSystemWatcher({QFileInfo(path).absolutePath()}, window);
+    auto done = std::make_shared<bool>(false);
+    const auto check = [path, watcher, done, step] {
+        if (*done || !QFileInfo::exists(path))
+            return;
+        *done = true;
+        watcher->deleteLater();
+        step();
+    };
+    QObject::connect(watcher, &QFileSystemWatcher::directoryChanged, window, check);
+    DuringRun(window, check);
+}
+
+void SimulationTest::EndRun() const
+{
+    QFile go(Folder("go"));
+    if (!go.open(QIODevice::WriteOnly))
+        QTest::qFail("cannot end the run", __FILE__, __LINE__);
 }
 
 ClimateGrid* SimulationTest::OpenGrid(const QString& dataFile)
@@ -140,20 +195,29 @@ ClimateGrid* SimulationTest::OpenGrid(const QString& dataFile)
         m_run->dialogs.QueueFileName(dataFile);
         Click(OnlyWindow("frmInput1"), "cmdFile");
     }
+    // An Enter-Data cycle types a number into every box in use.
+    const auto complete = [&](FlowWindow* page, const QString& value) {
+        if (dataFile.isEmpty())
+            FillEmptyBoxes(page, value);
+    };
     FlowWindow* page1 = OnlyWindow("frmData");
     if (dataFile.isEmpty())
         TypeInto(Box(page1, "Text1"), "52");
     else
         TypeInto(Box(page1, "Text1"), "61.5"); // an edit that the copy must not carry
+    complete(page1, "1.5");
     Click(page1, "cmdCon");
+    complete(OnlyWindow("frmData2"), "2");
     Click(OnlyWindow("frmData2"), "cmdContinue");
     FlowWindow* page3 = OnlyWindow("frmData3");
     if (dataFile.isEmpty())
         TypeInto(Box(page3, "Text1"), "1");
+    complete(page3, "0.3");
     Click(page3, "cmdCont");
     FlowWindow* page4 = OnlyWindow("frmData4");
     if (dataFile.isEmpty())
         TypeInto(Box(page4, "Text1"), "3");
+    complete(page4, "0.25");
     Click(page4, "cmdConti");
     return qobject_cast<ClimateGrid*>(OnlyWindow("frmClim"));
 }
@@ -208,7 +272,8 @@ void SimulationTest::answerYesThenCancelWritesTheEditedDataSet()
     TypeInto(grid->findChild<QLineEdit*>("Text1"), "4.25");
     m_run->dialogs.QueueSaveChoice({false, QString()});
     RunSimulation(Dialogs::Answer::Yes);
-    QCOMPARE(m_run->dialogs.proposedSaveNames, QStringList{file});
+    // The program's own default.in is never proposed: its name in the home folder is.
+    QCOMPARE(m_run->dialogs.proposedSaveNames, QStringList{Home("default.in")});
     QCOMPARE(Bytes(file), before);
     const QString input = QString::fromLatin1(Bytes(Folder("datain.n1c")));
     QVERIFY(input.startsWith("180.000       15.000        61.5\r\n"));
@@ -259,8 +324,9 @@ void SimulationTest::answerYesThenSaveUnderTheSameName()
     Click(OnlyWindow("frmData3"), "cmdCont");
     Click(OnlyWindow("frmData4"), "cmdConti");
     RunSimulation(Dialogs::Answer::Yes);
-    QCOMPARE(m_run->dialogs.proposedSaveNames, QStringList{Folder("default.in")});
-    // The file is written as the program writes a data file: the rewrite.
+    QCOMPARE(m_run->dialogs.proposedSaveNames, QStringList{Home("default.in")});
+    // Saved where the user chose, over the program's own file: written as
+    // the program writes a data file, the rewrite.
     QCOMPARE(Bytes(Folder("default.in")), Bytes(kData + "/datafile/two_layers.rewritten"));
     QCOMPARE(Bytes(Folder("datain.n1c")), Bytes(kData + "/datafile/two_layers.rewritten"));
 }
@@ -274,14 +340,15 @@ void SimulationTest::answerYesThenSaveUnderAnotherName()
     QVERIFY(
         QString::fromLatin1(Bytes(Folder("copy one.in"))).startsWith("180.000       15.000        61.5\r\n"));
     QCOMPARE(m_run->session.Cycle.DataFilePath, file.toStdString());
-    // Back to the grid, and again: the same name is proposed, the question
-    // asked again, the input written anew.
+    // Back to the grid, and again: the same name is proposed (saved in the
+    // program's folder, the home folder still), the question asked again,
+    // the input written anew.
     Click(window, "cmdCan");
     QVERIFY(OnlyWindow("frmClim"));
     QFile::remove(Folder("datain.n1c"));
     m_run->dialogs.QueueSaveChoice({false, QString()});
     RunSimulation(Dialogs::Answer::Yes);
-    QCOMPARE(m_run->dialogs.proposedSaveNames, QStringList({file, file}));
+    QCOMPARE(m_run->dialogs.proposedSaveNames, QStringList({Home("default.in"), Home("default.in")}));
     QCOMPARE(m_run->dialogs.messages.size(), 2);
     QVERIFY(QFile::exists(Folder("datain.n1c")));
 }
@@ -294,9 +361,9 @@ void SimulationTest::enterDataSetsTheHiddenValues()
     QVERIFY(m_run->dialogs.messages.isEmpty()); // no question in an Enter-Data cycle
     const QStringList lines = QString::fromLatin1(Bytes(Folder("datain.n1c"))).split("\r\n");
     // Site, count, one layer block, misc count and title, then the values.
-    // Aspect and slope were never set: the commas keep the latitude third.
-    QCOMPARE(lines.at(0), QString(",,52"));
-    QVERIFY2(lines.at(13).startsWith(",,,100.00000"), qPrintable(lines.at(13)));
+    // Aspect and slope as typed, the latitude third.
+    QCOMPARE(lines.at(0), QString("1.5           1.5           52"));
+    QVERIFY2(lines.at(13).endsWith("             100.00000"), qPrintable(lines.at(13)));
     QVERIFY2(lines.at(17).startsWith("0.200000      135.0000      289.0000"), qPrintable(lines.at(17)));
     QCOMPARE(lines.at(22), QString("DATA AND SIMULATION OF WATERSHED. DATA FILE 1"));
 }
@@ -340,6 +407,9 @@ void SimulationTest::engineFailures()
              qPrintable(m_run->dialogs.messages.back().text));
     if (behaviour == "fail")
         QVERIFY(m_run->dialogs.messages.back().text.contains("Porosity of layer 1 is 1.4"));
+    // The window says what happened, as the message did.
+    QCOMPARE(window->findChild<QPlainTextEdit*>("Text1")->toPlainText(),
+             "The simulation did not complete.\n\n" + m_run->dialogs.messages.back().text);
     // Back in the first state: Start and Cancel usable, no results offered.
     QVERIFY(window->findChild<QPushButton*>("cmdStt")->isEnabled());
     QVERIFY(window->findChild<QPushButton*>("cmdCan")->isEnabled());
@@ -494,18 +564,21 @@ void SimulationTest::closingWhileTheEngineRunsAsks_data()
 {
     QTest::addColumn<bool>("escape");
     QTest::addColumn<bool>("stop");
-    QTest::newRow("frame, No") << false << false;
-    QTest::newRow("Escape, No") << true << false;
-    QTest::newRow("frame, No then Yes") << false << true;
-    QTest::newRow("Escape, No then Yes") << true << true;
+    // "hang" ignores the request to end and is killed after the grace.
+    QTest::addColumn<QByteArray>("engine");
+    QTest::newRow("frame, No") << false << false << QByteArray("wait");
+    QTest::newRow("Escape, No") << true << false << QByteArray("wait");
+    QTest::newRow("frame, No then Yes") << false << true << QByteArray("wait");
+    QTest::newRow("Escape, No then Yes, a hung engine") << true << true << QByteArray("hang");
 }
 
 void SimulationTest::closingWhileTheEngineRunsAsks()
 {
     QFETCH(bool, escape);
     QFETCH(bool, stop);
-    // A stopped engine ignores the request to end and must be killed.
-    qputenv("QUILVAN_FAKE_ENGINE", stop ? "hang" : "slow");
+    QFETCH(QByteArray, engine);
+    qputenv("QUILVAN_FAKE_ENGINE", engine);
+    m_run->session.EngineStopGraceMs = 0; // killed as soon as it has not ended at once
     QVERIFY(QFile::copy(kData + "/results/water_year.n1c", Folder("dataout.n1c")));
     OpenGrid(Folder("default.in"));
     FlowWindow* window = RunSimulation(Dialogs::Answer::No);
@@ -517,12 +590,18 @@ void SimulationTest::closingWhileTheEngineRunsAsks()
             window->close();
     };
     m_run->dialogs.QueueAnswer(Dialogs::Answer::No);
-    QTimer::singleShot(300, window, request);
     if (stop) {
         m_run->dialogs.QueueAnswer(Dialogs::Answer::Yes);
-        QTimer::singleShot(600, window, request);
         m_run->dialogs.QueueAnswer(Dialogs::Answer::Ok);
     }
+    // Once the engine has started (and, hung, ignores the request to end).
+    WhenFileAppears(Folder("pid.txt"), window, [&] {
+        request();
+        if (stop)
+            request();
+        else
+            EndRun();
+    });
     Click(window, "cmdStt");
     QVERIFY(alive);
     QCOMPARE(m_run->ends, 0);
@@ -542,7 +621,7 @@ void SimulationTest::closingWhileTheEngineRunsAsks()
         return;
     }
     QVERIFY2(messages.back().text.contains("was stopped"), qPrintable(messages.back().text));
-    QCOMPARE(text->toPlainText(), QString("The simulation did not complete."));
+    QCOMPARE(text->toPlainText(), "The simulation did not complete.\n\n" + messages.back().text);
     QVERIFY(window->findChild<QPushButton*>("cmdStt")->isEnabled());
     QVERIFY(window->findChild<QPushButton*>("cmdCan")->isEnabled());
     QVERIFY(!window->findChild<QPushButton*>("cmdCont")->isVisible());
@@ -552,14 +631,15 @@ void SimulationTest::closingWhileTheEngineRunsAsks()
 
 void SimulationTest::clicksDuringTheRunAreDropped()
 {
-    qputenv("QUILVAN_FAKE_ENGINE", "slow");
+    qputenv("QUILVAN_FAKE_ENGINE", "wait");
     OpenGrid(Folder("default.in"));
     FlowWindow* window = RunSimulation(Dialogs::Answer::No);
     QVERIFY(QTest::qWaitForWindowExposed(window));
     auto* cancel = window->findChild<QPushButton*>("cmdCan");
     const QPoint place = cancel->mapTo(window, cancel->rect().center());
-    // Queued as the window system queues a user's click, while the engine runs.
-    QTimer::singleShot(500, window, [&] {
+    // Queued as the window system queues a user's click, and delivered,
+    // while the engine runs; then the run ends.
+    DuringRun(window, [&] {
         QWindow* handle = window->windowHandle();
         const QPointF global = window->mapToGlobal(QPointF(place));
         using W = QWindowSystemInterface;
@@ -567,6 +647,8 @@ void SimulationTest::clicksDuringTheRunAreDropped()
                                                      Qt::LeftButton, QEvent::MouseButtonPress);
         W::handleMouseEvent<W::AsynchronousDelivery>(handle, QPointF(place), global, Qt::NoButton,
                                                      Qt::LeftButton, QEvent::MouseButtonRelease);
+        W::flushWindowSystemEvents();
+        EndRun();
     });
     Click(window, "cmdStt");
     // Whatever input is still held back lands now.
@@ -652,6 +734,202 @@ void SimulationTest::lastWindowHiddenByItsButtonEndsTheProgram()
     QCOMPARE(m_run->ends, 0);
     Click(m_run->flow->Graph(), "cmdExit");
     QCOMPARE(m_run->ends, 1);
+}
+
+// While the engine runs the window says so, with the seconds gone by; after
+// it, how the run ended, with the engine's warnings when it gave any. They
+// stay beside the results: the budget window tells of them too.
+void SimulationTest::runSaysWhatGoesOnAndHowItEnded_data()
+{
+    QTest::addColumn<int>("warnings");
+    QTest::addColumn<QString>("summary");
+    QTest::newRow("none") << 0 << "The simulation is complete.";
+    QTest::newRow("one") << 1 << "The simulation is complete, with 1 warning.";
+    QTest::newRow("two") << 2 << "The simulation is complete, with 2 warnings.";
+    QTest::newRow("more than the engine prints") << 57 << "The simulation is complete, with 57 warnings.";
+}
+
+void SimulationTest::runSaysWhatGoesOnAndHowItEnded()
+{
+    QFETCH(int, warnings);
+    QFETCH(QString, summary);
+    qputenv("QUILVAN_FAKE_ENGINE", "wait");
+    qputenv("QUILVAN_FAKE_WARNINGS", QByteArray::number(warnings));
+    OpenGrid(Folder("default.in"));
+    FlowWindow* window = RunSimulation(Dialogs::Answer::No);
+    auto* text = window->findChild<QPlainTextEdit*>("Text1");
+    QString during;
+    DuringRun(window, [&] {
+        during = text->toPlainText();
+        EndRun();
+    });
+    Click(window, "cmdStt");
+    QVERIFY2(QRegularExpression(QStringLiteral("^Running\u2026 \\d+ s$")).match(during).hasMatch(),
+             qPrintable(during));
+    const QStringList lines = text->toPlainText().split('\n');
+    QCOMPARE(lines.front(), summary);
+    const int printed = std::min(warnings, 50) + (warnings > 50 ? 1 : 0);
+    if (warnings == 0) {
+        QCOMPARE(lines.size(), 1);
+    } else {
+        // The warnings to read, below.
+        QCOMPARE(lines.size(), 2 + printed);
+        QCOMPARE(lines[1], QString());
+        QCOMPARE(lines[2], QString("cquilvan: warning W210: layer 1, day 1: the soil step reached its cap"));
+        if (warnings > 50)
+            QCOMPARE(lines.back(), QString("cquilvan: warning W900: 7 further warnings not shown"));
+    }
+
+    Click(window, "cmdCont");
+    FlowWindow* budget = OnlyWindow("frmWater");
+    QVERIFY(budget);
+    auto* label = budget->findChild<QLabel*>("lblWarnings");
+    auto* show = budget->findChild<QPushButton*>("cmdWarnings");
+    if (warnings == 0) {
+        QVERIFY(!label && !show);
+        return;
+    }
+    QVERIFY(label && show && label->isVisible() && show->isVisible());
+    QCOMPARE(label->text(), warnings == 1 ? QString("The run gave 1 warning.")
+                                          : QString("The run gave %1 warnings.").arg(warnings));
+    QVERIFY(budget->rect().contains(label->geometry()) && budget->rect().contains(show->geometry()));
+    QCOMPARE(show->shortcut(), QKeySequence("Alt+W"));
+    m_run->dialogs.QueueAnswer(Dialogs::Answer::Ok);
+    Click(budget, "cmdWarnings");
+    const auto& message = m_run->dialogs.messages.back();
+    QCOMPARE(message.title, QString("Quilvan"));
+    QCOMPARE(message.icon, Dialogs::Icon::Information);
+    const QString said =
+        warnings == 1 ? QString("The engine gave 1 warning on the run of these results.")
+                      : QString("The engine gave %1 warnings on the run of these results.").arg(warnings);
+    QCOMPARE(message.text.section("\n\n", 0, 0),
+             said + (printed > 10 ? " The first 10 lines follow; Show Details lists them all." : ""));
+    QCOMPARE(message.text.section("\n\n", 1).split('\n'), lines.mid(2, 10));
+    // All of them in the details, when there are more than the box shows.
+    QCOMPARE(message.details.isEmpty(), printed <= 10);
+    if (!message.details.isEmpty())
+        QCOMPARE(message.details.split('\n'), lines.mid(2));
+}
+
+void SimulationTest::graphShowsTheResultsOfTheNextRun()
+{
+    // The graph stays beside the flow's windows: the flow's own is the one to use.
+    const auto current = [this](const char* name) {
+        FlowWindow* window = m_run->flow->CurrentWindow();
+        if (!window || window->objectName() != QLatin1String(name))
+            QTest::qFail(qPrintable(QString("expected %1").arg(name)), __FILE__, __LINE__);
+        return window;
+    };
+    OpenGrid(Folder("default.in"));
+    FlowWindow* window = RunSimulation(Dialogs::Answer::No);
+    Click(window, "cmdStt");
+    Click(window, "cmdCont");
+    Click(current("frmWater"), "cmdGraph");
+    GraphWindow* graph = m_run->flow->Graph();
+    QVERIFY(graph && QTest::qWaitForWindowExposed(graph));
+    Click(graph, "cmdPrecip");
+    // What the window shows on the screen, not a fresh drawing of it.
+    const auto onScreen = [graph] {
+        QCoreApplication::processEvents();
+        return graph->screen()->grabWindow(graph->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    };
+    const QImage first = onScreen();
+
+    // Back to the start, the graph left showing, and a run of other results.
+    m_run->dialogs.QueueAnswer(Dialogs::Answer::Ok);
+    Click(current("frmWater"), "cmdExit");
+    qputenv("QUILVAN_FAKE_OUTPUT", (kData + "/results/worked_example.n1c").toLocal8Bit());
+    m_run->dialogs.QueueFileName(Folder("default.in"));
+    Click(current("frmInput1"), "cmdFile");
+    for (const auto& [page, next] : {std::pair{"frmData", "cmdCon"}, std::pair{"frmData2", "cmdContinue"},
+                                     std::pair{"frmData3", "cmdCont"}, std::pair{"frmData4", "cmdConti"}})
+        Click(current(page), next);
+    m_run->dialogs.QueueAnswer(Dialogs::Answer::No);
+    Click(current("frmClim"), "cmdCont");
+    window = current("frmRuntime");
+    Click(window, "cmdStt");
+    Click(window, "cmdCont");
+    QVERIFY(current("frmWater"));
+    QCOMPARE(graph->Curves(), Curves{Q::Precipitation});
+    const QImage second = onScreen();
+    QVERIFY2(second != first, "the graph still shows the first run");
+    QCOMPARE(second, graph->grab().toImage().convertToFormat(QImage::Format_RGB32));
+}
+
+// Cells edited and "No" to "Have you changed any data?": the copy of the
+// file would not carry them, so the user is asked whether to use them.
+void SimulationTest::editedCellsAndNoAsksWhetherToUseThem_data()
+{
+    QTest::addColumn<int>("edits");
+    QTest::addColumn<bool>("use");
+    QTest::newRow("one cell, used") << 1 << true;
+    QTest::newRow("two cells, not used") << 2 << false;
+}
+
+void SimulationTest::editedCellsAndNoAsksWhetherToUseThem()
+{
+    QFETCH(int, edits);
+    QFETCH(bool, use);
+    const QString file = Folder("default.in");
+    ClimateGrid* grid = OpenGrid(file);
+    for (int e = 0; e < edits; ++e) {
+        grid->SetCurrentCell(2 + e, 1);
+        grid->PlaceCellEditor();
+        TypeInto(grid->findChild<QLineEdit*>("Text1"), "4.25");
+    }
+    m_run->dialogs.QueueAnswer(Dialogs::Answer::No);
+    m_run->dialogs.QueueAnswer(use ? Dialogs::Answer::Yes : Dialogs::Answer::No);
+    if (use)
+        m_run->dialogs.QueueSaveChoice({false, QString()});
+    Click(grid, "cmdCont");
+    QVERIFY(OnlyWindow("frmRuntime"));
+    const auto& messages = m_run->dialogs.messages;
+    QCOMPARE(messages.size(), 2);
+    QCOMPARE(messages[0].text, QString("Have you changed any data?"));
+    QCOMPARE(messages[1].title, QString("Quilvan 1.0"));
+    QCOMPARE(messages[1].buttons, Dialogs::Buttons::YesNo);
+    QCOMPARE(messages[1].icon, Dialogs::Icon::Question);
+    QCOMPARE(messages[1].text,
+             QString("You changed %1 of the climate grid. The data file as it is saved holds none of these "
+                     "changes: with No, the simulation runs without them.\n\nUse your changes in this "
+                     "simulation?")
+                 .arg(edits == 1 ? "1 cell" : "2 cells"));
+    const QByteArray input = Bytes(Folder("datain.n1c"));
+    if (use) {
+        // As a Yes: the save window is offered, the grid's rows are written.
+        QCOMPARE(m_run->dialogs.proposedSaveNames.size(), 1);
+        QVERIFY(QString::fromLatin1(input).contains("\r\nJan:1         4.25 "));
+    } else {
+        QVERIFY(m_run->dialogs.proposedSaveNames.isEmpty());
+        QCOMPARE(input, Bytes(kData + "/datafile/two_layers.in"));
+    }
+}
+
+void SimulationTest::saveWindowProposesTheUsersOwnFolder()
+{
+    // A file of the user's own is proposed as it is.
+    const QString mine = Home("mine.in");
+    QVERIFY(QFile::copy(kData + "/datafile/two_layers.in", mine));
+    QVERIFY(QDir(m_home->path()).mkdir("saved"));
+    OpenGrid(mine);
+    m_run->dialogs.QueueSaveChoice({true, Home("saved/other.in")});
+    FlowWindow* window = RunSimulation(Dialogs::Answer::Yes);
+    QCOMPARE(m_run->dialogs.proposedSaveNames, QStringList{mine});
+    QVERIFY(QFile::exists(Home("saved/other.in")));
+    Click(window, "cmdStt");
+    Click(window, "cmdCont");
+    m_run->dialogs.QueueAnswer(Dialogs::Answer::Ok);
+    Click(OnlyWindow("frmWater"), "cmdExit");
+
+    // The program's default.in: its name in the folder the user saved in last.
+    Click(OnlyWindow("frmInput1"), "cmdDef");
+    Click(OnlyWindow("frmData"), "cmdCon");
+    Click(OnlyWindow("frmData2"), "cmdContinue");
+    Click(OnlyWindow("frmData3"), "cmdCont");
+    Click(OnlyWindow("frmData4"), "cmdConti");
+    m_run->dialogs.QueueSaveChoice({false, QString()});
+    RunSimulation(Dialogs::Answer::Yes);
+    QCOMPARE(m_run->dialogs.proposedSaveNames, QStringList({mine, Home("saved/default.in")}));
 }
 
 QTEST_MAIN(SimulationTest)

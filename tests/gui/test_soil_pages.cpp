@@ -79,8 +79,11 @@ FlowWindow* SoilPagesTest::OpenSoilLayersPage(bool fromFile)
         Click(OnlyWindow("frmInput1"), "cmdFile");
     } else {
         Click(OnlyWindow("frmInput1"), "cmdEdit");
+        FillEmptyBoxes(OnlyWindow("frmData"), "1");
     }
     Click(OnlyWindow("frmData"), "cmdCon");
+    if (!fromFile)
+        FillEmptyBoxes(OnlyWindow("frmData2"), "1");
     Click(OnlyWindow("frmData2"), "cmdContinue");
     return OnlyWindow("frmData3");
 }
@@ -89,6 +92,7 @@ FlowWindow* SoilPagesTest::OpenSoilWaterPage(const QString& layerCount)
 {
     FlowWindow* page3 = OpenSoilLayersPage(false);
     TypeInto(Box(page3, "Text1"), layerCount);
+    FillEmptyBoxes(page3, "1");
     Click(page3, "cmdCont");
     return OnlyWindow("frmData4");
 }
@@ -137,6 +141,7 @@ void SoilPagesTest::threeLayersCopyLayer3IntoLayers4And5()
     TypeInto(Box(page, "Text1"), "3");
     for (const int first : {19, 26, 33, 40, 47})
         Box(page, QString("Text%1").arg(first + 2))->setText(QString::number(first + 2));
+    FillEmptyBoxes(page, "1");
     Click(page, "cmdCont");
     const InputDataSet& data = m_run->session.DataSet;
     QCOMPARE(data.LayerThickness[2], std::string("21"));
@@ -174,12 +179,12 @@ void SoilPagesTest::layerContinueChecksTheRoundedCount()
     QFETCH(bool, accepted);
     FlowWindow* page = OpenSoilLayersPage(true); // a file cycle: no typing checks
     TypeInto(Box(page, "Text1"), count);
-    Box(page, "Text13")->setText("kept");
+    Box(page, "Text13")->setText("0.125");
     if (!accepted)
         m_run->dialogs.QueueAnswer(Dialogs::Answer::Ok);
     Click(page, "cmdCont");
     QCOMPARE(m_run->session.DataSet.SoilLayerCount, count.toStdString());
-    QCOMPARE(m_run->session.DataSet.SoilNetEnergyFlux, std::string("kept"));
+    QCOMPARE(m_run->session.DataSet.SoilNetEnergyFlux, std::string("0.125"));
     QCOMPARE(int(m_run->session.Cycle.ActiveLayerCount), active);
     if (accepted) {
         QVERIFY(OnlyWindow("frmData4"));
@@ -314,7 +319,7 @@ void SoilPagesTest::valueContinueChecksTheRoundedCount_data()
     QTest::addColumn<QString>("count");
     QTest::addColumn<bool>("accepted");
     QTest::newRow("3.4") << "3.4" << true;
-    QTest::newRow("8.5 gives 8") << "8.5" << true;
+    QTest::newRow("4.5 gives 4") << "4.5" << true;
     QTest::newRow("2.5 gives 2") << "2.5" << false;
     QTest::newRow("9.5 gives 10") << "9.5" << false;
     QTest::newRow("empty") << "" << false;

@@ -1,6 +1,7 @@
 #include "budget/budget_csv.h"
 
 #include "budget/budget_quantity.h"
+#include "budget/budget_years.h"
 #include "common/file_io.h"
 #include "common/text.h"
 
@@ -60,6 +61,28 @@ TextRows BudgetCells(const EngineOutputEntries& entries)
                                      Cell(SummaryValueText(entries, quantity))};
         for (int month = 1; month <= kMonthCount; ++month)
             row.push_back(Cell(MonthValueText(entries, quantity, month)));
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+TextRows AllYearsBudgetCells(std::span<const EngineOutputEntries> years)
+{
+    TextRows rows;
+    if (years.empty())
+        return rows;
+    std::vector<std::string> header{"Quantity", kMeanLabel};
+    std::vector<std::string> units{"Units", Cell(years.front().Slot(kSummaryUnitsSlot))};
+    for (const auto& year : years) {
+        header.push_back(YearLabel(year));
+        units.push_back(Cell(year.Slot(kSummaryUnitsSlot)));
+    }
+    rows.push_back(std::move(header));
+    rows.push_back(std::move(units));
+    for (const BudgetQuantity quantity : kBudgetQuantities) {
+        std::vector<std::string> row{std::string(RowTitle(quantity)), MeanSummaryText(years, quantity)};
+        for (const auto& year : years)
+            row.push_back(Cell(SummaryValueText(year, quantity)));
         rows.push_back(std::move(row));
     }
     return rows;

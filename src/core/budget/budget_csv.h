@@ -26,6 +26,13 @@ std::string FormatDelimited(const TextRows& rows, char separator, std::string_vi
 // otherwise as the engine wrote it.
 TextRows BudgetCells(const EngineOutputEntries& entries);
 
+// Every year's summary as cells, as the budget window shows all years: a
+// header row ("Quantity", "MEAN", each year's label), a units row ("Units",
+// the first year's summary unit over the mean, then each year's), and a row
+// per quantity (its row title, the mean over the years, each year's summary
+// value).
+TextRows AllYearsBudgetCells(std::span<const EngineOutputEntries> years);
+
 // Each year's BudgetCells as comma-separated lines ending in CR LF, the
 // years in order with one empty line between two of them.
 std::string FormatBudgetCsv(std::span<const EngineOutputEntries> years);

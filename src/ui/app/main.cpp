@@ -4,6 +4,7 @@
 #include "kit/session.h"
 
 #include <QApplication>
+#include <QSettings>
 
 int main(int argc, char** argv)
 {
@@ -18,8 +19,14 @@ int main(int argc, char** argv)
     quilvan::InstallLook();
 
     quilvan::Session session;
+    // Only the program keeps the folder between runs; tests make sessions of their own.
+    QSettings settings;
+    session.LastDataFolder = settings.value(QStringLiteral("folders/data")).toString().toStdString();
     quilvan::QtDialogs dialogs;
     quilvan::ScreenFlow flow(session, dialogs, [] { QApplication::quit(); });
     flow.Start();
-    return QApplication::exec();
+    const int status = QApplication::exec();
+    if (!session.LastDataFolder.empty())
+        settings.setValue(QStringLiteral("folders/data"), QString::fromStdString(session.LastDataFolder));
+    return status;
 }

@@ -9,6 +9,7 @@
 #include "kit/window_icon.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QFrame>
 #include <QLabel>
 #include <QPixmap>
@@ -104,12 +105,15 @@ void MainWindow::ChooseDataFile()
     request.title = QStringLiteral("Select Data file to use:");
     request.filter = QStringLiteral("Data(*.in)|*.in|Text (*.txt)|*.txt|All files(*.*)|*.*");
     request.defaultExtension = QStringLiteral("*.in");
-    request.initialFolder = PathToQt(m_session.ResourceFolderPath());
+    // The folder of the last data file opened or saved, else the installed samples' folder.
+    request.initialFolder = PathToQt(m_session.LastDataFolder.empty() ? m_session.ResourceFolderPath()
+                                                                      : m_session.LastDataFolder);
     const QString chosen = m_dialogs.OpenFileName(this, request);
     m_session.Cycle.DataFilePath = PathFromQt(chosen);
     if (chosen.isEmpty())
         return;
     m_session.Cycle.Mode = StartMode::DataFile;
+    m_session.LastDataFolder = PathFromQt(QFileInfo(chosen).absolutePath());
     emit StartChosen();
 }
 

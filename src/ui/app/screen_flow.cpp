@@ -160,7 +160,8 @@ void ScreenFlow::ShowClimateGrid()
 void ScreenFlow::StartSimulation(ClimateGrid* grid)
 {
     // Every write happens while the grid is open: its rows are the day lines.
-    if (!PrepareEngineInput(m_session, m_dialogs, grid, grid->DayRows(), grid->FurtherBlocks()))
+    if (!PrepareEngineInput(m_session, m_dialogs, grid, grid->DayRows(), grid->FurtherBlocks(),
+                            grid->EditedCellCount()))
         return;
     auto* window = new SimulationWindow(m_session, m_dialogs);
     window->Load();
@@ -183,6 +184,9 @@ void ScreenFlow::ShowResults(SimulationWindow* window)
     m_session.Years = std::move(output->years);
     m_session.YearScales = std::move(output->scales);
     m_session.ShowYear(0);
+    // A graph left showing from an earlier run draws these results now.
+    if (m_graph)
+        m_graph->update();
     auto* budget = new WaterBudgetWindow(m_session, m_dialogs);
     budget->Load();
     connect(budget, &WaterBudgetWindow::GraphChosen, this, &ScreenFlow::ShowGraph);

@@ -64,6 +64,8 @@ Dialogs::Answer QtDialogs::Ask(QWidget* parent, const Message& message)
     QMessageBox box(parent);
     box.setWindowTitle(message.title.isEmpty() ? kApplicationTitle : message.title);
     box.setText(message.text);
+    if (!message.details.isEmpty())
+        box.setDetailedText(message.details);
     switch (message.icon) {
     case Icon::None:
         box.setIcon(QMessageBox::NoIcon);

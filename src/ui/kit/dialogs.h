@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <utility>
+
 class QWidget;
 
 namespace quilvan {
@@ -28,10 +30,19 @@ public:
     enum class Answer { Ok, Cancel, Yes, No };
 
     struct Message {
+        Message() = default;
+        Message(QString title, QString text, Buttons buttons = Buttons::Ok, Icon icon = Icon::None,
+                QString details = {})
+            : title(std::move(title)), text(std::move(text)), buttons(buttons), icon(icon),
+              details(std::move(details))
+        {
+        }
+
         QString title; // empty: the application title
         QString text;
         Buttons buttons = Buttons::Ok;
         Icon icon = Icon::None;
+        QString details; // shown on request below the text; none when empty
     };
 
     // A file-open or file-save request as the program's windows describe it.

@@ -14,6 +14,16 @@
 
 namespace quilvan {
 
+// What the engine warned of on a run that succeeded: its lines as printed,
+// and how many warnings they stand for.
+struct EngineWarnings {
+    std::vector<std::string> lines;
+    int count = 0;
+};
+
+// How long a stopped engine has to end by itself before it is killed.
+inline constexpr int kEngineStopGraceMs = 2000;
+
 // The single instances that live as long as the program. main makes one and
 // hands it by reference to the screen flow and the windows; nothing else
 // holds program-wide state.
@@ -33,9 +43,15 @@ struct Session {
     std::vector<EngineOutputEntries> Years;
     std::vector<GraphScale> YearScales;
     int ShownYear = 0;
+    // The warnings of the run whose results these are.
+    EngineWarnings Warnings;
+    // The folder the user last opened or saved a data file in; empty at first.
+    std::string LastDataFolder;
     // Where default.in, the engine and its work files are found: the folder
     // of the running program (tests point it at a folder of their own).
     std::string ProgramFolderPath = ProgramFolder();
+    // The stop grace of the engine's runs (tests of a hung engine shorten it).
+    int EngineStopGraceMs = kEngineStopGraceMs;
 
     int YearCount() const { return Years.empty() ? 1 : static_cast<int>(Years.size()); }
     bool AllYearsShown() const { return ShownYear == kAllYears && YearCount() > 1; }

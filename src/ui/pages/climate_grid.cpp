@@ -1,26 +1,23 @@
 #include "pages/climate_grid.h"
 
-#include "common/leading_number.h"
-#include "common/number_format.h"
 #include "data/climate_rows.h"
-#include "data/data_file.h"
 #include "kit/dialogs.h"
 #include "kit/look.h"
 #include "kit/qt_text.h"
 #include "kit/screen_helpers.h"
 #include "kit/session.h"
 #include "kit/wrapping_button.h"
+#include "pages/climate_title_rows.h"
 
 #include <QComboBox>
 #include <QFrame>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
-#include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QStyleOptionHeader>
 #include <QTableWidget>
 
 namespace quilvan {
@@ -35,7 +32,7 @@ constexpr QRect kEditorPlace(3960, 1320, 735, 285); // Text1, in SSPanel2
 constexpr QRect kFactorPanel(240, 5520, 3735, 975); // SSPanel1
 constexpr QRect kFactorPlace(2640, 5880, 975, 285);
 constexpr int kColumnWidths[] = {800, 1300, 1500, 1500, 1500, 1500};
-constexpr int kTitleRowHeight = 300, kDayRowHeight = 270;
+constexpr int kDayRowHeight = 270;
 // The "Year" box of several climate blocks, right of the grid's panel; the
 // window grows by its width.
 constexpr QRect kYearLabelPlace(9495, 240, 2655, 285);
@@ -51,10 +48,10 @@ struct GridButton {
     QRect place;
 };
 constexpr GridButton kButtons[] = {
-    {"cmdcheck", "Multiply Selected Cells by Factor >>", QRect(480, 5640, 1572, 732)},
-    {"cmdSet", "Reset", QRect(4080, 5760, 1575, 615)},
-    {"cmdHelp", "Help", QRect(5880, 5760, 1575, 615)},
-    {"cmdCont", "Simulation...", QRect(7680, 5760, 1575, 615)},
+    {"cmdcheck", "&Multiply Selected Cells by Factor >>", QRect(480, 5640, 1572, 732)},
+    {"cmdSet", "&Reset", QRect(4080, 5760, 1575, 615)},
+    {"cmdHelp", "&Help", QRect(5880, 5760, 1575, 615)},
+    {"cmdCont", "&Simulation...", QRect(7680, 5760, 1575, 615)},
 };
 
 const char* const kTitles[] = {"Rainfall", "Solar Radiation", "Vapor Pressure", "Air Temperature",
@@ -73,73 +70,10 @@ const QString kHelpText = QStringLiteral("To change the values of any whole colu
 // the two title rows are the column header, the labels the row header.
 constexpr int kFirstDayRow = 2;
 
-QString TwoDecimals(double value)
-{
-    return QString::fromStdString(FormatTwoDecimals(value));
-}
-
-// Draws the fixed title rows 0 and 1 (title, unit) as two rows of title
-// cells, 300 twips each, from a header text "title\nunit".
-void PaintTitleRows(const QWidget* widget, QPainter* painter, const QRect& rect,
-                    const QStyleOptionHeader& base)
-{
-    const QStringList rows = base.text.split(QLatin1Char('\n'));
-    for (int row = 0; row < kFirstDayRow; ++row) {
-        QStyleOptionHeader option = base;
-        option.rect =
-            QRect(rect.x(), rect.y() + TwipsToPixels(row * kTitleRowHeight), rect.width(),
-                  TwipsToPixels((row + 1) * kTitleRowHeight) - TwipsToPixels(row * kTitleRowHeight));
-        option.text = rows.value(row);
-        option.textAlignment = Qt::AlignCenter;
-        widget->style()->drawControl(QStyle::CE_Header, &option, painter, widget);
-    }
-}
-
-class TitleRowsHeader : public QHeaderView {
-public:
-    // Clickable as the grid's own header: a title chooses its column.
-    explicit TitleRowsHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent)
-    {
-        setSectionsClickable(true);
-        setHighlightSections(true);
-    }
-
-protected:
-    void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override
-    {
-        if (!rect.isValid())
-            return;
-        QStyleOptionHeader option;
-        initStyleOption(&option);
-        option.section = logicalIndex;
-        option.text = model()->headerData(logicalIndex, orientation()).toString();
-        PaintTitleRows(this, painter, rect, option);
-    }
-};
-
-// Covers the grid's corner, column 0 of the title rows, with its two empty
-// title cells.
-class TitleRowsCorner : public QWidget {
-public:
-    explicit TitleRowsCorner(QWidget* parent) : QWidget(parent)
-    {
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        QStyleOptionHeader option;
-        option.initFrom(this);
-        option.text = QStringLiteral("\n");
-        PaintTitleRows(this, &painter, rect(), option);
-    }
-};
-
 } // namespace
 
-ClimateGrid::ClimateGrid(Session& session, Dialogs& dialogs) : m_session(session), m_dialogs(dialogs)
+ClimateGrid::ClimateGrid(Session& session, Dialogs& dialogs)
+    : m_session(session), m_dialogs(dialogs), m_blocks(session.DataSet)
 {
     setObjectName(QStringLiteral("frmClim"));
     setWindowTitle(QStringLiteral("Quilvan - [Climate Data]"));
@@ -160,7 +94,8 @@ ClimateGrid::ClimateGrid(Session& session, Dialogs& dialogs) : m_session(session
     m_grid->setHorizontalHeader(new TitleRowsHeader(m_grid));
     m_grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     m_grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    m_grid->horizontalHeader()->setFixedHeight(TwipsToPixels(2 * kTitleRowHeight));
+    const int titleHeight = TitleRowsHeader::kRows * TitleRowsHeader::kRowHeightTwips;
+    m_grid->horizontalHeader()->setFixedHeight(TwipsToPixels(titleHeight));
     m_grid->verticalHeader()->setFixedWidth(TwipsToPixels(kColumnWidths[0]));
     m_grid->verticalHeader()->setDefaultSectionSize(TwipsToPixels(kDayRowHeight));
     m_grid->verticalHeader()->setMinimumSectionSize(1);
@@ -170,7 +105,7 @@ ClimateGrid::ClimateGrid(Session& session, Dialogs& dialogs) : m_session(session
         m_grid->setColumnWidth(c - 1, TwipsToPixels(kColumnWidths[c]));
     auto* corner = new TitleRowsCorner(m_grid);
     corner->setGeometry(m_grid->frameWidth(), m_grid->frameWidth(), TwipsToPixels(kColumnWidths[0]),
-                        TwipsToPixels(2 * kTitleRowHeight));
+                        TwipsToPixels(titleHeight));
     for (int r = kFirstDayRow; r < kRows; ++r) {
         m_grid->setVerticalHeaderItem(r - kFirstDayRow, new QTableWidgetItem());
         for (int c = 1; c < kColumns; ++c) {
@@ -185,10 +120,14 @@ ClimateGrid::ClimateGrid(Session& session, Dialogs& dialogs) : m_session(session
     // another cell than the one it covers.
     connect(m_grid, &QTableWidget::currentCellChanged, this, [this] {
         if (!m_programMoving)
-            m_editor->hide();
+            HideEditor();
     });
     for (QScrollBar* bar : {m_grid->verticalScrollBar(), m_grid->horizontalScrollBar()})
-        connect(bar, &QScrollBar::valueChanged, this, [this] { m_editor->hide(); });
+        connect(bar, &QScrollBar::valueChanged, this, [this] {
+            if (!m_programMoving)
+                HideEditor();
+        });
+    m_grid->installEventFilter(this);
     m_grid->viewport()->installEventFilter(this);
     m_grid->verticalScrollBar()->installEventFilter(this);
     m_grid->horizontalScrollBar()->installEventFilter(this);
@@ -199,6 +138,8 @@ ClimateGrid::ClimateGrid(Session& session, Dialogs& dialogs) : m_session(session
     m_editor->setFont(SansSerifFont());
     PlaceTwips(m_editor, kEditorPlace);
     m_editor->hide();
+    m_editorText = m_editor->palette().color(QPalette::Text);
+    m_editor->installEventFilter(this);
     connect(m_editor, &QLineEdit::textChanged, this, &ClimateGrid::EditorChanged);
 
     AddRaisedPanel(this, QStringLiteral("SSPanel1"), kFactorPanel);
@@ -220,7 +161,7 @@ ClimateGrid::ClimateGrid(Session& session, Dialogs& dialogs) : m_session(session
     connect(button("cmdcheck"), &QPushButton::clicked, this, &ClimateGrid::MultiplySelectedCells);
     connect(button("cmdSet"), &QPushButton::clicked, this, &ClimateGrid::FillClimateGrid);
     connect(button("cmdHelp"), &QPushButton::clicked, this, &ClimateGrid::ShowHelp);
-    connect(button("cmdCont"), &QPushButton::clicked, this, &ClimateGrid::SimulationChosen);
+    connect(button("cmdCont"), &QPushButton::clicked, this, &ClimateGrid::ChooseSimulation);
 
     if (!m_session.DataSet.FurtherClimateBlocks.empty())
         AddYearBox();
@@ -242,7 +183,7 @@ void ClimateGrid::Load()
                       ToQt(m_session.Cycle.ClimateUnitCaptions[static_cast<std::size_t>(c - 1)]);
     m_grid->setHorizontalHeaderLabels(titles);
     m_shownBlock = 0;
-    m_keptRows.assign(1 + m_session.DataSet.FurtherClimateBlocks.size(), std::nullopt);
+    m_blocks.Reset();
     if (m_year) {
         const QSignalBlocker quiet(m_year);
         m_year->clear();
@@ -261,24 +202,16 @@ void ClimateGrid::Load()
 
 void ClimateGrid::ShowBlock(int block)
 {
-    if (block < 0 || block >= static_cast<int>(m_keptRows.size()) || block == m_shownBlock) {
+    if (block < 0 || block >= m_blocks.Count() || block == m_shownBlock || !AcceptEditor()) {
         if (m_year)
             m_year->setCurrentIndex(m_shownBlock);
         return;
     }
     m_editor->hide();
     BeginBusy();
-    m_keptRows[static_cast<std::size_t>(m_shownBlock)] = ShownRows();
+    m_blocks.Keep(m_shownBlock, ShownRows());
     m_shownBlock = block;
-    const auto& kept = m_keptRows[static_cast<std::size_t>(block)];
-    if (kept)
-        SetRows(*kept, kClimateGridDayRows);
-    else if (block == 0)
-        SetRows(FreshClimateGridRows(m_session.DataSet), kClimateGridDayRows);
-    else
-        SetRows(
-            FreshClimateGridRows(m_session.DataSet.FurtherClimateBlocks[static_cast<std::size_t>(block - 1)]),
-            kClimateGridDayRows);
+    SetRows(m_blocks.RowsToShow(block), kClimateGridDayRows);
     EndBusy();
     if (m_year)
         m_year->setCurrentIndex(block);
@@ -296,17 +229,12 @@ void ClimateGrid::SetRows(const std::vector<ClimateRow>& rows, int count)
 
 void ClimateGrid::FillClimateGrid()
 {
-    // The editor would show the old value over the restored cell.
+    // The editor would show the old value over the restored cell; what it
+    // holds is thrown away with every other edit.
     m_editor->hide();
     BeginBusy();
     // Rows below the filled ones keep what they hold, edits included.
-    if (m_shownBlock == 0) {
-        SetRows(FreshClimateGridRows(m_session.DataSet), FilledClimateRowCount(m_session.DataSet));
-    } else {
-        const auto& block =
-            m_session.DataSet.FurtherClimateBlocks[static_cast<std::size_t>(m_shownBlock - 1)];
-        SetRows(FreshClimateGridRows(block), FilledClimateRowCount(block.MonthLengths));
-    }
+    SetRows(m_blocks.FreshRows(m_shownBlock), m_blocks.FilledRowCount(m_shownBlock));
     EndBusy();
 }
 
@@ -355,22 +283,17 @@ int ClimateGrid::CurrentColumn() const
 
 std::vector<ClimateRow> ClimateGrid::DayRows() const
 {
-    if (m_shownBlock != 0 && !m_keptRows.empty() && m_keptRows.front())
-        return *m_keptRows.front();
-    return ShownRows();
+    return m_blocks.DayRows(m_shownBlock, ShownRows());
 }
 
 std::vector<ClimateBlockTexts> ClimateGrid::FurtherBlocks() const
 {
-    std::vector<ClimateBlockTexts> blocks = m_session.DataSet.FurtherClimateBlocks;
-    for (std::size_t b = 0; b < blocks.size(); ++b) {
-        const int block = static_cast<int>(b) + 1;
-        if (block == m_shownBlock)
-            blocks[b].DayLines = DayLinesOfRows(ShownRows());
-        else if (block < static_cast<int>(m_keptRows.size()) && m_keptRows[static_cast<std::size_t>(block)])
-            blocks[b].DayLines = DayLinesOfRows(*m_keptRows[static_cast<std::size_t>(block)]);
-    }
-    return blocks;
+    return m_blocks.FurtherBlocks(m_shownBlock, ShownRows());
+}
+
+int ClimateGrid::EditedCellCount() const
+{
+    return m_blocks.EditedCellCount(m_shownBlock, ShownRows());
 }
 
 std::vector<ClimateRow> ClimateGrid::ShownRows() const
@@ -383,55 +306,10 @@ std::vector<ClimateRow> ClimateGrid::ShownRows() const
     return rows;
 }
 
-void ClimateGrid::PlaceCellEditor()
+void ClimateGrid::ChooseSimulation()
 {
-    const int row = CurrentRow();
-    const int column = CurrentColumn();
-    if (row <= 0 || column <= 0)
-        return;
-    const QModelIndex index = m_grid->model()->index(row - kFirstDayRow, column - 1);
-    QRect cell = m_grid->visualRect(index);
-    cell.moveTopLeft(m_grid->viewport()->mapTo(m_panel, cell.topLeft()));
-    m_editor->setGeometry(cell);
-    // A change of the box's text writes the cell as a two-decimal number.
-    m_editor->setText(CellText(row, column));
-    m_editor->show();
-    m_editor->raise();
-    m_editor->setFocus();
-}
-
-void ClimateGrid::EditorChanged(const QString& text)
-{
-    const int row = CurrentRow();
-    const int column = CurrentColumn();
-    if (row < kFirstDayRow || column < 1)
-        return;
-    SetCellText(row, column, TwoDecimals(LeadingNumber(FromQt(text))));
-}
-
-void ClimateGrid::MultiplySelectedCells()
-{
-    const int row = CurrentRow();
-    const int column = CurrentColumn();
-    if (!m_factor->text().isEmpty()) {
-        const double factor = LeadingNumber(FromQt(m_factor->text()));
-        int firstRow = row, lastRow = row, firstColumn = column, lastColumn = column;
-        const auto ranges = m_grid->selectedRanges();
-        if (!ranges.isEmpty()) {
-            const QTableWidgetSelectionRange& block = ranges.front();
-            firstRow = block.topRow() + kFirstDayRow;
-            lastRow = block.bottomRow() + kFirstDayRow;
-            firstColumn = block.leftColumn() + 1;
-            lastColumn = block.rightColumn() + 1;
-        }
-        for (int c = firstColumn; c <= lastColumn; ++c)
-            for (int r = firstRow; r <= lastRow; ++r) {
-                SetCurrentCell(r, c);
-                SetCellText(r, c, TwoDecimals(factor * LeadingNumber(FromQt(CellText(r, c)))));
-            }
-    }
-    SetCurrentCell(row, column);
-    PlaceCellEditor();
+    if (AcceptEditor())
+        emit SimulationChosen();
 }
 
 void ClimateGrid::GridMouse(const QPoint& atInGrid)
@@ -439,26 +317,73 @@ void ClimateGrid::GridMouse(const QPoint& atInGrid)
     const bool onScrollBars = atInGrid.x() >= m_grid->width() - TwipsToPixels(kRightStrip) ||
                               atInGrid.y() >= m_grid->height() - TwipsToPixels(kBottomStrip);
     if (onScrollBars || CurrentRow() <= 0 || CurrentColumn() <= 0)
-        m_editor->hide();
+        HideEditor();
     else
         PlaceCellEditor();
+}
+
+bool ClimateGrid::GridKey(const QKeyEvent& key)
+{
+    const bool backwards = key.key() == Qt::Key_Backtab;
+    if (key.key() == Qt::Key_Tab || backwards) {
+        // The grid moves its cell on Tab and wraps at the end: it would keep
+        // the keyboard for good.
+        const bool atEnd = backwards ? CurrentRow() == kFirstDayRow && CurrentColumn() == 1
+                                     : CurrentRow() == kRows - 1 && CurrentColumn() == kColumns - 1;
+        if (!(key.modifiers() & Qt::ControlModifier) && !atEnd)
+            return false;
+        LeaveGrid(!backwards);
+        return true;
+    }
+    if (key.key() == Qt::Key_F2 || key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter) {
+        PlaceCellEditor();
+        return true;
+    }
+    return false;
+}
+
+void ClimateGrid::LeaveGrid(bool forward)
+{
+    QWidget* next = m_grid;
+    do {
+        next = forward ? next->nextInFocusChain() : next->previousInFocusChain();
+    } while (next != m_grid &&
+             (next == this || m_grid->isAncestorOf(next) || next->window() != this || !next->isVisible() ||
+              !next->isEnabled() || !(next->focusPolicy() & Qt::TabFocus)));
+    if (next != m_grid)
+        next->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
 }
 
 bool ClimateGrid::eventFilter(QObject* watched, QEvent* event)
 {
     // A mouse action on the grid: a click on a cell places the editor over
     // it, one on the scroll bars hides it.
-    if (event->type() == QEvent::MouseButtonRelease) {
+    if (event->type() == QEvent::MouseButtonRelease && watched != m_editor && watched != m_grid) {
         auto* widget = static_cast<QWidget*>(watched);
         const auto* mouse = static_cast<QMouseEvent*>(event);
         GridMouse(widget->mapTo(m_grid, mouse->position().toPoint()));
+    }
+    if (event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (watched == m_grid && GridKey(*key))
+            return true;
+        // Enter closes the editor, back to the grid, when it holds a number.
+        if (watched == m_editor && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
+            if (AcceptEditor()) {
+                m_editor->hide();
+                m_grid->setFocus();
+            }
+            return true;
+        }
     }
     return FlowWindow::eventFilter(watched, event);
 }
 
 void ClimateGrid::mouseMoveEvent(QMouseEvent* event)
 {
-    m_editor->hide();
+    // An editor that holds no number stays open for its text to be mended.
+    if (EditorTextTaken())
+        m_editor->hide();
     FlowWindow::mouseMoveEvent(event);
 }
 

@@ -2,6 +2,9 @@
 
 #include "data/climate_rows.h"
 #include "kit/flow_window.h"
+#include "pages/climate_grid_blocks.h"
+
+#include <QColor>
 
 #include <optional>
 #include <vector>
@@ -25,14 +28,27 @@ struct Session;
 // Rows and columns are numbered as the user sees them: rows 0 and 1 are the
 // titles, 2 to 367 the days; column 0 the day labels, 1 to 5 the quantities.
 //
+// A cell takes a number only. While the editor holds anything else its cell
+// keeps the value it had, and leaving the editor (another cell, the keys,
+// Multiply, Simulation, another year) is refused with a message naming the
+// cell; the editor stays open with the text. A factor that is not a number,
+// or a product beyond what the grid holds, multiplies nothing.
+//
 // A data set of several climate blocks gets a "Year" box beside the grid
 // that chooses the block shown; edits, Multiply and Reset act on the block
 // shown, and a block's rows are kept when another is chosen.
+//
+// Keys: the arrows move the current cell, F2 or Enter opens the editor over
+// it, Enter in the editor closes it; Tab at the last cell (Shift+Tab at the
+// first) and Ctrl+Tab anywhere leave the grid.
 class ClimateGrid : public FlowWindow {
     Q_OBJECT
 public:
     static constexpr int kRows = 2 + kClimateGridDayRows; // two title rows
     static constexpr int kColumns = 6;
+    // The largest magnitude a cell takes: twelve digits before the point and
+    // two after, which a double holds exactly enough to read back the same.
+    static constexpr double kLargestCellValue = 999999999999.99;
 
     ClimateGrid(Session& session, Dialogs& dialogs);
 
@@ -52,9 +68,15 @@ public:
     // Blocks 2..: the day lines of the grid's rows for every block the user
     // has shown, the lines as read for the others.
     std::vector<ClimateBlockTexts> FurtherBlocks() const;
+    // How many cells of every block hold another value than the data set.
+    int EditedCellCount() const;
     // The block shown, 0 for block 1; what the "Year" box chooses.
     int ShownBlock() const { return m_shownBlock; }
     void ShowBlock(int block);
+    // Whether the editor may close: it is closed, or holds a number (or the
+    // text it was placed with). Otherwise says so, naming the cell, and
+    // leaves the editor open over its cell with its text.
+    bool AcceptEditor();
 
     QTableWidget* Grid() const { return m_grid; }
 
@@ -70,9 +92,22 @@ private:
     std::vector<ClimateRow> ShownRows() const;
     void SetRows(const std::vector<ClimateRow>& rows, int count);
     void AddYearBox();
-    void EditorChanged(const QString& text);
-    void GridMouse(const QPoint& atInGrid);
+    void ChooseSimulation();
     void ShowHelp();
+    void GridMouse(const QPoint& atInGrid);
+    bool GridKey(const QKeyEvent& key);
+    void LeaveGrid(bool forward);
+
+    // The cell editor (climate_grid_editing.cpp).
+    void EditorChanged(const QString& text);
+    bool EditorTextTaken() const;
+    // Hides the editor as the grid moves under it; one that holds no number
+    // stays, and the refusal follows once the event that moved it is done.
+    void HideEditor();
+    void RefuseEditorText();
+    void ReopenEditor();
+    QString CellName(int row, int column) const;
+    std::optional<double> Factor();
 
     Session& m_session;
     Dialogs& m_dialogs;
@@ -82,11 +117,18 @@ private:
     QLineEdit* m_factor = nullptr;
     QComboBox* m_year = nullptr;
     int m_shownBlock = 0;
-    // The grid's rows of each block the user has shown and left, by block.
-    std::vector<std::optional<std::vector<ClimateRow>>> m_keptRows;
-    // Set while the program itself moves the current cell (fill, multiply),
-    // which must not count as the user's doing.
+    ClimateGridBlocks m_blocks;
+    // Set while the program itself moves the current cell (fill, multiply,
+    // a refusal), which must not count as the user's doing.
     bool m_programMoving = false;
+    // The cell the editor covers, the text it was placed with and the text
+    // the cell keeps while the editor holds no number.
+    int m_editRow = 0;
+    int m_editColumn = 0;
+    QString m_placedText;
+    QString m_keptText;
+    QColor m_editorText;
+    bool m_refusalQueued = false;
 };
 
 } // namespace quilvan

@@ -2,6 +2,7 @@
 
 #include "common/leading_number.h"
 #include "common/text.h"
+#include "common/typed_number.h"
 #include "kit/dialogs.h"
 #include "kit/look.h"
 #include "kit/qt_text.h"
@@ -110,24 +111,66 @@ QString ParameterPage::Caption(const char* field)
     return QString::fromLatin1(caption.data(), static_cast<qsizetype>(caption.size()));
 }
 
+QString ParameterPage::SlotPlace(const FieldSlot& slot)
+{
+    const std::string_view caption = TrimBlanks(slot.field->caption);
+    QString where =
+        QStringLiteral("\"%1\"").arg(QString::fromLatin1(caption.data(), qsizetype(caption.size())));
+    if (slot.field->values > 1)
+        where += QStringLiteral(", value %1").arg(slot.value);
+    if (slot.field->layers > 1)
+        where += QStringLiteral(", layer %1").arg(slot.layer);
+    return where;
+}
+
 bool ParameterPage::HoldsOneValueEach(std::span<const BoxSlot> boxes, Dialogs& dialogs)
 {
     for (const auto& [box, slot] : boxes) {
         if (slot.field->line == FileLine::None || IsOneItem(FromQt(box->text())))
             continue;
-        const std::string_view caption = TrimBlanks(slot.field->caption);
-        QString where =
-            QStringLiteral("\"%1\"").arg(QString::fromLatin1(caption.data(), qsizetype(caption.size())));
-        if (slot.field->values > 1)
-            where += QStringLiteral(", value %1").arg(slot.value);
-        if (slot.field->layers > 1)
-            where += QStringLiteral(", layer %1").arg(slot.layer);
-        dialogs.Tell(this, QStringLiteral("Error!"),
+        dialogs.Tell(this, kRefusedTitle,
                      QStringLiteral("The value \"%1\" of %2 is not one number. Use a point for decimals, "
                                     "and no comma or blank inside a value.")
-                         .arg(ToQt(StoredText(box)), where));
+                         .arg(ToQt(StoredText(box)), SlotPlace(slot)));
         return false;
     }
+    return true;
+}
+
+bool ParameterPage::HoldsANumber(const BoxSlot& box, Dialogs& dialogs)
+{
+    if (box.slot.field->line == FileLine::None)
+        return true;
+    const auto number = TypedNumber(FromQt(box.box->text()));
+    if (number)
+        return true;
+    const QString where = SlotPlace(box.slot);
+    const QString typed = ToQt(StoredText(box.box));
+    QString text;
+    switch (number.error()) {
+    case NumberRefusal::Empty:
+        text =
+            QStringLiteral("The box %1 is empty. Type a number there, with a point for decimals.").arg(where);
+        break;
+    case NumberRefusal::NotANumber:
+        text = QStringLiteral("The value \"%1\" of %2 is not a number. Type a number, with a point for "
+                              "decimals.")
+                   .arg(typed, where);
+        break;
+    case NumberRefusal::OutOfRange:
+        text = QStringLiteral("The value \"%1\" of %2 is too large for a number.").arg(typed, where);
+        break;
+    }
+    dialogs.Tell(this, kRefusedTitle, text);
+    box.box->setFocus();
+    return false;
+}
+
+bool ParameterPage::HoldNumbers(std::span<const BoxSlot> boxes, Dialogs& dialogs)
+{
+    for (const BoxSlot& box : boxes)
+        if (!HoldsANumber(box, dialogs))
+            return false;
     return true;
 }
 

@@ -79,6 +79,16 @@ protected:
     // on that line. The first box that does not is named in an "Error!" box;
     // nothing is stored then, and the page stays as typed.
     bool HoldsOneValueEach(std::span<const BoxSlot> boxes, Dialogs& dialogs);
+    // Whether the box of a slot in use holds a number ("2.5", "-1E3"; not
+    // "abc", "N/A" or nothing). The first that does not is named in an
+    // "Error!" box and gets the focus; nothing is stored then, and the page
+    // stays as typed. The caller passes the slots in use only: the "N/A" of
+    // unused layers and values stays.
+    bool HoldsANumber(const BoxSlot& box, Dialogs& dialogs);
+    bool HoldNumbers(std::span<const BoxSlot> boxes, Dialogs& dialogs);
+    // How a message names a slot: its caption in quotes, then its value and
+    // layer where the field has several.
+    static QString SlotPlace(const FieldSlot& slot);
 
     void paintEvent(QPaintEvent* event) override;
 

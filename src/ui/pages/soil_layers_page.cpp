@@ -222,11 +222,20 @@ void SoilLayersPage::Continue()
 {
     if (!HoldsOneValueEach(m_boxes, m_dialogs))
         return;
-    StoreSoilLayers();
+    // An empty count is refused below as out of range, with the count's own message.
+    if (!m_count->text().trimmed().isEmpty() && !HoldsANumber(m_boxes.front(), m_dialogs))
+        return;
     // A count beyond 16 bits is kept at the nearest limit and refused below.
     const WholeCount count = ToWholeCount(LeadingNumber(FromQt(m_count->text())));
+    const bool countInRange = count.inRange && count.value >= 1 && count.value <= 5;
+    // The layers in use must hold numbers; the columns beyond them keep their "N/A".
+    if (countInRange)
+        for (const BoxSlot& box : m_boxes)
+            if (box.slot.layer <= count.value && !HoldsANumber(box, m_dialogs))
+                return;
+    StoreSoilLayers();
     m_session.Cycle.ActiveLayerCount = count.value;
-    if (!count.inRange || count.value < 1 || count.value > 5) {
+    if (!countInRange) {
         m_dialogs.Tell(
             this, kRefusedTitle,
             QStringLiteral("The specified number of soil layers must be within the min and max values."));

@@ -164,9 +164,20 @@ void SoilWaterPage::Continue()
 {
     if (!HoldsOneValueEach(m_boxes, m_dialogs))
         return;
-    StoreSoilWaterTables();
+    // An empty count is refused below as out of range, with the count's own message.
+    if (!m_count->text().trimmed().isEmpty() && !HoldsANumber(m_boxes.front(), m_dialogs))
+        return;
     const WholeCount count = ToWholeCount(LeadingNumber(FromQt(m_count->text())));
-    if (!count.inRange || count.value < 3 || count.value > 9) {
+    const bool countInRange = count.inRange && count.value >= 3 && count.value <= 9;
+    // The rows of the layers in use and the values counted must hold numbers;
+    // the other cells keep their "N/A".
+    if (countInRange)
+        for (const BoxSlot& box : m_boxes)
+            if (box.slot.layer <= m_session.Cycle.ActiveLayerCount && box.slot.value <= count.value &&
+                !HoldsANumber(box, m_dialogs))
+                return;
+    StoreSoilWaterTables();
+    if (!countInRange) {
         m_dialogs.Tell(this, kRefusedTitle,
                        QStringLiteral("The specified number of values of soil water potential must be within "
                                       "the min and max values."));

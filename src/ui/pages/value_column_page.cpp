@@ -49,7 +49,7 @@ void ValueColumnPage::LoadFromDataSet()
 
 void ValueColumnPage::Continue()
 {
-    if (!HoldsOneValueEach(m_boxes, m_dialogs))
+    if (!HoldsOneValueEach(m_boxes, m_dialogs) || !HoldNumbers(m_boxes, m_dialogs))
         return;
     for (const auto& [box, slot] : m_boxes)
         SlotText(m_dataSet, slot) = StoredText(box);

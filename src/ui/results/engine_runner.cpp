@@ -56,6 +56,22 @@ QString EngineMessages(const QByteArray& output, int maxLines, int maxLength)
     return (errors + others).mid(0, maxLines).join(QLatin1Char('\n'));
 }
 
+EngineWarnings ReadEngineWarnings(const QByteArray& errorOutput)
+{
+    static const QRegularExpression further(
+        QStringLiteral(R"(\bW900\b.*?(\d+) further warnings? not shown)"));
+    EngineWarnings warnings;
+    for (const QString& line : QString::fromLocal8Bit(errorOutput).split(QLatin1Char('\n'))) {
+        const QString text = line.trimmed();
+        if (text.isEmpty())
+            continue;
+        warnings.lines.push_back(text.toStdString());
+        const auto unshown = further.match(text);
+        warnings.count += unshown.hasMatch() ? unshown.captured(1).toInt() : 1;
+    }
+    return warnings;
+}
+
 EngineRunner::~EngineRunner()
 {
     if (m_process)
@@ -72,11 +88,11 @@ void EngineRunner::Stop()
 #endif
     m_process->terminate();
     QProcess* process = m_process;
-    QTimer::singleShot(kStopGraceMs, process, [process] { EndNow(*process); });
+    QTimer::singleShot(m_stopGraceMs, process, [process] { EndNow(*process); });
 }
 
-std::expected<void, QString> EngineRunner::Run(const QString& program, const QStringList& arguments,
-                                               const QString& outputPath)
+std::expected<EngineWarnings, QString> EngineRunner::Run(const QString& program, const QStringList& arguments,
+                                                         const QString& outputPath)
 {
     QFile::remove(outputPath);
     if (!QFileInfo(program).isFile())
@@ -124,15 +140,16 @@ std::expected<void, QString> EngineRunner::Run(const QString& program, const QSt
     }
     if (process.exitStatus() != QProcess::NormalExit)
         return std::unexpected(QStringLiteral("The engine %1 stopped abnormally.").arg(program));
+    const QByteArray errorOutput = process.readAllStandardError();
     if (process.exitCode() != 0) {
-        const QString said = EngineMessages(process.readAllStandardError());
+        const QString said = EngineMessages(errorOutput);
         return std::unexpected(
             QStringLiteral("The engine ended with exit status %1.").arg(process.exitCode()) +
             (said.isEmpty() ? QString() : QStringLiteral("\n\n") + said));
     }
     if (!QFileInfo(outputPath).isFile())
         return std::unexpected(QStringLiteral("The engine ended without writing %1.").arg(outputPath));
-    return {};
+    return ReadEngineWarnings(errorOutput);
 }
 
 } // namespace quilvan

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/session.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -23,10 +25,9 @@ public:
         return {QStringLiteral("/d"), inputPath, outputPath};
     }
 
-    // How long a stopped engine has to end by itself before it is killed.
-    static constexpr int kStopGraceMs = 2000;
+    static constexpr int kStopGraceMs = kEngineStopGraceMs;
 
-    EngineRunner() = default;
+    explicit EngineRunner(int stopGraceMs = kStopGraceMs) : m_stopGraceMs(stopGraceMs) {}
     EngineRunner(const EngineRunner&) = delete;
     EngineRunner& operator=(const EngineRunner&) = delete;
     ~EngineRunner();
@@ -34,16 +35,19 @@ public:
     // Runs program with the arguments and waits until it has ended. Fails,
     // with a message for the user, when the program cannot be started,
     // crashes, ends with a non-zero exit status (the reasons it printed are
-    // quoted), ends without writing outputPath, or was stopped.
-    std::expected<void, QString> Run(const QString& program, const QStringList& arguments,
-                                     const QString& outputPath);
+    // quoted), ends without writing outputPath, or was stopped. A run that
+    // succeeds returns what the program warned of on its error stream, which
+    // is read whatever the exit status.
+    std::expected<EngineWarnings, QString> Run(const QString& program, const QStringList& arguments,
+                                               const QString& outputPath);
 
     bool IsRunning() const { return m_process != nullptr; }
-    // Ends the running engine: asked to end, then killed after kStopGraceMs.
+    // Ends the running engine: asked to end, then killed after the grace.
     // Run then returns a failure and removes whatever output was written.
     void Stop();
 
 private:
+    int m_stopGraceMs;
     QProcess* m_process = nullptr;
     bool m_stopped = false;
 };
@@ -52,5 +56,10 @@ private:
 // then as many of the other lines as fit, at most maxLines lines, each cut
 // to maxLength characters.
 QString EngineMessages(const QByteArray& output, int maxLines = 10, int maxLength = 200);
+
+// The warnings of a run that succeeded, from its error stream: every line
+// that is not blank, as printed, counts as one warning, except the engine's
+// last line "N further warnings not shown", which counts as N.
+EngineWarnings ReadEngineWarnings(const QByteArray& errorOutput);
 
 } // namespace quilvan

@@ -9,9 +9,11 @@
 #include "results/engine_runner.h"
 
 #include <QCloseEvent>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTimer>
 
 namespace quilvan {
 
@@ -24,7 +26,7 @@ const QString kWelcome = QStringLiteral("Please click on the start button to beg
 } // namespace
 
 SimulationWindow::SimulationWindow(Session& session, Dialogs& dialogs)
-    : m_session(session), m_dialogs(dialogs)
+    : m_session(session), m_dialogs(dialogs), m_runner(session.EngineStopGraceMs)
 {
     setObjectName(QStringLiteral("frmRuntime"));
     setWindowTitle(QStringLiteral("Quilvan - [Simulation]"));
@@ -66,12 +68,35 @@ void SimulationWindow::Load()
     CentreOnScreen(this);
 }
 
+QString SimulationWindow::CompletedText(const EngineWarnings& warnings)
+{
+    if (warnings.count == 0)
+        return QStringLiteral("The simulation is complete.");
+    QString text = warnings.count == 1
+                       ? QStringLiteral("The simulation is complete, with 1 warning.")
+                       : QStringLiteral("The simulation is complete, with %1 warnings.").arg(warnings.count);
+    text += QStringLiteral("\n");
+    for (const std::string& line : warnings.lines)
+        text += QStringLiteral("\n") + QString::fromStdString(line);
+    return text;
+}
+
 void SimulationWindow::RunEngine()
 {
     m_cancel->setEnabled(false);
     BeginBusy();
     m_start->setEnabled(false);
-    std::expected<void, QString> run;
+    // What is going on, while it goes on: the seconds since the start.
+    QElapsedTimer elapsed;
+    elapsed.start();
+    const auto showRunning = [this, &elapsed] {
+        m_text->setPlainText(QStringLiteral("Running\u2026 %1 s").arg(elapsed.elapsed() / 1000));
+    };
+    showRunning();
+    QTimer clock;
+    connect(&clock, &QTimer::timeout, this, showRunning);
+    clock.start(1000);
+    std::expected<EngineWarnings, QString> run;
     {
         const InputDrop drop(this, [this] { OfferToStop(); });
         run = m_runner.Run(PathToQt(m_session.EngineProgramPath()),
@@ -79,17 +104,20 @@ void SimulationWindow::RunEngine()
                                                    PathToQt(m_session.EngineOutputPath())),
                            PathToQt(m_session.EngineOutputPath()));
     }
+    clock.stop();
     EndBusy();
     if (!run) {
         // Nothing to view: back to the first state, so the user can go back
         // to the grid or try again.
-        m_text->setPlainText(QStringLiteral("The simulation did not complete."));
+        m_session.Warnings = {};
+        m_text->setPlainText(QStringLiteral("The simulation did not complete.\n\n") + run.error());
         m_start->setEnabled(true);
         m_cancel->setEnabled(true);
         m_dialogs.Tell(this, kQuilvanTitle, run.error(), Dialogs::Icon::Exclamation);
         return;
     }
-    m_text->setPlainText(QStringLiteral("The simulation is complete."));
+    m_session.Warnings = *run;
+    m_text->setPlainText(CompletedText(*run));
     m_cancel->hide();
     m_viewResults->show();
     m_viewResults->setEnabled(true);

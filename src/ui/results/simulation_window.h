@@ -11,9 +11,11 @@ namespace quilvan {
 struct Session;
 class Dialogs;
 
-// frmRuntime: Start runs the engine once and waits for it; then View
-// Results takes over where Cancel stood. While the engine runs, a close
-// through the frame or Escape offers to stop it: the way out of a hung run.
+// frmRuntime: Start runs the engine once and waits for it, saying meanwhile
+// that it runs and for how long; then it says how the run ended (with the
+// engine's warnings, if it gave any) and View Results takes over where Cancel
+// stood. While the engine runs, a close through the frame or Escape offers to
+// stop it: the way out of a hung run.
 class SimulationWindow : public FlowWindow {
     Q_OBJECT
 public:
@@ -24,6 +26,10 @@ public:
     // Back to the state after a completed run, with Cancel usable again: for
     // when the results cannot be shown.
     void OfferCancel();
+
+    // What the window says after a run that succeeded: that it is complete,
+    // with how many warnings, and the warnings to read below.
+    static QString CompletedText(const EngineWarnings& warnings);
 
 protected:
     void closeEvent(QCloseEvent* event) override;

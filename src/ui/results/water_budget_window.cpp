@@ -3,6 +3,7 @@
 #include "budget/budget_csv.h"
 #include "budget/budget_quantity.h"
 #include "budget/budget_years.h"
+#include "common/file_io.h"
 #include "common/text.h"
 #include "kit/dialogs.h"
 #include "kit/look.h"
@@ -36,6 +37,11 @@ constexpr int kTitleColumnWidth = 1360, kValueColumnWidth = 1040, kRowHeight = 2
 constexpr QRect kYearLabelPlace(9495, 240, 1800, 285);
 constexpr QRect kYearPlace(9495, 525, 1800, 315);
 constexpr int kYearWidthGrowth = 1800 + 240;
+// The line that tells of the run's warnings, under the buttons; the window
+// grows by it.
+constexpr QRect kWarningsLabelPlace(600, 6720, 4335, 285);
+constexpr QRect kWarningsPlace(5160, 6660, 3735, 405);
+constexpr int kWarningsHeightGrowth = 525;
 const QString kAllYearsEntry = QStringLiteral("All years");
 
 const QString kRestartText = QStringLiteral(
@@ -140,7 +146,10 @@ WaterBudgetWindow::WaterBudgetWindow(const Session& session, Dialogs& dialogs)
 
     if (m_session.YearCount() > 1)
         AddYearBox();
-    SetDesignedSize(this, m_year ? kWidth + kYearWidthGrowth : kWidth, kHeight);
+    if (m_session.Warnings.count > 0)
+        AddWarningsLine();
+    SetDesignedSize(this, m_year ? kWidth + kYearWidthGrowth : kWidth,
+                    m_session.Warnings.count > 0 ? kHeight + kWarningsHeightGrowth : kHeight);
     MoveToTwips(this, kLeft, kTop);
 }
 
@@ -154,6 +163,43 @@ void WaterBudgetWindow::AddYearBox()
         ShowYear(year);
         emit YearChosen(year);
     });
+}
+
+void WaterBudgetWindow::AddWarningsLine()
+{
+    const int count = m_session.Warnings.count;
+    auto* label = new QLabel(count == 1 ? QStringLiteral("The run gave 1 warning.")
+                                        : QStringLiteral("The run gave %1 warnings.").arg(count),
+                             this);
+    label->setObjectName(QStringLiteral("lblWarnings"));
+    PlaceTwips(label, kWarningsLabelPlace);
+    auto* show = new QPushButton(QStringLiteral("Show &Warnings..."), this);
+    show->setObjectName(QStringLiteral("cmdWarnings"));
+    PlaceTwips(show, kWarningsPlace);
+    connect(show, &QPushButton::clicked, this, &WaterBudgetWindow::ShowWarnings);
+}
+
+void WaterBudgetWindow::ShowWarnings()
+{
+    const EngineWarnings& warnings = m_session.Warnings;
+    QStringList lines;
+    for (const std::string& line : warnings.lines)
+        lines << QString::fromStdString(line);
+    const QString summary =
+        warnings.count == 1
+            ? QStringLiteral("The engine gave 1 warning on the run of these results.")
+            : QStringLiteral("The engine gave %1 warnings on the run of these results.").arg(warnings.count);
+    // The first lines in the box; all of them in its details when they are more.
+    constexpr int kShownLines = 10;
+    const bool more = lines.size() > kShownLines;
+    m_dialogs.Ask(this,
+                  {kQuilvanTitle,
+                   summary +
+                       (more ? QStringLiteral(" The first %1 lines follow; Show Details lists them all.")
+                                   .arg(kShownLines)
+                             : QString()) +
+                       QStringLiteral("\n\n") + lines.mid(0, kShownLines).join('\n'),
+                   Dialogs::Buttons::Ok, Dialogs::Icon::Information, more ? lines.join('\n') : QString()});
 }
 
 void WaterBudgetWindow::Load()
@@ -276,11 +322,13 @@ void WaterBudgetWindow::CopyTable()
     QGuiApplication::clipboard()->setText(ToQt(FormatDelimited(rows, '\t', "\n")));
 }
 
-std::span<const EngineOutputEntries> WaterBudgetWindow::ExportedYears() const
+TextRows WaterBudgetWindow::ShownCells() const
 {
-    if (m_session.Years.empty())
-        return {&m_session.Entries, 1};
-    return m_session.Years;
+    if (m_session.Years.size() < 2)
+        return BudgetCells(m_session.Entries);
+    if (m_shownYear == Session::kAllYears)
+        return AllYearsBudgetCells(m_session.Years);
+    return BudgetCells(m_session.Years[static_cast<std::size_t>(m_shownYear)]);
 }
 
 void WaterBudgetWindow::ExportCsv()
@@ -290,7 +338,9 @@ void WaterBudgetWindow::ExportCsv()
                QStringLiteral("csv"), QDir::currentPath(), QStringLiteral("budget.csv"), false});
     if (path.isEmpty())
         return;
-    if (const auto written = WriteBudgetCsv(ExportedYears(), PathFromQt(path)); !written)
+    if (const auto written =
+            WriteFileAtomically(PathFromQt(path), FormatDelimited(ShownCells(), ',', "\r\n"));
+        !written)
         m_dialogs.Tell(this, kQuilvanTitle,
                        QStringLiteral("The table cannot be exported:\n\n") + PathToQt(written.error().file) +
                            QStringLiteral(": ") + ToQt(written.error().problem),

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "budget/budget_csv.h"
 #include "budget/engine_output_entries.h"
 #include "kit/flow_window.h"
 
@@ -30,6 +31,9 @@ class Dialogs;
 // An engine output of several years gets a "Year" box beside the grid: one
 // entry a year, by its label, and "All years", which shows one column a year
 // of the annual values with their mean in the summary column.
+//
+// A run that gave warnings gets a line under the buttons that says how many,
+// with "Show Warnings..." to read them.
 class WaterBudgetWindow : public FlowWindow {
     Q_OBJECT
 public:
@@ -49,8 +53,12 @@ public:
     // Puts the table as it is shown, titles included, on the clipboard as
     // tab-separated text.
     void CopyTable();
-    // Asks for a file and writes the budget of every year there as CSV.
+    // Asks for a file and writes the budget there as CSV, as the window shows
+    // it: the year shown, or every year's annual values with their mean.
     void ExportCsv();
+    // Tells of the engine's warnings on the run of these results, all of them
+    // in the details.
+    void ShowWarnings();
 
 signals:
     void GraphChosen();
@@ -66,10 +74,11 @@ protected:
 private:
     void AskRestart();
     void AddYearBox();
+    void AddWarningsLine();
     void ShowEntries(const EngineOutputEntries& entries);
     void ShowAllYears();
-    // The years an export writes.
-    std::span<const EngineOutputEntries> ExportedYears() const;
+    // The cells an export writes: the table as it is shown.
+    TextRows ShownCells() const;
 
     const Session& m_session;
     Dialogs& m_dialogs;

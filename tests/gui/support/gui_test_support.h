@@ -65,6 +65,16 @@ inline void TypeInto(QLineEdit* box, const QString& text)
     QTest::keyClicks(box, text);
 }
 
+// Types text into every empty box of a page, as a user completes a page of
+// an Enter-Data cycle before going on: a box in use must hold a number.
+inline void FillEmptyBoxes(QWidget* page, const QString& text)
+{
+    QVERIFY(page);
+    for (QLineEdit* box : page->findChildren<QLineEdit*>())
+        if (box->text().trimmed().isEmpty())
+            box->setText(text);
+}
+
 // The darkest grey level (0 black, 255 white) in a widget's picture: below 64
 // where it shows black text, above 100 where its text is drawn disabled.
 inline int DarkestGrey(QWidget* widget)

@@ -100,6 +100,16 @@ std::expected<ClimateArguments, Failure> ParseArguments(const CommandContext& co
     ClimateArguments arguments;
     OptionTexts texts;
     const auto app = MakeParser(arguments, texts);
+    // Said in the words of the other commands rather than the parser's.
+    std::vector<std::string> seen;
+    for (const std::string& arg : context.args) {
+        if (!arg.starts_with("--"))
+            continue;
+        const std::string name = arg.substr(0, arg.find('='));
+        if (std::ranges::find(seen, name) != seen.end())
+            return UsageError(name + " given twice");
+        seen.push_back(name);
+    }
     std::vector<std::string> reversed(context.args.rbegin(), context.args.rend());
     try {
         app->parse(reversed);

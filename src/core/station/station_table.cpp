@@ -106,8 +106,11 @@ std::expected<StationHeader, Error> HeaderOf(std::span<const std::string_view> l
 void AddSaturationNote(StationTable& table, bool fromExtremes)
 {
     const auto written = [](double value) { return std::round(value * 1000.0) / 1000.0; };
+    // The engine's own comparison, in kPa, so that the count is the one its
+    // warnings add up to.
     const auto above = std::ranges::count_if(table.days, [&](const StationDay& day) {
-        return written(day.vapourPressure) > SaturationVapourPressureMillibars(written(day.temperature));
+        const double temperature = written(day.temperature);
+        return written(day.vapourPressure) * 0.1 > 0.6108 * std::exp(17.27 * temperature / (temperature + 237.3));
     });
     if (above == 0)
         return;
@@ -163,6 +166,7 @@ std::expected<StationTable, Error> ReadStationTable(std::string_view text, const
     const StationColumn* maximum = columns.Find(Q::TemperatureMax);
     const double windFactor = WindAtTwoMetresFactor(options.windHeight);
 
+    table.days.reserve(lines.size() - at);
     int lineNumber = 0;
     std::vector<std::string> cells;
     const auto refuse = [&](const std::string& problem) {
@@ -282,20 +286,21 @@ std::expected<StationTable, Error> ReadStationTable(std::string_view text, const
         if (!table.days.empty()) {
             const StationDay& previous = table.days.back();
             const auto step = (sys_days(day.date) - sys_days(previous.date)).count();
-            const std::string previousText =
-                IsoDate(previous.date) + " of line " + std::to_string(previous.line);
+            const auto previousText = [&] {
+                return IsoDate(previous.date) + " of line " + std::to_string(previous.line);
+            };
             if (step == 0)
                 return refuse(ColumnText(*dateColumn) + ": " + Quoted(dateCell) + " repeats the date " +
-                              previousText + ": a duplicate date");
+                              previousText() + ": a duplicate date");
             if (step < 0)
                 return refuse(ColumnText(*dateColumn) + ": " + Quoted(dateCell) + " comes before " +
-                              previousText + ": the rows must run day after day");
+                              previousText() + ": the rows must run day after day");
             const int missing = static_cast<int>(step) - 1;
             if (missing > options.fillGaps) {
                 const std::string first = IsoDate(sys_days(previous.date) + std::chrono::days(1));
                 const std::string last = IsoDate(sys_days(day.date) - std::chrono::days(1));
                 return refuse(
-                    ColumnText(*dateColumn) + ": " + Quoted(dateCell) + " follows " + previousText + ": " +
+                    ColumnText(*dateColumn) + ": " + Quoted(dateCell) + " follows " + previousText() + ": " +
                     (missing == 1
                          ? "the day " + first + " is missing"
                          : std::to_string(missing) + " days are missing (" + first + " to " + last + ")") +

@@ -205,7 +205,8 @@ bool IsMissingMark(std::string_view cell)
     const std::string_view text = TrimBlanks(cell);
     if (text.empty())
         return true;
-    if (text.size() > 4)
+    // Nearly every cell is a number: answered before any text is made.
+    if (text.size() > 4 || IsDigit(text.front()) || text.front() == '.')
         return false;
     const std::string lower = AsciiLower(text);
     return lower == "na" || lower == "n/a" || lower == "nan" || lower == "null" || lower == "-" ||

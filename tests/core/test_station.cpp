@@ -339,9 +339,8 @@ void StationTest::fillGaps()
     const auto replace = [&](const std::string& from, const std::string& to) {
         text.replace(text.find(from), from.size(), to);
     };
-    replace(
-        "1990-03-01,1,10,8,8,3\n1990-03-02,1,10,8,8,3\n1990-03-03,1,10,8,8,3\n1990-03-04,1,10,8,8,3\n",
-        "1990-03-01,1,10,8,8,3\n1990-03-04,40,10,8,11,6\n");
+    replace("1990-03-01,1,10,8,8,3\n1990-03-02,1,10,8,8,3\n1990-03-03,1,10,8,8,3\n1990-03-04,1,10,8,8,3\n",
+            "1990-03-01,1,10,8,8,3\n1990-03-04,40,10,8,11,6\n");
     const StationTable table = Read(text, "fill-gaps=2");
     QCOMPARE(table.days.size(), std::size_t{365});
     const StationDay& second = table.days[60];

@@ -110,7 +110,8 @@ void AddSaturationNote(StationTable& table, bool fromExtremes)
     // warnings add up to.
     const auto above = std::ranges::count_if(table.days, [&](const StationDay& day) {
         const double temperature = written(day.temperature);
-        return written(day.vapourPressure) * 0.1 > 0.6108 * std::exp(17.27 * temperature / (temperature + 237.3));
+        return written(day.vapourPressure) * 0.1 >
+               0.6108 * std::exp(17.27 * temperature / (temperature + 237.3));
     });
     if (above == 0)
         return;

@@ -111,7 +111,8 @@ private:
 #ifndef _WIN32
         m_failure = WriteAll(kStandardOutputDescriptor, pending);
 #else
-        if (std::fwrite(pending.data(), 1, pending.size(), stdout) != pending.size() || std::fflush(stdout) != 0)
+        if (std::fwrite(pending.data(), 1, pending.size(), stdout) != pending.size() ||
+            std::fflush(stdout) != 0)
             m_failure = errno ? errno : EIO;
 #endif
         return m_failure;
@@ -251,8 +252,8 @@ std::expected<PendingFile, Error> PendingFile::Open(const std::string& path,
     (void)newFileMode;
     const fs::path folder = found->file.has_parent_path() ? found->file.parent_path() : fs::path(".");
     file.m_temporary = (folder / ("." + found->file.filename().string() + ".tmp")).string();
-    file.m_descriptor = ::_open(file.m_temporary.c_str(), _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY,
-                                _S_IREAD | _S_IWRITE);
+    file.m_descriptor =
+        ::_open(file.m_temporary.c_str(), _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY, _S_IREAD | _S_IWRITE);
     if (file.m_descriptor < 0) {
         file.m_temporary.clear();
         return std::unexpected(Error{path, 0, "cannot be created: " + SystemReason(errno)});
@@ -326,10 +327,10 @@ std::expected<void, Error> PendingFile::Write(std::string_view bytes)
                             : (errno ? errno : ENOSPC);
 #endif
     if (failure != 0)
-        return std::unexpected(Error{m_path, 0,
-                                     (m_kind == OutputKind::Replace ? "cannot be written completely: "
-                                                                    : "cannot be written: ") +
-                                         SystemReason(failure)});
+        return std::unexpected(
+            Error{m_path, 0,
+                  (m_kind == OutputKind::Replace ? "cannot be written completely: " : "cannot be written: ") +
+                      SystemReason(failure)});
     return {};
 }
 
@@ -338,8 +339,8 @@ std::expected<void, Error> PendingFile::Close()
     if (m_kind == OutputKind::Stream && m_descriptor == kStandardOutputDescriptor) {
         m_descriptor = -1;
         if (auto flushed = FlushStandardOutput(); !flushed)
-            return std::unexpected(Error{m_path == kStandardStream ? kStandardOutputName : m_path, 0,
-                                         flushed.error().problem});
+            return std::unexpected(
+                Error{m_path == kStandardStream ? kStandardOutputName : m_path, 0, flushed.error().problem});
         return {};
     }
     if (!m_ownsDescriptor || m_descriptor < 0) {

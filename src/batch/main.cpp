@@ -1,8 +1,15 @@
 #include "batch/batch_command.h"
 
+#include "common/file_io.h"
+#include "common/output_file.h"
+
 #include <array>
+#include <csignal>
+#include <exception>
 #include <iostream>
+#include <new>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace {
@@ -45,33 +52,69 @@ void PrintHelp(std::ostream& out)
            "The jobs of the Quilvan front end, without windows.\n\ncommands:\n";
     for (const auto& command : kCommands)
         out << "  " << command.name << ' ' << command.usage << "\n      " << command.summary << '\n';
-    out << "\nExit status: 0 on success, 2 on failure with one line on standard error.\n";
+    out << "\n\"-\" as a file name is standard output (or standard input, where a command reads one file).\n"
+           "Exit status: 0 on success, 2 on failure with one line on standard error, 130 or 143 when "
+           "stopped\n"
+           "by SIGINT or SIGTERM.\n";
+}
+
+// Runs a command; what the system could not give it (memory, a thread)
+// ends it with a line as any other failure does. Its outputs are written
+// whole or not at all, so nothing half written stays behind.
+int Run(const Command& command, const CommandContext& context)
+{
+    quilvan::Error stopped{command.name, 0, {}};
+    try {
+        const auto result = command.run(context);
+        if (result)
+            return 0;
+        const auto& failure = result.error();
+        quilvan::Error shown = failure.error;
+        if (shown.file == quilvan::kStandardStream)
+            shown.file = quilvan::kStandardInputName;
+        if (failure.usage)
+            std::cerr << "quilvan-batch: usage: quilvan-batch " << command.name << ' ' << command.usage
+                      << " (" << shown.problem << ")\n";
+        else
+            std::cerr << "quilvan-batch: " << shown.Message() << '\n';
+        return failure.exitStatus;
+    } catch (const std::bad_alloc&) {
+        stopped.problem = "stopped: out of memory";
+    } catch (const std::system_error& e) {
+        stopped.problem = "stopped: the system refused a thread or a lock: " + e.code().message();
+    } catch (const std::exception& e) {
+        stopped.problem = std::string("stopped: ") + e.what();
+    }
+    std::cerr << "quilvan-batch: " << stopped.Message() << '\n';
+    return 2;
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
+    // A file size limit then fails a write with a reason, as a full disk does,
+    // instead of killing the program with its temporary files left behind.
+    std::signal(SIGXFSZ, SIG_IGN);
     const std::vector<std::string> args(argv + 1, argv + argc);
+    // Standard output is checked at the end: a full disk or a closed stream
+    // must not pass for output written.
+    const auto flushed = [](int status) {
+        if (const auto written = quilvan::FlushStandardOutput(); !written) {
+            std::cerr << "quilvan-batch: " << written.error().Message() << '\n';
+            return status == 0 ? 2 : status;
+        }
+        return status;
+    };
     if (args.empty() || args[0] == "--help" || args[0] == "-h") {
-        PrintHelp(args.empty() ? std::cerr : std::cout);
-        return args.empty() ? 2 : 0;
+        PrintHelp(args.empty() ? std::cerr : quilvan::StandardOutput());
+        return flushed(args.empty() ? 2 : 0);
     }
     for (const auto& command : kCommands) {
         if (args[0] != command.name)
             continue;
-        const CommandContext context{std::span(args).subspan(1), std::cout, std::cerr};
-        const auto result = command.run(context);
-        if (!result) {
-            const auto& [error, usage] = result.error();
-            if (usage)
-                std::cerr << "quilvan-batch: usage: quilvan-batch " << command.name << ' ' << command.usage
-                          << " (" << error.problem << ")\n";
-            else
-                std::cerr << "quilvan-batch: " << error.Message() << '\n';
-            return 2;
-        }
-        return 0;
+        const CommandContext context{std::span(args).subspan(1), quilvan::StandardOutput(), std::cerr};
+        return flushed(Run(command, context));
     }
     std::cerr << "quilvan-batch: unknown command \"" << args[0] << "\" (see quilvan-batch --help)\n";
     return 2;

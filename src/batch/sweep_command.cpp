@@ -1,13 +1,20 @@
 #include "batch/batch_command.h"
 #include "batch/model_run.h"
+#include "batch/stop_signals.h"
+#include "batch/sweep_lock.h"
 #include "batch/sweep_out_file.h"
 #include "batch/sweep_plan.h"
 #include "batch/sweep_progress.h"
+#include "batch/sweep_resume.h"
 #include "batch/sweep_runs.h"
+
+#include "common/file_io.h"
+#include "common/output_file.h"
 
 #include "data/data_file.h"
 #include "input/model_input.h"
 
+#include <sched.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,22 +25,30 @@
 #include <optional>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace quilvan::batch {
 
 namespace {
 
+constexpr std::string_view kFailuresHeader = "row,exit_code,message";
+// A run's lines are some 4 kB: they are gathered to a megabyte a write.
+constexpr std::size_t kGathered = std::size_t{1} << 20;
+
 struct SweepOptions {
     std::string dataFile;
     std::string plan;
-    std::string outDir;
-    int threads = 0; // 0: one per core
+    std::string outDir; // empty only with --check
+    int threads = 0;    // 0: one per core
     int shard = 0;
     int shardCount = 1;
+    bool resume = false;
+    bool check = false;
+    std::vector<std::string> given; // the options seen, so that none is given twice
 };
 
-// The options after the three paths; each takes one value.
+// The options after the paths: those that take a value, then the switches.
 struct SweepOption {
     std::string_view option;
     std::expected<void, Failure> (*take)(SweepOptions&, const std::string&);
@@ -71,29 +86,173 @@ const std::array<SweepOption, 2> kSweepOptions = {{
      }},
 }};
 
+const std::array<std::pair<std::string_view, bool SweepOptions::*>, 2> kSweepSwitches = {{
+    {"--resume", &SweepOptions::resume},
+    {"--check", &SweepOptions::check},
+}};
+
 std::expected<SweepOptions, Failure> ParseOptions(std::span<const std::string> args)
 {
     SweepOptions options;
     std::vector<std::string> paths;
     for (std::size_t k = 0; k < args.size(); ++k) {
-        const auto found = std::ranges::find(kSweepOptions, args[k], &SweepOption::option);
-        if (found == kSweepOptions.end()) {
-            if (args[k].starts_with("-") && args[k].size() > 1)
-                return UsageError("unknown option \"" + args[k] + "\"");
-            paths.push_back(args[k]);
+        const std::string& arg = args[k];
+        const auto found = std::ranges::find(kSweepOptions, arg, &SweepOption::option);
+        const auto flag =
+            std::ranges::find(kSweepSwitches, arg, &decltype(kSweepSwitches)::value_type::first);
+        if (found == kSweepOptions.end() && flag == kSweepSwitches.end()) {
+            if (arg.starts_with("-"))
+                return UsageError(arg == "-" ? "a sweep reads its DATAFILE and PLAN.csv from files, not from "
+                                               "standard input (\"-\")"
+                                             : "unknown option \"" + arg + "\"");
+            if (arg.empty())
+                return UsageError("an empty file name");
+            paths.push_back(arg);
+            continue;
+        }
+        if (std::ranges::find(options.given, arg) != options.given.end())
+            return UsageError(arg + " given twice");
+        options.given.push_back(arg);
+        if (flag != kSweepSwitches.end()) {
+            options.*(flag->second) = true;
             continue;
         }
         if (k + 1 >= args.size())
-            return UsageError(args[k] + " needs a value");
+            return UsageError(arg + " needs a value");
         if (auto taken = found->take(options, args[++k]); !taken)
             return std::unexpected(taken.error());
     }
-    if (paths.size() != 3)
+    if (paths.size() != 3 && !(options.check && paths.size() == 2))
         return UsageError("sweep needs DATAFILE, PLAN.csv and OUTDIR");
+    if (options.check && options.resume)
+        return UsageError("--check runs nothing, so there is nothing to resume");
     options.dataFile = paths[0];
     options.plan = paths[1];
-    options.outDir = paths[2];
+    if (paths.size() == 3)
+        options.outDir = paths[2];
     return options;
+}
+
+// The cores this process may run on (a cluster's job may have fewer than
+// the machine).
+int UsableCores()
+{
+    cpu_set_t cores;
+    if (::sched_getaffinity(0, sizeof cores, &cores) == 0)
+        return std::max(1, CPU_COUNT(&cores));
+    return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+}
+
+// More threads than this many a core only take memory: each run is all
+// computing.
+constexpr int kThreadsACore = 4;
+
+// OUTDIR as a folder that is there, or that can be made; made unless only
+// checked.
+std::expected<void, Error> MakeOutDir(const std::string& outDir, bool make)
+{
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    if (fs::is_symlink(outDir, ec) && !fs::exists(outDir, ec))
+        return std::unexpected(Error{outDir, 0,
+                                     "cannot be made a folder: it is a link to " +
+                                         fs::read_symlink(outDir, ec).string() + ", which is not there"});
+    if (fs::exists(outDir, ec) && !fs::is_directory(outDir, ec))
+        return std::unexpected(Error{outDir, 0, "cannot be made a folder: it is a file"});
+    if (!make)
+        return {};
+    fs::create_directories(outDir, ec);
+    if (ec || !fs::is_directory(outDir))
+        return std::unexpected(Error{outDir, 0, "cannot be made a folder: " + ec.message()});
+    return {};
+}
+
+// The files of OUTDIR, examined before any is touched.
+struct SweepFiles {
+    std::vector<OutFile> files; // results.csv first: its lines go out last
+    std::string marker;         // OUTDIR/sweep.txt
+};
+
+constexpr std::array kOutNames = {"results.csv", "failures.csv"};
+
+std::expected<SweepFiles, Error> ExamineOutDir(const SweepOptions& options)
+{
+    const auto outPath = [&](const std::string& name) {
+        return (std::filesystem::path(options.outDir) / name).string();
+    };
+    SweepFiles found;
+    found.marker = outPath(kSweepMarkerName);
+    std::vector<std::string> written{found.marker, outPath(kSweepLockName)};
+    for (const char* name : kOutNames) {
+        auto file = OutFile::Examine(outPath(name));
+        if (!file)
+            return std::unexpected(file.error());
+        written.push_back(file->Path());
+        if (!file->InPlace())
+            written.push_back(file->PartialPath());
+        found.files.push_back(std::move(*file));
+    }
+    if (auto marker = ExamineOutput(found.marker); !marker)
+        return std::unexpected(marker.error());
+    // An input among the files a sweep writes would be cut or moved away
+    // before it is read to its end.
+    for (const std::string& input : {options.dataFile, options.plan})
+        for (const std::string& path : written)
+            if (auto distinct = RefuseSameFile(input, path); !distinct)
+                return std::unexpected(distinct.error());
+    return found;
+}
+
+std::string Header(const Plan& plan)
+{
+    std::string header = "row,";
+    for (const std::string& column : plan.columns)
+        header += CsvCell(column) + ",";
+    return header + BudgetCsvHeader();
+}
+
+// With --resume: how far the partial files in OUTDIR got, checked against
+// the plan and the data file; nothing when there are none to go on from.
+std::expected<std::optional<ResumePoint>, Error> ResumeFrom(const SweepOptions& options, const Plan& plan,
+                                                            const SweepFiles& out, const std::string& marker,
+                                                            std::ostream& err)
+{
+    std::error_code ec;
+    const OutFile& results = out.files[0];
+    if (results.InPlace() || !std::filesystem::exists(results.PartialPath(), ec)) {
+        err << "quilvan-batch: sweep: no partial results in " << options.outDir
+            << " to resume: starting at the first row\n";
+        return std::nullopt;
+    }
+    if (auto same = CheckMarker(out.marker, marker, options.dataFile, options.plan); !same)
+        return std::unexpected(same.error());
+    std::vector<PartialFile> partials;
+    for (const OutFile& file : out.files) {
+        if (file.InPlace() || !std::filesystem::exists(file.PartialPath(), ec))
+            return std::unexpected(Error{file.Path(), 0,
+                                         "has no partial file beside " + results.PartialPath() +
+                                             " (or is written in place), so no run can be kept; run without "
+                                             "--resume to start over"});
+        const bool first = &file == &results;
+        partials.push_back({file.PartialPath(),
+                            options.shard == 0 ? (first ? Header(plan) : std::string(kFailuresHeader)) : "",
+                            first ? PartialFile::Rows::Runs : PartialFile::Rows::Failures});
+    }
+    auto point = FindResumePoint(plan.rows, partials);
+    if (!point)
+        return std::unexpected(point.error());
+    return *point;
+}
+
+// Writes what is gathered, the results last: a run's results.csv lines then
+// never reach the disk before what the other files say of it, which is what
+// --resume counts on.
+std::expected<void, Error> FlushAll(std::vector<OutFile>& files)
+{
+    for (std::size_t k = files.size(); k-- > 0;)
+        if (auto flushed = files[k].Flush(); !flushed)
+            return flushed;
+    return {};
 }
 
 } // namespace
@@ -110,11 +269,51 @@ CommandResult RunSweep(const CommandContext& context)
     const auto climateLines = ReadDataFile(options->dataFile, base);
     if (!climateLines)
         return std::unexpected(climateLines.error());
-    const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-    const int threadsWanted = options->threads > 0 ? options->threads : cores;
+    const int cores = UsableCores();
+    int threadsWanted = options->threads > 0 ? options->threads : cores;
+    if (threadsWanted > kThreadsACore * cores) {
+        threadsWanted = kThreadsACore * cores;
+        context.err << "quilvan-batch: sweep: -j " << options->threads << " is more than " << kThreadsACore
+                    << " threads a core (" << cores << (cores == 1 ? " core" : " cores")
+                    << " usable): running " << threadsWanted << " threads\n";
+    }
     const auto plan = ReadPlan(options->plan, {options->shard, options->shardCount}, threadsWanted);
     if (!plan)
         return std::unexpected(plan.error());
+    if (!options->outDir.empty()) {
+        if (auto made = MakeOutDir(options->outDir, !options->check); !made)
+            return std::unexpected(made.error());
+    }
+    if (options->check) {
+        if (!options->outDir.empty())
+            if (auto out = ExamineOutDir(*options); !out)
+                return std::unexpected(out.error());
+        context.err << "quilvan-batch: sweep: " << options->plan << " and " << options->dataFile
+                    << " checked: " << plan->rows.size() << (plan->rows.size() == 1 ? " run" : " runs");
+        if (options->shardCount > 1)
+            context.err << " in shard " << options->shard << "/" << options->shardCount;
+        context.err << "; nothing run\n";
+        return {};
+    }
+    // Held to the end: from here on the folder is this sweep's.
+    const auto lock = OutDirLock::Take(options->outDir);
+    if (!lock)
+        return std::unexpected(lock.error());
+    auto out = ExamineOutDir(*options);
+    if (!out)
+        return std::unexpected(out.error());
+    const auto marker =
+        SweepMarkerText(options->dataFile, options->plan, {options->shard, options->shardCount});
+    if (!marker)
+        return std::unexpected(marker.error());
+    std::optional<ResumePoint> resumed;
+    if (options->resume) {
+        auto point = ResumeFrom(*options, *plan, *out, *marker, context.err);
+        if (!point)
+            return std::unexpected(point.error());
+        resumed = *point;
+    }
+
     // A plan sets parameters only, so every run reads the same climate: it
     // is read once (its warnings, like every run's, are not reported).
     Diagnostics climateWarnings;
@@ -126,54 +325,71 @@ CommandResult RunSweep(const CommandContext& context)
     parameters.ClimateTable = {};
     parameters.FurtherClimateBlocks.clear();
 
-    std::error_code ec;
-    std::filesystem::create_directories(options->outDir, ec);
-    if (ec || !std::filesystem::is_directory(options->outDir))
-        return std::unexpected(Error{options->outDir, 0, "cannot be made a folder: " + ec.message()});
-    const auto outPath = [&](const char* name) {
-        return (std::filesystem::path(options->outDir) / name).string();
-    };
-    OutFile results(outPath("results.csv"));
-    OutFile failures(outPath("failures.csv"));
-    for (const OutFile* file : {&results, &failures}) {
-        for (const std::string& input : {options->dataFile, options->plan})
-            if (auto distinct = RefuseSameFile(input, file->Path()); !distinct)
-                return std::unexpected(distinct.error());
-        if (!file->IsOpen())
-            return std::unexpected(Error{file->Path(), 0, "cannot be written"});
+    std::vector<OutFile>& files = out->files;
+    for (std::size_t k = 0; k < files.size(); ++k) {
+        const auto keep = resumed ? std::optional(resumed->keepBytes[k]) : std::nullopt;
+        if (auto opened = files[k].Open(keep); !opened)
+            return std::unexpected(opened.error());
     }
-    for (OutFile* file : {&results, &failures})
-        if (auto cleared = file->ClearEarlier(); !cleared)
+    for (OutFile& file : files)
+        if (auto cleared = file.ClearEarlier(); !cleared)
             return std::unexpected(cleared.error());
-    // Only the first shard heads its files, so that the parts join by cat.
+    if (auto written = WriteFileAtomically(out->marker, *marker); !written)
+        return std::unexpected(written.error());
+    // Only the first shard heads its files, so that the parts join by a merge.
     if (options->shard == 0) {
-        std::string header = "row,";
-        for (const std::string& column : plan->columns)
-            header += CsvCell(column) + ",";
-        results.Write(header + BudgetCsvHeader() + "\n");
-        failures.Write("row,exit_code,message\n");
+        if (!resumed || resumed->keepBytes[0] == 0)
+            files[0].Write(Header(*plan) + "\n");
+        if (!resumed || resumed->keepBytes[1] == 0)
+            files[1].Write(std::string(kFailuresHeader) + "\n");
     }
 
-    const std::size_t total = plan->rows.size();
-    std::size_t failed = 0;
-    // Its clock starts before the first run does.
+    const std::size_t kept = resumed ? resumed->rowsDone : 0;
+    const std::span<const PlanRow> rows = std::span(plan->rows).subspan(kept);
+    std::size_t failed = resumed ? resumed->keptRows[1] : 0;
     const bool terminal = &context.err == &std::cerr && isatty(STDERR_FILENO);
-    Progress progress(context.err, total, terminal);
-    RunRows(plan->rows, threadsWanted, SweepModel{parameters, *climateLines, climate}, progress,
-            [&](RunText& text) {
-                results.Write(text.results);
-                if (!text.failure.empty()) {
-                    failures.Write(text.failure);
-                    ++failed;
-                }
-            });
-    if (auto done = results.Finish(); !done)
-        return std::unexpected(done.error());
-    if (auto done = failures.Finish(); !done)
-        return std::unexpected(done.error());
-    context.err << "quilvan-batch: sweep: " << total << " runs, " << failed << " failed";
+    const StopSignals stopSignals;
+    // Its clock starts before the first run does.
+    Progress progress(context.err, rows.size(), terminal);
+    const auto outcome = RunRows(rows, threadsWanted, SweepModel{parameters, *climateLines, climate},
+                                 progress, [&](RunText& text) -> std::expected<void, Error> {
+                                     files[0].Write(text.results);
+                                     if (!text.failure.empty()) {
+                                         files[1].Write(text.failure);
+                                         ++failed;
+                                     }
+                                     if (files[0].Pending() < kGathered && files[1].Pending() < kGathered)
+                                         return {};
+                                     return FlushAll(files);
+                                 });
+    if (outcome.failure)
+        return std::unexpected(*outcome.failure);
+    if (outcome.stopSignal != 0) {
+        // What is done stays for --resume, whole runs and the marker beside them.
+        if (auto flushed = FlushAll(files); !flushed)
+            return std::unexpected(flushed.error());
+        for (OutFile& file : files)
+            file.Keep();
+        Failure stopped(
+            Error{options->outDir, 0,
+                  "stopped by " + SignalName(outcome.stopSignal) + " after " +
+                      std::to_string(kept + outcome.written) + " of " + std::to_string(plan->rows.size()) +
+                      " runs; " +
+                      (files[0].InPlace() ? std::string("nothing is kept to resume from")
+                                          : "the runs done are kept in " + files[0].PartialPath() +
+                                                ": the same sweep with --resume goes on from there")});
+        stopped.exitStatus = StoppedStatus(outcome.stopSignal);
+        return std::unexpected(stopped);
+    }
+    for (OutFile& file : files)
+        if (auto done = file.Finish(); !done)
+            return std::unexpected(done.error());
+    context.err << "quilvan-batch: sweep: " << plan->rows.size() << " runs";
+    if (resumed)
+        context.err << " (" << kept << " kept from the partial results, " << rows.size() << " run now)";
+    context.err << ", " << failed << " failed";
     if (failed > 0)
-        context.err << " (see " << failures.Path() << ")";
+        context.err << " (see " << files[1].Path() << ")";
     context.err << '\n';
     return {};
 }

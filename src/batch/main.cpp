@@ -39,10 +39,13 @@ const std::array kCommands = {
         "at full precision (without one: the budget as CSV on standard output)",
         &RunSimulate},
     Command{
-        "sweep", "DATAFILE PLAN.csv OUTDIR [-j N] [--shard K/M]",
-        "simulate DATAFILE once per row of PLAN.csv (a header of field names, one row per run) on N threads; "
-        "the budgets to OUTDIR/results.csv in row order, failed runs to OUTDIR/failures.csv (they do not "
-        "change the exit status)",
+        "sweep", "DATAFILE PLAN.csv OUTDIR [-j N] [--shard K/M] [--allow-failures]",
+        "simulate DATAFILE once per row of PLAN.csv (a header of field names, one row per run) on N "
+        "threads; every cell is checked before the first run, an empty cell keeps the data file's value "
+        "and a row of empty cells is skipped; the budgets to OUTDIR/results.csv in row order, failed runs "
+        "to OUTDIR/failures.csv, the engine's warnings to OUTDIR/warnings.csv (row,code,message; the "
+        "climate's, shared by every run, with no row); exit status 1 when any run failed, 0 with "
+        "--allow-failures",
         &RunSweep},
 };
 
@@ -53,9 +56,9 @@ void PrintHelp(std::ostream& out)
     for (const auto& command : kCommands)
         out << "  " << command.name << ' ' << command.usage << "\n      " << command.summary << '\n';
     out << "\n\"-\" as a file name is standard output (or standard input, where a command reads one file).\n"
-           "Exit status: 0 on success, 2 on failure with one line on standard error, 130 or 143 when "
-           "stopped\n"
-           "by SIGINT or SIGTERM.\n";
+           "Exit status: 0 on success; 1 when a sweep ran every row but some runs failed (its files are "
+           "complete); 130 or 143 when stopped by SIGINT or SIGTERM; 2 on any other failure, with one line "
+           "on standard error.\n";
 }
 
 // Runs a command; what the system could not give it (memory, a thread)
@@ -69,6 +72,8 @@ int Run(const Command& command, const CommandContext& context)
         if (result)
             return 0;
         const auto& failure = result.error();
+        if (failure.reported)
+            return failure.status;
         quilvan::Error shown = failure.error;
         if (shown.file == quilvan::kStandardStream)
             shown.file = quilvan::kStandardInputName;
@@ -76,8 +81,8 @@ int Run(const Command& command, const CommandContext& context)
             std::cerr << "quilvan-batch: usage: quilvan-batch " << command.name << ' ' << command.usage
                       << " (" << shown.problem << ")\n";
         else
-            std::cerr << "quilvan-batch: " << shown.Message() << '\n';
-        return failure.exitStatus;
+            std::cerr << "quilvan-batch: " << (shown.file.empty() ? shown.problem : shown.Message()) << '\n';
+        return failure.status;
     } catch (const std::bad_alloc&) {
         stopped.problem = "stopped: out of memory";
     } catch (const std::system_error& e) {

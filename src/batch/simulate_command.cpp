@@ -59,7 +59,7 @@ std::expected<SimulateOptions, Failure> ParseOptions(std::span<const std::string
         if (arg == "--set") {
             auto assignment = ParseOverride(value);
             if (!assignment)
-                return UsageError(assignment.error());
+                return std::unexpected(assignment.error());
             options.overrides.push_back(std::move(*assignment));
             continue;
         }
@@ -141,7 +141,7 @@ CommandResult RunSimulate(const CommandContext& context)
             return std::nullopt;
         Failure failure(
             Error{options->dataFile, 0, "stopped by " + SignalName(StopSignals::Caught()) + "; " + left});
-        failure.exitStatus = StoppedStatus(StopSignals::Caught());
+        failure.status = StoppedStatus(StopSignals::Caught());
         return failure;
     };
     if (auto failure = stopped("no output was written"))

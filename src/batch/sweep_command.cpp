@@ -32,7 +32,7 @@ namespace quilvan::batch {
 
 namespace {
 
-constexpr std::string_view kFailuresHeader = "row,exit_code,message";
+constexpr std::string_view kFailuresHeader = "row,exit_code,message\n";
 // A run's lines are some 4 kB: they are gathered to a megabyte a write.
 constexpr std::size_t kGathered = std::size_t{1} << 20;
 
@@ -43,15 +43,17 @@ struct SweepOptions {
     int threads = 0;    // 0: one per core
     int shard = 0;
     int shardCount = 1;
+    bool allowFailures = false; // exit 0 although runs failed
     bool resume = false;
     bool check = false;
     std::vector<std::string> given; // the options seen, so that none is given twice
 };
 
-// The options after the paths: those that take a value, then the switches.
+// The options after the paths; each takes one value, but a flag.
 struct SweepOption {
     std::string_view option;
     std::expected<void, Failure> (*take)(SweepOptions&, const std::string&);
+    bool SweepOptions::*flag = nullptr;
 };
 
 std::optional<int> WholeNumber(std::string_view text)
@@ -63,7 +65,7 @@ std::optional<int> WholeNumber(std::string_view text)
     return n;
 }
 
-const std::array<SweepOption, 2> kSweepOptions = {{
+const std::array<SweepOption, 5> kSweepOptions = {{
     {"-j",
      [](SweepOptions& o, const std::string& value) -> std::expected<void, Failure> {
          const auto n = WholeNumber(value);
@@ -84,11 +86,9 @@ const std::array<SweepOption, 2> kSweepOptions = {{
          o.shardCount = *m;
          return {};
      }},
-}};
-
-const std::array<std::pair<std::string_view, bool SweepOptions::*>, 2> kSweepSwitches = {{
-    {"--resume", &SweepOptions::resume},
-    {"--check", &SweepOptions::check},
+    {"--allow-failures", nullptr, &SweepOptions::allowFailures},
+    {"--resume", nullptr, &SweepOptions::resume},
+    {"--check", nullptr, &SweepOptions::check},
 }};
 
 std::expected<SweepOptions, Failure> ParseOptions(std::span<const std::string> args)
@@ -98,9 +98,7 @@ std::expected<SweepOptions, Failure> ParseOptions(std::span<const std::string> a
     for (std::size_t k = 0; k < args.size(); ++k) {
         const std::string& arg = args[k];
         const auto found = std::ranges::find(kSweepOptions, arg, &SweepOption::option);
-        const auto flag =
-            std::ranges::find(kSweepSwitches, arg, &decltype(kSweepSwitches)::value_type::first);
-        if (found == kSweepOptions.end() && flag == kSweepSwitches.end()) {
+        if (found == kSweepOptions.end()) {
             if (arg.starts_with("-"))
                 return UsageError(arg == "-" ? "a sweep reads its DATAFILE and PLAN.csv from files, not from "
                                                "standard input (\"-\")"
@@ -113,8 +111,8 @@ std::expected<SweepOptions, Failure> ParseOptions(std::span<const std::string> a
         if (std::ranges::find(options.given, arg) != options.given.end())
             return UsageError(arg + " given twice");
         options.given.push_back(arg);
-        if (flag != kSweepSwitches.end()) {
-            options.*(flag->second) = true;
+        if (found->flag) {
+            options.*(found->flag) = true;
             continue;
         }
         if (k + 1 >= args.size())
@@ -173,7 +171,8 @@ struct SweepFiles {
     std::string marker;         // OUTDIR/sweep.txt
 };
 
-constexpr std::array kOutNames = {"results.csv", "failures.csv"};
+// In the order of RunText's parts; results.csv first, as its lines go out last.
+constexpr std::array kOutNames = {"results.csv", "failures.csv", "warnings.csv"};
 
 std::expected<SweepFiles, Error> ExamineOutDir(const SweepOptions& options)
 {
@@ -203,18 +202,29 @@ std::expected<SweepFiles, Error> ExamineOutDir(const SweepOptions& options)
     return found;
 }
 
+// What results.csv begins with, its line end included.
 std::string Header(const Plan& plan)
 {
     std::string header = "row,";
     for (const std::string& column : plan.columns)
         header += CsvCell(column) + ",";
-    return header + BudgetCsvHeader();
+    return header + BudgetCsvHeader() + "\n";
+}
+
+// What warnings.csv begins with: its header, and the climate's warnings with
+// no row, before every row's when the parts are joined.
+std::string WarningsHead(const Diagnostics& climateWarnings)
+{
+    std::string head(kWarningsHeader);
+    AppendWarningLines(head, "", climateWarnings);
+    return head;
 }
 
 // With --resume: how far the partial files in OUTDIR got, checked against
 // the plan and the data file; nothing when there are none to go on from.
 std::expected<std::optional<ResumePoint>, Error> ResumeFrom(const SweepOptions& options, const Plan& plan,
                                                             const SweepFiles& out, const std::string& marker,
+                                                            const std::string& warningsHead,
                                                             std::ostream& err)
 {
     std::error_code ec;
@@ -227,16 +237,17 @@ std::expected<std::optional<ResumePoint>, Error> ResumeFrom(const SweepOptions& 
     if (auto same = CheckMarker(out.marker, marker, options.dataFile, options.plan); !same)
         return std::unexpected(same.error());
     std::vector<PartialFile> partials;
-    for (const OutFile& file : out.files) {
+    constexpr std::array kRows = {PartialFile::Rows::Runs, PartialFile::Rows::Failures,
+                                  PartialFile::Rows::Notes};
+    const std::array heads = {Header(plan), std::string(kFailuresHeader), warningsHead};
+    for (std::size_t k = 0; k < out.files.size(); ++k) {
+        const OutFile& file = out.files[k];
         if (file.InPlace() || !std::filesystem::exists(file.PartialPath(), ec))
             return std::unexpected(Error{file.Path(), 0,
                                          "has no partial file beside " + results.PartialPath() +
                                              " (or is written in place), so no run can be kept; run without "
                                              "--resume to start over"});
-        const bool first = &file == &results;
-        partials.push_back({file.PartialPath(),
-                            options.shard == 0 ? (first ? Header(plan) : std::string(kFailuresHeader)) : "",
-                            first ? PartialFile::Rows::Runs : PartialFile::Rows::Failures});
+        partials.push_back({file.PartialPath(), options.shard == 0 ? heads[k] : "", kRows[k]});
     }
     auto point = FindResumePoint(plan.rows, partials);
     if (!point)
@@ -277,7 +288,7 @@ CommandResult RunSweep(const CommandContext& context)
                     << " threads a core (" << cores << (cores == 1 ? " core" : " cores")
                     << " usable): running " << threadsWanted << " threads\n";
     }
-    const auto plan = ReadPlan(options->plan, {options->shard, options->shardCount}, threadsWanted);
+    const auto plan = ReadPlan(options->plan, base, {options->shard, options->shardCount}, threadsWanted);
     if (!plan)
         return std::unexpected(plan.error());
     if (!options->outDir.empty()) {
@@ -306,16 +317,8 @@ CommandResult RunSweep(const CommandContext& context)
         SweepMarkerText(options->dataFile, options->plan, {options->shard, options->shardCount});
     if (!marker)
         return std::unexpected(marker.error());
-    std::optional<ResumePoint> resumed;
-    if (options->resume) {
-        auto point = ResumeFrom(*options, *plan, *out, *marker, context.err);
-        if (!point)
-            return std::unexpected(point.error());
-        resumed = *point;
-    }
-
     // A plan sets parameters only, so every run reads the same climate: it
-    // is read once (its warnings, like every run's, are not reported).
+    // is read once, and so are its warnings said once, not in every row.
     Diagnostics climateWarnings;
     const ModelClimate climate = ReadModelClimate(base, *climateLines, climateWarnings);
     // So each run copies only the parameters it overrides (the climate's
@@ -324,6 +327,14 @@ CommandResult RunSweep(const CommandContext& context)
     parameters.ClimateLines = {};
     parameters.ClimateTable = {};
     parameters.FurtherClimateBlocks.clear();
+
+    std::optional<ResumePoint> resumed;
+    if (options->resume) {
+        auto point = ResumeFrom(*options, *plan, *out, *marker, WarningsHead(climateWarnings), context.err);
+        if (!point)
+            return std::unexpected(point.error());
+        resumed = *point;
+    }
 
     std::vector<OutFile>& files = out->files;
     for (std::size_t k = 0; k < files.size(); ++k) {
@@ -338,30 +349,39 @@ CommandResult RunSweep(const CommandContext& context)
         return std::unexpected(written.error());
     // Only the first shard heads its files, so that the parts join by a merge.
     if (options->shard == 0) {
-        if (!resumed || resumed->keepBytes[0] == 0)
-            files[0].Write(Header(*plan) + "\n");
-        if (!resumed || resumed->keepBytes[1] == 0)
-            files[1].Write(std::string(kFailuresHeader) + "\n");
+        const std::array headers = {Header(*plan), std::string(kFailuresHeader),
+                                    WarningsHead(climateWarnings)};
+        for (std::size_t k = 0; k < files.size(); ++k)
+            if (!resumed || resumed->keepBytes[k] == 0)
+                files[k].Write(headers[k]);
     }
+    for (const std::string& line : climateWarnings.PrintedLines())
+        context.err << line << '\n';
 
     const std::size_t kept = resumed ? resumed->rowsDone : 0;
     const std::span<const PlanRow> rows = std::span(plan->rows).subspan(kept);
     std::size_t failed = resumed ? resumed->keptRows[1] : 0;
+    std::size_t warned = resumed ? resumed->keptRows[2] : 0;
     const bool terminal = &context.err == &std::cerr && isatty(STDERR_FILENO);
     const StopSignals stopSignals;
     // Its clock starts before the first run does.
     Progress progress(context.err, rows.size(), terminal);
-    const auto outcome = RunRows(rows, threadsWanted, SweepModel{parameters, *climateLines, climate},
-                                 progress, [&](RunText& text) -> std::expected<void, Error> {
-                                     files[0].Write(text.results);
-                                     if (!text.failure.empty()) {
-                                         files[1].Write(text.failure);
-                                         ++failed;
-                                     }
-                                     if (files[0].Pending() < kGathered && files[1].Pending() < kGathered)
-                                         return {};
-                                     return FlushAll(files);
-                                 });
+    const auto outcome = RunRows(
+        rows, threadsWanted, SweepModel{parameters, *climateLines, climate}, progress,
+        [&](RunText& text) -> std::expected<void, Error> {
+            files[0].Write(text.results);
+            if (!text.failure.empty()) {
+                files[1].Write(text.failure);
+                ++failed;
+            }
+            if (!text.warnings.empty()) {
+                files[2].Write(text.warnings);
+                ++warned;
+            }
+            if (std::ranges::all_of(files, [](const OutFile& file) { return file.Pending() < kGathered; }))
+                return {};
+            return FlushAll(files);
+        });
     if (outcome.failure)
         return std::unexpected(*outcome.failure);
     if (outcome.stopSignal != 0) {
@@ -378,7 +398,7 @@ CommandResult RunSweep(const CommandContext& context)
                       (files[0].InPlace() ? std::string("nothing is kept to resume from")
                                           : "the runs done are kept in " + files[0].PartialPath() +
                                                 ": the same sweep with --resume goes on from there")});
-        stopped.exitStatus = StoppedStatus(outcome.stopSignal);
+        stopped.status = StoppedStatus(outcome.stopSignal);
         return std::unexpected(stopped);
     }
     for (OutFile& file : files)
@@ -390,7 +410,19 @@ CommandResult RunSweep(const CommandContext& context)
     context.err << ", " << failed << " failed";
     if (failed > 0)
         context.err << " (see " << files[1].Path() << ")";
+    context.err << ", " << warned << (warned == 1 ? " run" : " runs") << " gave warnings";
+    if (warned > 0)
+        context.err << " (see " << files[2].Path() << ")";
+    if (const auto shared = climateWarnings.Warnings().size(); shared > 0)
+        context.err << "; the climate, read once for all runs, gave " << shared
+                    << (shared == 1 ? " warning" : " warnings") << " (above)";
     context.err << '\n';
+    if (failed > 0 && !options->allowFailures) {
+        Failure runsFailed(Error{files[1].Path(), 0, std::to_string(failed) + " runs failed"});
+        runsFailed.status = kRunsFailedStatus;
+        runsFailed.reported = true;
+        return std::unexpected(std::move(runsFailed));
+    }
     return {};
 }
 

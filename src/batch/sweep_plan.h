@@ -3,6 +3,7 @@
 #include "batch/model_run.h"
 
 #include "common/error.h"
+#include "data/input_data_set.h"
 
 #include <expected>
 #include <string>
@@ -28,9 +29,13 @@ struct PlanShare {
     int shardCount = 1;
 };
 
-// Reads the whole plan and checks every row, of every shard, so that all
-// shards refuse the same plan before any run; on up to threads threads. A
-// refusal names the plan's line.
-std::expected<Plan, Error> ReadPlan(const std::string& path, PlanShare share, int threads);
+// Reads the whole plan for runs on base and checks every cell of every row,
+// of every shard, as a --set value is checked, so that all shards refuse the
+// same plan before any run; on up to threads threads. A refusal names the
+// plan's line, the row, the column and the text. A line without values (a
+// blank one, or one of empty cells) is no row; an empty cell keeps base's
+// value, which the row's prefix then shows.
+std::expected<Plan, Error> ReadPlan(const std::string& path, const InputDataSet& base, PlanShare share,
+                                    int threads);
 
 } // namespace quilvan::batch

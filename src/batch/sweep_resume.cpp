@@ -123,14 +123,16 @@ std::expected<Scanned, Error> Scan(const PartialFile& partial, std::span<const P
                                                "to start over"});
     };
     if (!partial.header.empty()) {
-        if (!reader.Next(record)) {
-            if (reader.Failed())
-                return refuse("cannot be read");
+        std::string head;
+        while (head.size() < partial.header.size() && reader.Next(record))
+            head += record + '\n';
+        if (reader.Failed())
+            return refuse("cannot be read");
+        if (head.size() < partial.header.size() && partial.header.starts_with(head))
             return scanned; // not even the header is whole
-        }
-        if (record != partial.header)
-            return refuse("is not the header of this sweep's " +
-                          std::filesystem::path(partial.path).stem().string());
+        if (head != partial.header)
+            return refuse("does not begin as this sweep's " +
+                          std::filesystem::path(partial.path).stem().string() + " does");
         scanned.headerEnd = reader.End();
     }
     while (reader.Next(record)) {

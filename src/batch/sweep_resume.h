@@ -29,7 +29,7 @@ std::expected<void, Error> CheckMarker(const std::string& markerPath, const std:
 // A partial file of a stopped sweep, as its rows are read back.
 struct PartialFile {
     std::string path;
-    std::string header; // the line it begins with; empty when it has none (a shard after the first)
+    std::string header; // the whole lines it begins with; empty when it has none (a shard after the first)
     enum class Rows {
         Runs,     // results.csv: the lines of each run that succeeded, led by its row's prefix
         Failures, // failures.csv: one record for each run that failed

@@ -47,6 +47,8 @@ RunText RunOne(InputDataSet& dataSet, const SweepModel& model, NumberMemo& numbe
     simulationOptions.climate = &model.climate;
     simulationOptions.numbers = &numbers;
     const auto simulation = SimulateDataSet(dataSet, model.climateLines, diagnostics, simulationOptions);
+    // A failed run's warnings too: they may say why.
+    AppendWarningLines(text.warnings, std::to_string(row.number), diagnostics);
     if (!simulation) {
         text.failure = std::to_string(row.number) + "," +
                        std::to_string(static_cast<int>(simulation.error().Exit())) + "," +
@@ -58,6 +60,26 @@ RunText RunOne(InputDataSet& dataSet, const SweepModel& model, NumberMemo& numbe
 }
 
 } // namespace
+
+void AppendWarningLines(std::string& out, std::string_view row, const Diagnostics& diagnostics)
+{
+    constexpr std::string_view kLead = "cquilvan: warning ";
+    for (const std::string& printed : diagnostics.PrintedLines()) {
+        std::string_view line = printed;
+        if (line.starts_with(kLead))
+            line.remove_prefix(kLead.size());
+        const auto colon = line.find(": ");
+        const std::string_view code =
+            colon == std::string_view::npos ? std::string_view() : line.substr(0, colon);
+        const std::string_view message = colon == std::string_view::npos ? line : line.substr(colon + 2);
+        out += row;
+        out += ',';
+        out += code;
+        out += ',';
+        out += CsvCell(message);
+        out += '\n';
+    }
+}
 
 RowsOutcome RunRows(std::span<const PlanRow> rows, int threadsWanted, const SweepModel& model,
                     Progress& progress, const std::function<std::expected<void, Error>(RunText&)>& write)

@@ -12,15 +12,24 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace quilvan::batch {
 
-// What a run gives the writer: its results.csv lines or its failures.csv line.
+// What a run gives the writer: its results.csv lines or its failures.csv
+// line, and its warnings.csv lines.
 struct RunText {
     std::string results;
     std::string failure;
+    std::string warnings;
 };
+
+// The header of warnings.csv, and its lines for warnings as cquilvan prints
+// them ("cquilvan: warning W304: ..."), row being the row's number or empty
+// for what every run shares.
+inline constexpr std::string_view kWarningsHeader = "row,code,message\n";
+void AppendWarningLines(std::string& out, std::string_view row, const Diagnostics& diagnostics);
 
 // What every run of a sweep starts from: the data set without its climate
 // texts, and the climate read once from them.

@@ -1,40 +1,9 @@
-#include "model_run_fixture.h"
+#include "sweep_fixture.h"
 
 #include <QtTest>
 
 using namespace quilvan;
 using namespace quilvan::testing;
-
-namespace {
-
-// Eight runs; row 3 sets a conductivity the engine refuses.
-const QByteArray kPlan = "Slope, SatConductivity[2],LeafLength\r\n"
-                         "5,30,2\r\n10,40,3\r\n15,-5,4\r\n20,50,5\r\n25,20,2.5\r\n30,35,\"3.5\"\r\n"
-                         "35,45,4.5\r\n40,25,1.5\r\n";
-
-BatchRun Sweep(const QString& plan, const QString& out, const QStringList& options = {})
-{
-    return RunBatch(QStringList{"sweep", DefaultDataFile(), plan, out} + options);
-}
-
-BatchRun RunScript(const QString& script, const QStringList& arguments, const QStringList& environment = {})
-{
-    QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const QString& pair : environment)
-        env.insert(pair.section('=', 0, 0), pair.section('=', 1));
-    process.setProcessEnvironment(env);
-    process.start("bash", QStringList{script} + arguments);
-    BatchRun run;
-    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit)
-        return run;
-    run.exitCode = process.exitCode();
-    run.out = process.readAllStandardOutput();
-    run.err = process.readAllStandardError();
-    return run;
-}
-
-} // namespace
 
 class BatchSweepTest : public QObject {
     Q_OBJECT
@@ -45,9 +14,11 @@ private slots:
     void spreadsheetPlan();
     void planRefusals_data();
     void planRefusals();
+    void emptyCellsAndRows();
+    void failedRunsExitStatus_data();
+    void failedRunsExitStatus();
+    void warningsKeptPerRow();
     void earlierResultsGoFirst();
-    void shardsJoinedByGnuParallel();
-    void slurmJobs();
 
 private:
     QTemporaryDir m_dir;
@@ -61,7 +32,7 @@ void BatchSweepTest::init()
     WriteFileBytes(m_plan, kPlan);
     m_single = m_dir.filePath("single");
     if (!QFile::exists(m_single + "/results.csv"))
-        QCOMPARE(Sweep(m_plan, m_single, {"-j", "1"}).exitCode, 0);
+        QCOMPARE(Sweep(m_plan, m_single, {"-j", "1"}).exitCode, kRunsFailed);
 }
 
 // Row order and bytes do not depend on the threads; a log gets a line per
@@ -69,7 +40,7 @@ void BatchSweepTest::init()
 void BatchSweepTest::sameWhateverThreads()
 {
     const BatchRun run = Sweep(m_plan, m_dir.filePath("j4"), {"-j", "4"});
-    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.exitCode, kRunsFailed);
     QCOMPARE(FileBytes(m_dir.filePath("j4/results.csv")), FileBytes(m_single + "/results.csv"));
     QCOMPARE(FileBytes(m_dir.filePath("j4/failures.csv")), FileBytes(m_single + "/failures.csv"));
     const QStringList lines = run.ErrText().split('\n', Qt::SkipEmptyParts);
@@ -120,6 +91,16 @@ void BatchSweepTest::spreadsheetPlan()
     QCOMPARE(results.size(), 1 + 13);
     QVERIFY(results[0].startsWith("row,Slope,LeafLength,year,"));
     QVERIFY(results[1].startsWith("1,30.000,3.500,1,1,"));
+
+    // A quoted cell may hold commas, and "" is a quote.
+    WriteFileBytes(m_plan, "LayerTitle[1],Slope\n\"Topsoil, \"\"A\"\" horizon\" , 30\n");
+    const BatchRun titled = Sweep(m_plan, m_dir.filePath("titled"));
+    WriteFileBytes(m_plan, kPlan);
+    QVERIFY2(titled.exitCode == 0, qPrintable(titled.ErrText()));
+    const QList<QByteArray> titledResults = Lines(FileBytes(m_dir.filePath("titled/results.csv")));
+    QCOMPARE(titledResults.size(), 1 + 13);
+    QVERIFY2(titledResults[1].startsWith("1,\"Topsoil, \"\"A\"\" horizon\",30.000,1,1,"),
+             titledResults[1].constData());
 }
 
 void BatchSweepTest::planRefusals_data()
@@ -128,16 +109,45 @@ void BatchSweepTest::planRefusals_data()
     QTest::addColumn<QString>("message");
     QTest::newRow("unknown column") << QByteArray("Slope,Sloap\n1,2\n")
                                     << "plan.csv: line 1: unknown field \"Sloap\"";
+    QTest::newRow("semicolons")
+        << QByteArray("Slope;LeafLength\n2,5;3\n")
+        << "line 1: unknown field \"Slope;LeafLength\" (a plan's columns are separated "
+           "by commas)";
     QTest::newRow("column twice") << QByteArray("Slope,Slope\n1,2\n") << "line 1: Slope is named twice";
     QTest::newRow("cell missing") << QByteArray("Slope,Aspect\n1,2\n3\n")
                                   << "line 3: holds 1 values for 2 fields";
-    QTest::newRow("two items") << QByteArray("Slope\n1\n\n2 3\n") << "line 4: Slope: the value \"2 3\"";
+    QTest::newRow("two items") << QByteArray("Slope\n1\n\n2 3\n")
+                               << "line 4: row 2, column Slope: the value \"2 3\"";
+    QTest::newRow("not a number") << QByteArray("Slope,LeafLength\n1,2\n3,abc\n")
+                                  << "plan.csv: line 3: row 2, column LeafLength: \"abc\" is not a number";
+    QTest::newRow("quoted decimal comma")
+        << QByteArray("Slope,LeafLength\n\"2,5\",3\n")
+        << "line 2: row 1, column Slope: the value \"2,5\" holds a comma, a blank or a line break inside";
+    QTest::newRow("quoted text") << QByteArray("\"Slope\"\n\"abc\"\n")
+                                 << "line 2: row 1, column Slope: \"abc\" is not a number";
+    QTest::newRow("not finite") << QByteArray("Slope\n1e400\n")
+                                << "line 2: row 1, column Slope: \"1e400\" is not a number";
+    // Stored with three decimals it would be 0.000: an impermeable layer.
+    QTest::newRow("below three decimals")
+        << QByteArray("SatConductivity[2]\n50\n0.0004\n")
+        << "line 3: row 2, column SatConductivity[2]: \"0.0004\" is too small for the data file's three "
+           "decimals: it would run as 0.000";
+    QTest::newRow("after rows without values") << QByteArray("Slope\n,\n1\n\"\"\n \nabc\n")
+                                               << "line 6: row 2, column Slope: \"abc\" is not a number";
+    QTest::newRow("layer the data set lacks") << QByteArray("Porosity[4]\n0.3\n")
+                                              << "line 2: row 1, column Porosity[4]: the data set has 3 soil "
+                                                 "layers, so no data file carries layer 4";
+    QTest::newRow("layer the row lacks")
+        << QByteArray("SoilLayerCount,Porosity[3]\n3,0.3\n2,0.3\n")
+        << "line 3: row 2, column Porosity[3]: the data set has 2 soil layers";
+    QTest::newRow("column without a name")
+        << QByteArray("Slope,,\n1,,\n") << "line 1: column 2 names no field";
     QTest::newRow("no header") << QByteArray("") << "line 1: the first line must name the fields";
     // Long plans are checked in parts at once: still the first refusal.
     QByteArray longPlan = "Slope\n";
     for (int row = 1; row <= 3000; ++row)
         longPlan += row == 2900 ? "3 4\n" : row == 1700 ? "1 2\n" : "5\n";
-    QTest::newRow("long plan") << longPlan << "line 1701: Slope: the value \"1 2\"";
+    QTest::newRow("long plan") << longPlan << "line 1701: row 1700, column Slope: the value \"1 2\"";
 }
 
 // A plan that cannot run as written is refused before any run, naming its
@@ -151,7 +161,145 @@ void BatchSweepTest::planRefusals()
     WriteFileBytes(m_plan, kPlan);
     QCOMPARE(run.exitCode, 2);
     QVERIFY2(run.ErrText().contains(message), qPrintable(run.ErrText()));
-    QVERIFY(!QFile::exists(m_dir.filePath("refused/results.csv")));
+    QCOMPARE(run.err.count('\n'), 1);
+    for (const char* name : {"results.csv", "failures.csv", "warnings.csv"})
+        QVERIFY(!QFile::exists(m_dir.filePath("refused/") + name));
+}
+
+// Rows of empty cells, as a spreadsheet exports the lines below its table,
+// are skipped as blank lines are; an empty cell of a row keeps the data
+// file's value, and the row's values in results.csv say so.
+void BatchSweepTest::emptyCellsAndRows()
+{
+    WriteFileBytes(m_plan,
+                   "Slope,SatConductivity[2],LeafLength\r\n,,\r\n30,,3.5\r\n\"\",\"\",\"\"\r\n , , \r\n"
+                   "5,30,\r\n,,\r\n,,,,\r\n");
+    const BatchRun run = Sweep(m_plan, m_dir.filePath("empty"));
+    WriteFileBytes(m_plan, kPlan);
+    QVERIFY2(run.exitCode == 0, qPrintable(run.ErrText()));
+    QVERIFY2(run.ErrText().contains("sweep: 2 runs, 0 failed, 0 runs gave warnings\n"),
+             qPrintable(run.ErrText()));
+
+    InputDataSet base;
+    QVERIFY(ReadDataFile(DefaultDataFile().toStdString(), base));
+    const auto kept = [&](const char* name) {
+        return QByteArray::fromStdString(SlotText(base, *FindFieldSlot(name)));
+    };
+    const QList<QByteArray> results = Lines(FileBytes(m_dir.filePath("empty/results.csv")));
+    QCOMPARE(results.size(), 1 + 2 * 13);
+    const QList<std::pair<QByteArray, QStringList>> rows = {
+        {"1,30.000," + kept("SatConductivity[2]") + ",3.500,", {"Slope=30", "LeafLength=3.5"}},
+        {"2,5.000,30.000," + kept("LeafLength") + ",", {"Slope=5", "SatConductivity[2]=30"}},
+    };
+    for (qsizetype r = 0; r < rows.size(); ++r) {
+        QStringList arguments{"simulate", DefaultDataFile()};
+        for (const QString& assignment : rows[r].second)
+            arguments << "--set" << assignment;
+        const BatchRun simulate = RunBatch(arguments);
+        QCOMPARE(simulate.exitCode, 0);
+        const QList<QByteArray> budget = Lines(simulate.out).mid(1);
+        for (qsizetype k = 0; k < budget.size(); ++k)
+            QCOMPARE(results[1 + r * 13 + k], rows[r].first + budget[k]);
+    }
+}
+
+void BatchSweepTest::failedRunsExitStatus_data()
+{
+    QTest::addColumn<QByteArray>("plan");
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<int>("status");
+    QTest::newRow("a run failed") << kPlan << QStringList{} << kRunsFailed;
+    QTest::newRow("every run failed")
+        << QByteArray("SatConductivity[2]\n-5\n-6\n") << QStringList{} << kRunsFailed;
+    QTest::newRow("partial results asked for") << kPlan << QStringList{"--allow-failures"} << 0;
+    QTest::newRow("none failed") << QByteArray("Slope\n5\n") << QStringList{} << 0;
+}
+
+// A sweep whose runs failed says so by its exit status, unless the user asked
+// for partial results; either way every file is complete.
+void BatchSweepTest::failedRunsExitStatus()
+{
+    QFETCH(QByteArray, plan);
+    QFETCH(QStringList, options);
+    QFETCH(int, status);
+    WriteFileBytes(m_plan, plan);
+    const QString out = m_dir.filePath("status");
+    const BatchRun run = Sweep(m_plan, out, options);
+    WriteFileBytes(m_plan, kPlan);
+    QCOMPARE(run.exitCode, status);
+    const QStringList lines = run.ErrText().split('\n', Qt::SkipEmptyParts);
+    QVERIFY(lines.last().startsWith("quilvan-batch: sweep: "));
+    const qsizetype failed = Lines(FileBytes(out + "/failures.csv")).size() - 1;
+    QVERIFY2(lines.last().contains(", " + QString::number(failed) + " failed"), qPrintable(lines.last()));
+    QCOMPARE(failed > 0, lines.last().contains("(see " + out + "/failures.csv)"));
+    const qsizetype rows = Lines(plan).size() - 1;
+    QCOMPARE(Lines(FileBytes(out + "/results.csv")).size(), 1 + (rows - failed) * 13);
+    QCOMPARE(FileBytes(out + "/warnings.csv"), "row,code,message\n");
+}
+
+// What the engine warns of reaches warnings.csv: a row's own warnings under
+// its number, the climate's (read once for all runs) once with no row and on
+// the error stream. Together they are what cquilvan prints for the row's
+// data file, and the last line counts the runs that gave any.
+void BatchSweepTest::warningsKeptPerRow()
+{
+    QByteArray data = FileBytes(DefaultDataFile());
+    const QByteArray day2 = "Jan:2         0.00 ";
+    QVERIFY(data.contains(day2));
+    data.replace(day2, "Jan:2         N/A  ");
+    const QString dataFile = m_dir.filePath("rain-missing.in");
+    WriteFileBytes(dataFile, data);
+    WriteFileBytes(m_plan, "FieldCapacity[1],Slope\n0.3,5\n0.9,10\n0.2,N/A\n");
+    const QString out = m_dir.filePath("warned");
+    const BatchRun run = RunBatch({"sweep", dataFile, m_plan, out});
+    WriteFileBytes(m_plan, kPlan);
+    QVERIFY2(run.exitCode == 0, qPrintable(run.ErrText()));
+
+    const QList<QByteArray> warnings = Lines(FileBytes(out + "/warnings.csv"));
+    QVERIFY(warnings.size() > 3);
+    QCOMPARE(warnings[0], "row,code,message");
+    QVERIFY2(warnings[1].startsWith(",W405,\"rainfall missing"), warnings[1].constData());
+    const QList<std::pair<int, QStringList>> rows = {
+        {1, {"FieldCapacity[1]=0.3", "Slope=5"}},
+        {2, {"FieldCapacity[1]=0.9", "Slope=10"}},
+        {3, {"FieldCapacity[1]=0.2", "Slope=N/A"}},
+    };
+    for (const auto& [row, assignments] : rows) {
+        const QString edited = WriteDataFileWith(dataFile, assignments, m_dir.filePath("row.in"));
+        const EngineRun engine = RunEngine(edited, m_dir.filePath("row.out"));
+        QCOMPARE(engine.exitCode, 0);
+        // The climate's line and the row's, back as cquilvan printed them.
+        QList<QByteArray> kept;
+        for (const QByteArray& line : warnings.mid(1)) {
+            if (!line.startsWith(",") && !line.startsWith(QByteArray::number(row) + ","))
+                continue;
+            QList<QByteArray> cells = line.split(',');
+            QByteArray message = cells.mid(2).join(',');
+            if (message.startsWith('"'))
+                message = message.mid(1, message.size() - 2).replace("\"\"", "\"");
+            kept << "cquilvan: warning " + cells[1] + ": " + message;
+        }
+        QList<QByteArray> printed = Lines(engine.err);
+        std::ranges::sort(printed);
+        std::ranges::sort(kept);
+        QCOMPARE(kept, printed);
+    }
+    QVERIFY2(run.ErrText().startsWith("cquilvan: warning W405: rainfall missing"), qPrintable(run.ErrText()));
+    QVERIFY2(run.ErrText().endsWith("sweep: 3 runs, 0 failed, 2 runs gave warnings (see " + out +
+                                    "/warnings.csv); the climate, read once for all runs, gave 1 warning "
+                                    "(above)\n"),
+             qPrintable(run.ErrText()));
+
+    // The climate's line heads the file once, in shard 0 alone, so that the
+    // parts join to the single sweep's.
+    WriteFileBytes(m_plan, "FieldCapacity[1],Slope\n0.3,5\n0.9,10\n0.2,N/A\n");
+    const BatchRun shard1 = RunBatch({"sweep", dataFile, m_plan, m_dir.filePath("shard1"), "--shard", "1/2"});
+    WriteFileBytes(m_plan, kPlan);
+    QCOMPARE(shard1.exitCode, 0);
+    const QList<QByteArray> part = Lines(FileBytes(m_dir.filePath("shard1/warnings.csv")));
+    QVERIFY(!part.isEmpty());
+    for (const QByteArray& line : part)
+        QVERIFY2(line.startsWith("1,") || line.startsWith("3,"), line.constData());
 }
 
 // An earlier sweep's files go before the first run, as cquilvan's output
@@ -161,9 +309,9 @@ void BatchSweepTest::planRefusals()
 void BatchSweepTest::earlierResultsGoFirst()
 {
     const QString out = m_dir.filePath("again");
-    QCOMPARE(Sweep(m_plan, out).exitCode, 0);
+    QCOMPARE(Sweep(m_plan, out).exitCode, kRunsFailed);
     QFile::setPermissions(out + "/results.csv", QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup);
-    QCOMPARE(Sweep(m_plan, out).exitCode, 0);
+    QCOMPARE(Sweep(m_plan, out, {"--allow-failures"}).exitCode, 0);
     QCOMPARE(FileBytes(out + "/results.csv"), FileBytes(m_single + "/results.csv"));
     QCOMPARE(QFile::permissions(out + "/results.csv"),
              QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser | QFile::ReadGroup);
@@ -196,54 +344,6 @@ void BatchSweepTest::earlierResultsGoFirst()
              qPrintable(refused.ErrText()));
     QCOMPARE(FileBytes(readOnly + "/results.csv"), "kept\n");
     QVERIFY(!QFile::exists(readOnly + "/failures.csv"));
-}
-
-// Three shards run by GNU parallel and joined equal the single sweep.
-void BatchSweepTest::shardsJoinedByGnuParallel()
-{
-    if (QStandardPaths::findExecutable("parallel").isEmpty())
-        QSKIP("GNU parallel is not installed (scripts/install-deps.sh installs it)");
-    const QString out = m_dir.filePath("parallel");
-    const BatchRun run = RunScript(QUILVAN_SCRIPTS "/sweep-parallel.sh",
-                                   {"--shards", "3", "--batch", QUILVAN_BIN_DIR "/quilvan-batch",
-                                    DefaultDataFile(), m_plan, out, "-j", "2"});
-    QVERIFY2(run.exitCode == 0, qPrintable(run.ErrText()));
-    QCOMPARE(FileBytes(out + "/results.csv"), FileBytes(m_single + "/results.csv"));
-    QCOMPARE(FileBytes(out + "/failures.csv"), FileBytes(m_single + "/failures.csv"));
-    QVERIFY(!QFile::exists(out + "/part-0"));
-}
-
-// The generated jobs: an array of one task per shard, each running its
-// shard, and a join that waits for all of them. Run here as Slurm would run
-// them, their parts join to the single sweep.
-void BatchSweepTest::slurmJobs()
-{
-    const QString out = m_dir.filePath("slurm");
-    const BatchRun run = RunScript(QUILVAN_SCRIPTS "/sweep-slurm.sh",
-                                   {"--shards", "3", "--cpus", "2", "--batch",
-                                    QUILVAN_BIN_DIR "/quilvan-batch", DefaultDataFile(), m_plan, out});
-    QVERIFY2(run.exitCode == 0, qPrintable(run.ErrText()));
-    const QByteArray array = FileBytes(out + "/slurm/array.sbatch");
-    QVERIFY2(array.contains("\n#SBATCH --array=0-2\n"), array.constData());
-    QVERIFY(array.contains("\n#SBATCH --cpus-per-task=2\n"));
-    QVERIFY(
-        array.contains(" sweep " + QFile::encodeName(DefaultDataFile()) + " " + QFile::encodeName(m_plan)));
-    QVERIFY(array.contains("--shard $SLURM_ARRAY_TASK_ID/3 -j ${SLURM_CPUS_PER_TASK:-2}"));
-    const QByteArray submit = FileBytes(out + "/slurm/submit.sh");
-    QVERIFY(submit.contains("array=$(sbatch --parsable " + QFile::encodeName(out) + "/slurm/array.sbatch)"));
-    QVERIFY(submit.contains("sbatch --parsable --dependency=afterok:${array%%;*} " + QFile::encodeName(out) +
-                            "/slurm/join.sbatch"));
-    const QByteArray join = FileBytes(out + "/slurm/join.sbatch");
-    QVERIFY(join.contains(QFile::encodeName(out) + "/part-0 " + QFile::encodeName(out) + "/part-1 " +
-                          QFile::encodeName(out) + "/part-2\n"));
-
-    for (int task = 0; task < 3; ++task)
-        QCOMPARE(RunScript(out + "/slurm/array.sbatch", {}, {"SLURM_ARRAY_TASK_ID=" + QString::number(task)})
-                     .exitCode,
-                 0);
-    QCOMPARE(RunScript(out + "/slurm/join.sbatch", {}).exitCode, 0);
-    QCOMPARE(FileBytes(out + "/results.csv"), FileBytes(m_single + "/results.csv"));
-    QCOMPARE(FileBytes(out + "/failures.csv"), FileBytes(m_single + "/failures.csv"));
 }
 
 QTEST_GUILESS_MAIN(BatchSweepTest)

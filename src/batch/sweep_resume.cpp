@@ -74,6 +74,8 @@ public:
         }
     }
     bool Failed() const { return std::ferror(m_file) != 0; }
+    // Bytes after the last record returned: the file was cut inside a record.
+    bool Cut() const { return m_offset > m_end; }
     std::uint64_t End() const { return m_end; } // just after the last record returned
     int Line() const { return m_line; }         // the line the last record returned began on
 
@@ -96,6 +98,7 @@ struct RowEnd {
 struct Scanned {
     std::uint64_t headerEnd = 0;
     std::vector<RowEnd> rows; // in file order, one for each row the file holds
+    bool cut = false;         // it ends inside a record
 };
 
 std::optional<int> LeadingRowNumber(std::string_view record)
@@ -157,6 +160,7 @@ std::expected<Scanned, Error> Scan(const PartialFile& partial, std::span<const P
     }
     if (reader.Failed())
         return refuse("cannot be read");
+    scanned.cut = reader.Cut();
     return scanned;
 }
 
@@ -234,12 +238,21 @@ std::expected<ResumePoint, Error> FindResumePoint(std::span<const PlanRow> rows,
             scanned->rows.pop_back();
         scans.push_back(std::move(*scanned));
     }
+    // Notes are written before the lines that say a row is done, so they
+    // reach as far; but one cut inside a record (by a full disk, say) is
+    // whole only before the row of its last record.
+    int notesEnd = std::numeric_limits<int>::max();
+    for (std::size_t f = 0; f < files.size(); ++f)
+        if (files[f].rows == PartialFile::Rows::Notes && scans[f].cut)
+            notesEnd = std::min(notesEnd, scans[f].rows.empty() ? 0 : scans[f].rows.back().number);
     // A row is done when a file that says so holds it; the first that is
     // not ends what is kept.
     std::vector<std::size_t> next(files.size(), 0);
     ResumePoint point;
     for (; point.rowsDone < rows.size(); ++point.rowsDone) {
         const int number = rows[point.rowsDone].number;
+        if (number >= notesEnd)
+            break;
         bool done = false;
         for (std::size_t f = 0; f < files.size(); ++f) {
             if (files[f].rows == PartialFile::Rows::Notes)

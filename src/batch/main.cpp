@@ -39,13 +39,16 @@ const std::array kCommands = {
         "at full precision (without one: the budget as CSV on standard output)",
         &RunSimulate},
     Command{
-        "sweep", "DATAFILE PLAN.csv OUTDIR [-j N] [--shard K/M] [--allow-failures]",
+        "sweep", "DATAFILE PLAN.csv OUTDIR [-j N] [--shard K/M] [--allow-failures] [--resume | --check]",
         "simulate DATAFILE once per row of PLAN.csv (a header of field names, one row per run) on N "
         "threads; every cell is checked before the first run, an empty cell keeps the data file's value "
         "and a row of empty cells is skipped; the budgets to OUTDIR/results.csv in row order, failed runs "
         "to OUTDIR/failures.csv, the engine's warnings to OUTDIR/warnings.csv (row,code,message; the "
-        "climate's, shared by every run, with no row); exit status 1 when any run failed, 0 with "
-        "--allow-failures",
+        "climate's, shared by every run, with no row), what they are of to OUTDIR/sweep.txt; exit status 1 "
+        "when any run failed, 0 with --allow-failures. One sweep at a time in OUTDIR. Stopped by SIGINT or "
+        "SIGTERM (or killed), it leaves the runs done in OUTDIR/*.partial, and --resume goes on from them "
+        "if the plan and the data file are the same. --check reads and checks the plan and the data file "
+        "(and OUTDIR, when given) and runs nothing; -j is at most 4 threads a usable core",
         &RunSweep},
 };
 

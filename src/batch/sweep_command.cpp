@@ -2,6 +2,7 @@
 #include "batch/model_run.h"
 #include "batch/stop_signals.h"
 #include "batch/sweep_lock.h"
+#include "batch/sweep_options.h"
 #include "batch/sweep_out_file.h"
 #include "batch/sweep_plan.h"
 #include "batch/sweep_progress.h"
@@ -14,12 +15,10 @@
 #include "data/data_file.h"
 #include "input/model_input.h"
 
-#include <sched.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <filesystem>
 #include <iostream>
 #include <optional>
@@ -35,115 +34,6 @@ namespace {
 constexpr std::string_view kFailuresHeader = "row,exit_code,message\n";
 // A run's lines are some 4 kB: they are gathered to a megabyte a write.
 constexpr std::size_t kGathered = std::size_t{1} << 20;
-
-struct SweepOptions {
-    std::string dataFile;
-    std::string plan;
-    std::string outDir; // empty only with --check
-    int threads = 0;    // 0: one per core
-    int shard = 0;
-    int shardCount = 1;
-    bool allowFailures = false; // exit 0 although runs failed
-    bool resume = false;
-    bool check = false;
-    std::vector<std::string> given; // the options seen, so that none is given twice
-};
-
-// The options after the paths; each takes one value, but a flag.
-struct SweepOption {
-    std::string_view option;
-    std::expected<void, Failure> (*take)(SweepOptions&, const std::string&);
-    bool SweepOptions::*flag = nullptr;
-};
-
-std::optional<int> WholeNumber(std::string_view text)
-{
-    int n = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
-    if (ec != std::errc() || end != text.data() + text.size())
-        return std::nullopt;
-    return n;
-}
-
-const std::array<SweepOption, 5> kSweepOptions = {{
-    {"-j",
-     [](SweepOptions& o, const std::string& value) -> std::expected<void, Failure> {
-         const auto n = WholeNumber(value);
-         if (!n || *n < 1)
-             return UsageError("-j \"" + value + "\": must be a number of threads, 1 or more");
-         o.threads = *n;
-         return {};
-     }},
-    {"--shard",
-     [](SweepOptions& o, const std::string& value) -> std::expected<void, Failure> {
-         const auto slash = value.find('/');
-         const auto k = WholeNumber(std::string_view(value).substr(0, slash));
-         const auto m = slash == std::string::npos ? std::nullopt
-                                                   : WholeNumber(std::string_view(value).substr(slash + 1));
-         if (!k || !m || *m < 1 || *k < 0 || *k >= *m)
-             return UsageError("--shard \"" + value + "\": must be K/M with 0 <= K < M");
-         o.shard = *k;
-         o.shardCount = *m;
-         return {};
-     }},
-    {"--allow-failures", nullptr, &SweepOptions::allowFailures},
-    {"--resume", nullptr, &SweepOptions::resume},
-    {"--check", nullptr, &SweepOptions::check},
-}};
-
-std::expected<SweepOptions, Failure> ParseOptions(std::span<const std::string> args)
-{
-    SweepOptions options;
-    std::vector<std::string> paths;
-    for (std::size_t k = 0; k < args.size(); ++k) {
-        const std::string& arg = args[k];
-        const auto found = std::ranges::find(kSweepOptions, arg, &SweepOption::option);
-        if (found == kSweepOptions.end()) {
-            if (arg.starts_with("-"))
-                return UsageError(arg == "-" ? "a sweep reads its DATAFILE and PLAN.csv from files, not from "
-                                               "standard input (\"-\")"
-                                             : "unknown option \"" + arg + "\"");
-            if (arg.empty())
-                return UsageError("an empty file name");
-            paths.push_back(arg);
-            continue;
-        }
-        if (std::ranges::find(options.given, arg) != options.given.end())
-            return UsageError(arg + " given twice");
-        options.given.push_back(arg);
-        if (found->flag) {
-            options.*(found->flag) = true;
-            continue;
-        }
-        if (k + 1 >= args.size())
-            return UsageError(arg + " needs a value");
-        if (auto taken = found->take(options, args[++k]); !taken)
-            return std::unexpected(taken.error());
-    }
-    if (paths.size() != 3 && !(options.check && paths.size() == 2))
-        return UsageError("sweep needs DATAFILE, PLAN.csv and OUTDIR");
-    if (options.check && options.resume)
-        return UsageError("--check runs nothing, so there is nothing to resume");
-    options.dataFile = paths[0];
-    options.plan = paths[1];
-    if (paths.size() == 3)
-        options.outDir = paths[2];
-    return options;
-}
-
-// The cores this process may run on (a cluster's job may have fewer than
-// the machine).
-int UsableCores()
-{
-    cpu_set_t cores;
-    if (::sched_getaffinity(0, sizeof cores, &cores) == 0)
-        return std::max(1, CPU_COUNT(&cores));
-    return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-}
-
-// More threads than this many a core only take memory: each run is all
-// computing.
-constexpr int kThreadsACore = 4;
 
 // OUTDIR as a folder that is there, or that can be made; made unless only
 // checked.
@@ -273,7 +163,7 @@ std::expected<void, Error> FlushAll(std::vector<OutFile>& files)
 // thread count.
 CommandResult RunSweep(const CommandContext& context)
 {
-    const auto options = ParseOptions(context.args);
+    const auto options = ParseSweepOptions(context.args);
     if (!options)
         return std::unexpected(options.error());
     InputDataSet base;

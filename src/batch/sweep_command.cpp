@@ -237,6 +237,17 @@ CommandResult RunSweep(const CommandContext& context)
             return std::unexpected(cleared.error());
     if (auto written = WriteFileAtomically(out->marker, *marker); !written)
         return std::unexpected(written.error());
+    // It goes with the partial files when the sweep fails: no file is left
+    // that says there are results.
+    struct MarkerGuard {
+        const std::string& path;
+        bool keep = false;
+        ~MarkerGuard()
+        {
+            if (!keep)
+                RemoveFileQuietly(path);
+        }
+    } markerGuard{out->marker};
     // Only the first shard heads its files, so that the parts join by a merge.
     if (options->shard == 0) {
         const std::array headers = {Header(*plan), std::string(kFailuresHeader),
@@ -280,6 +291,7 @@ CommandResult RunSweep(const CommandContext& context)
             return std::unexpected(flushed.error());
         for (OutFile& file : files)
             file.Keep();
+        markerGuard.keep = true;
         Failure stopped(
             Error{options->outDir, 0,
                   "stopped by " + SignalName(outcome.stopSignal) + " after " +
@@ -294,6 +306,7 @@ CommandResult RunSweep(const CommandContext& context)
     for (OutFile& file : files)
         if (auto done = file.Finish(); !done)
             return std::unexpected(done.error());
+    markerGuard.keep = true;
     context.err << "quilvan-batch: sweep: " << plan->rows.size() << " runs";
     if (resumed)
         context.err << " (" << kept << " kept from the partial results, " << rows.size() << " run now)";

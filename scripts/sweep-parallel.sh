@@ -80,6 +80,6 @@ if ! "$here/sweep-join.sh" "$out" "${parts[@]}"; then
 fi
 rm -rf "${parts[@]}"
 failed=$(($(wc -l <"$out/failures.csv") - 1))
-warned=$(tail -n +2 "$out/warnings.csv" | cut -d, -f1 | grep -v '^$' | uniq | wc -l)
+warned=$(tail -n +2 "$out/warnings.csv" | awk -F, '$1 != "" && $1 != last { n++; last = $1 } END { print n + 0 }')
 echo "sweep-parallel.sh: $shards shards joined in $out/results.csv; $failed failed" \
   "(see $out/failures.csv), $warned gave warnings (see $out/warnings.csv)" >&2

@@ -60,6 +60,12 @@ std::expected<SimulateOptions, Failure> ParseOptions(std::span<const std::string
             auto assignment = ParseOverride(value);
             if (!assignment)
                 return std::unexpected(assignment.error());
+            // The last one would win in silence, as the plan refuses a column named twice.
+            for (const Override& earlier : options.overrides)
+                if (earlier.slot.field == assignment->slot.field &&
+                    earlier.slot.value == assignment->slot.value &&
+                    earlier.slot.layer == assignment->slot.layer)
+                    return UsageError("--set " + SlotName(assignment->slot) + " given twice");
             options.overrides.push_back(std::move(*assignment));
             continue;
         }

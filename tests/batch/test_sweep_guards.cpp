@@ -67,6 +67,8 @@ private slots:
     void resumeRefused();
     void resumeWithNothingToResume();
     void checkRunsNothing();
+    void commandLineRefusals_data();
+    void commandLineRefusals();
 
 private:
     // A sweep of the long plan into out, stopped by signal once it has said
@@ -399,6 +401,67 @@ void SweepGuardsTest::checkRunsNothing()
     QCOMPARE(run.exitCode, 2);
     QVERIFY2(run.ErrText().contains("a-file: cannot be made a folder: it is a file"),
              qPrintable(run.ErrText()));
+}
+
+// What the command line says twice, or cannot mean, is refused before
+// anything is read; the last of two would otherwise win in silence.
+void SweepGuardsTest::commandLineRefusals_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("message");
+    const QString data = DefaultDataFile();
+    const QString usage =
+        "quilvan-batch: usage: quilvan-batch sweep DATAFILE PLAN.csv OUTDIR [-j N] [--shard K/M] "
+        "[--allow-failures] [--resume | --check] (";
+    QTest::newRow("-j twice") << QStringList{"sweep", data, "{plan}", "{out}", "-j", "2", "-j", "3"}
+                              << usage + "-j given twice)";
+    QTest::newRow("--shard twice") << QStringList{"sweep",   data,  "{plan}",  "{out}",
+                                                  "--shard", "0/2", "--shard", "1/2"}
+                                   << usage + "--shard given twice)";
+    QTest::newRow("--resume twice") << QStringList{"sweep", data, "{plan}", "{out}", "--resume", "--resume"}
+                                    << usage + "--resume given twice)";
+    QTest::newRow("--check and --resume") << QStringList{"sweep", "--check", data, "{plan}", "--resume"}
+                                          << usage + "--check runs nothing, so there is nothing to resume)";
+    QTest::newRow("empty OUTDIR") << QStringList{"sweep", data, "{plan}", ""}
+                                  << usage + "an empty file name)";
+    QTest::newRow("standard input")
+        << QStringList{"sweep", "-", "{plan}", "{out}"}
+        << usage + "a sweep reads its DATAFILE and PLAN.csv from files, not from standard "
+                   "input (\"-\"))";
+    QTest::newRow("OUTDIR a dangling link") << QStringList{"sweep", data, "{plan}", "{dangling}"}
+                                            << "quilvan-batch: {dangling}: cannot be made a folder: it is a "
+                                               "link to {nowhere}, which is not there";
+    QTest::newRow("simulate: --set of one field twice")
+        << QStringList{"simulate", data, "--set", "Slope=3", "--set", "Slope=4"}
+        << "quilvan-batch: usage: quilvan-batch simulate DATAFILE [--set FIELD=VALUE]... [--out DATAOUT] "
+           "[--csv FILE] "
+           "[--json FILE] [--daily FILE] (--set Slope given twice)";
+    QTest::newRow("simulate: two outputs on standard output")
+        << QStringList{"simulate", data, "--csv", "-", "--json", "/dev/stdout"}
+        << "quilvan-batch: usage: quilvan-batch simulate DATAFILE [--set FIELD=VALUE]... [--out DATAOUT] "
+           "[--csv FILE] "
+           "[--json FILE] [--daily FILE] (\"/dev/stdout\" is named for two outputs)";
+}
+
+void SweepGuardsTest::commandLineRefusals()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, message);
+    QTemporaryDir dir;
+    const QString nowhere = dir.filePath("nowhere/out");
+    QVERIFY(QFile::link(nowhere, dir.filePath("dangling")));
+    WriteFileBytes(dir.filePath("plan.csv"), kPlan);
+    arguments.replaceInStrings("{plan}", dir.filePath("plan.csv"))
+        .replaceInStrings("{out}", dir.filePath("out"))
+        .replaceInStrings("{dangling}", dir.filePath("dangling"));
+    message.replace("{dangling}", dir.filePath("dangling")).replace("{nowhere}", nowhere);
+    const BatchRun run = RunBatch(arguments);
+    QCOMPARE(run.exitCode, 2);
+    QCOMPARE(run.ErrText(), message + "\n");
+    QVERIFY(run.out.isEmpty());
+    QCOMPARE(
+        QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System),
+        (QStringList{"dangling", "plan.csv"}));
 }
 
 QTEST_GUILESS_MAIN(SweepGuardsTest)

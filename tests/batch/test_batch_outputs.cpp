@@ -81,6 +81,9 @@ void BatchOutputsTest::dashIsStandardStream_data()
                                  << data;
     QTest::newRow("table - -") << QStringList{"table", "-", "-"} << QStringList{"table", "{engine}", "{out}"}
                                << "{engine}";
+    const QString legacy = QUILVAN_TEST_DATA "/legacy/single_block.set";
+    QTest::newRow("convert - -") << QStringList{"convert", "-", "-"}
+                                 << QStringList{"convert", legacy, "{out}"} << legacy;
 }
 
 void BatchOutputsTest::dashIsStandardStream()

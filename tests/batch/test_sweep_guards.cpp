@@ -61,6 +61,7 @@ private slots:
     void inputAmongWrittenFiles();
     void threadsCapped();
     void threadOrMemoryLimit();
+    void writeFailureSaysWhy();
     void stopAndResume_data();
     void stopAndResume();
     void resumeRefused_data();
@@ -244,6 +245,24 @@ void SweepGuardsTest::threadOrMemoryLimit()
         qPrintable(run.ErrText()));
     QCOMPARE(FilesIn(out), QStringList{});
 #endif
+}
+
+// A file that cannot be written to its end (a full disk, here a file size
+// limit) ends the sweep with the reason, and no partial file is left.
+void SweepGuardsTest::writeFailureSaysWhy()
+{
+    const QString out = m_dir.filePath("full-disk");
+    ChildSetup setup;
+    setup.inChild = [] {
+        const rlimit limit{2 << 20, 2 << 20};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    };
+    const BatchRun run = RunBatchWith({"sweep", DefaultDataFile(), m_plan, out}, setup);
+    QCOMPARE(run.exitCode, 2);
+    QVERIFY2(run.ErrText().endsWith("quilvan-batch: " + out +
+                                    "/results.csv.partial: cannot be written: File too large\n"),
+             qPrintable(run.ErrText()));
+    QCOMPARE(FilesIn(out), QStringList{});
 }
 
 // A sweep stopped part-way and run again with --resume ends with the same

@@ -120,6 +120,8 @@ CommandResult RunSimulate(const CommandContext& context)
     if (auto applied = ApplyOverrides(dataSet, options->overrides); !applied)
         return std::unexpected(Error{options->dataFile, 0, applied.error()});
 
+    // From the first temporary file on, a signal ends the command cleanly.
+    const StopSignals stopSignals;
     // Every output is opened before the run, so that a folder that is not
     // there or a file that may not be written is found before any time is
     // spent, and none is touched until all are written.
@@ -131,7 +133,6 @@ CommandResult RunSimulate(const CommandContext& context)
         outputs.emplace_back(path, std::move(*file));
     }
 
-    const StopSignals stopSignals;
     Diagnostics diagnostics;
     SimulationOptions simulationOptions;
     simulationOptions.keepDays = !options->daily.empty();

@@ -196,6 +196,9 @@ CommandResult RunSweep(const CommandContext& context)
         context.err << "; nothing run\n";
         return {};
     }
+    // From the first file touched on, a signal ends the sweep cleanly: the
+    // runs stop at once, and what is done is kept.
+    const StopSignals stopSignals;
     // Held to the end: from here on the folder is this sweep's.
     const auto lock = OutDirLock::Take(options->outDir);
     if (!lock)
@@ -264,7 +267,6 @@ CommandResult RunSweep(const CommandContext& context)
     std::size_t failed = resumed ? resumed->keptRows[1] : 0;
     std::size_t warned = resumed ? resumed->keptRows[2] : 0;
     const bool terminal = &context.err == &std::cerr && isatty(STDERR_FILENO);
-    const StopSignals stopSignals;
     // Its clock starts before the first run does.
     Progress progress(context.err, rows.size(), terminal);
     const auto outcome = RunRows(

@@ -41,6 +41,7 @@ private slots:
     void initTestCase();
     void dashIsStandardStream_data();
     void dashIsStandardStream();
+    void standardInputReadOnce();
     void notRegularFileWrittenInPlace_data();
     void notRegularFileWrittenInPlace();
     void standardOutputFailure_data();
@@ -81,6 +82,10 @@ void BatchOutputsTest::dashIsStandardStream_data()
                                  << data;
     QTest::newRow("table - -") << QStringList{"table", "-", "-"} << QStringList{"table", "{engine}", "{out}"}
                                << "{engine}";
+    const QString statistics = QUILVAN_RESOURCES "/climate/lowland-52n.txt";
+    const QStringList weather{"weather", "--climate", statistics, "--year", "2001", "--seed", "747"};
+    QTest::newRow("weather - -") << weather + QStringList{"-", "-"} << weather + QStringList{data, "{out}"}
+                                 << data;
     const QString legacy = QUILVAN_TEST_DATA "/legacy/single_block.set";
     QTest::newRow("convert - -") << QStringList{"convert", "-", "-"}
                                  << QStringList{"convert", legacy, "{out}"} << legacy;
@@ -99,6 +104,21 @@ void BatchOutputsTest::dashIsStandardStream()
     QVERIFY2(run.exitCode == 0, qPrintable(run.ErrText()));
     QCOMPARE(run.out, FileBytes(out));
     QVERIFY(!QFile::exists("-"));
+}
+
+// Standard input is read once: a command that reads two files takes it for
+// one at most.
+void BatchOutputsTest::standardInputReadOnce()
+{
+    const QString statistics = QUILVAN_RESOURCES "/climate/lowland-52n.txt";
+    const BatchRun run = RunBatchWith(
+        {"weather", "--climate", "-", "--year", "2001", "--seed", "747", "-", m_dir.filePath("weather.in")},
+        {statistics, {}, {}});
+    QCOMPARE(run.exitCode, 2);
+    QVERIFY2(run.ErrText().endsWith(
+                 "(standard input (\"-\") can be read only once: give BASE or STATS as a file)\n"),
+             qPrintable(run.ErrText()));
+    QVERIFY(!QFile::exists(m_dir.filePath("weather.in")));
 }
 
 // A FIFO, a character device, or a link to one, given as an output: written
@@ -137,6 +157,9 @@ void BatchOutputsTest::notRegularFileWrittenInPlace()
     target.replace("{fifo}", fifo);
     struct stat before {};
     QCOMPARE(::stat(QFile::encodeName(target).constData(), &before), 0);
+    // Another program on this machine may have replaced it (as root, as this one once did).
+    QVERIFY2(S_ISCHR(before.st_mode) || S_ISFIFO(before.st_mode),
+             qPrintable(target + " is no longer a device or FIFO before the test: something replaced it"));
 
     QByteArray read;
     std::thread reader;

@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 using namespace quilvan;
@@ -130,12 +131,16 @@ void BatchOutputsTest::notRegularFileWrittenInPlace_data()
     QTest::addColumn<QString>("target");
     const QString data = DefaultDataFile();
     QTest::newRow("simulate --csv FIFO") << QStringList{"simulate", data, "--csv", "{fifo}"} << "{fifo}";
+    QTest::newRow("simulate --out a character device")
+        << QStringList{"simulate", data, "--out", "{device}"} << "{device}";
     QTest::newRow("simulate --out /dev/null")
         << QStringList{"simulate", data, "--out", "/dev/null"} << "/dev/null";
-    QTest::newRow("rewrite to a link to /dev/null") << QStringList{"rewrite", data, "{link}"} << "/dev/null";
-    QTest::newRow("table to /dev/null") << QStringList{"table", "{engine}", "/dev/null"} << "/dev/null";
-    QTest::newRow("sweep: results.csv a link to /dev/null")
-        << QStringList{"sweep", data, "{plan}", "{dir}/sweep", "--allow-failures"} << "/dev/null";
+    QTest::newRow("rewrite to a link to a character device")
+        << QStringList{"rewrite", data, "{link}"} << "{device}";
+    QTest::newRow("table to a character device")
+        << QStringList{"table", "{engine}", "{device}"} << "{device}";
+    QTest::newRow("sweep: results.csv a link to a character device")
+        << QStringList{"sweep", data, "{plan}", "{dir}/sweep", "--allow-failures"} << "{device}";
 }
 
 void BatchOutputsTest::notRegularFileWrittenInPlace()
@@ -145,21 +150,28 @@ void BatchOutputsTest::notRegularFileWrittenInPlace()
     QTemporaryDir dir;
     const QString fifo = dir.filePath("fifo");
     QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-    QVERIFY(QFile::link("/dev/null", dir.filePath("link")));
+    // As root, a device of the test's own, the null device again: other
+    // programs on this machine may replace /dev/null itself meanwhile.
+    QString device = "/dev/null";
+    if (::geteuid() == 0 &&
+        ::mknod(QFile::encodeName(dir.filePath("null")).constData(), S_IFCHR | 0666, makedev(1, 3)) == 0)
+        device = dir.filePath("null");
+    QVERIFY(QFile::link(device, dir.filePath("link")));
     QVERIFY(QDir(dir.path()).mkdir("sweep"));
-    QVERIFY(QFile::link("/dev/null", dir.filePath("sweep/results.csv")));
+    QVERIFY(QFile::link(device, dir.filePath("sweep/results.csv")));
     WriteFileBytes(dir.filePath("plan.csv"), "Slope\n5\n10\n");
     arguments.replaceInStrings("{fifo}", fifo)
         .replaceInStrings("{link}", dir.filePath("link"))
         .replaceInStrings("{engine}", m_engineOutput)
         .replaceInStrings("{plan}", dir.filePath("plan.csv"))
         .replaceInStrings("{dir}", dir.path());
-    target.replace("{fifo}", fifo);
+    arguments.replaceInStrings("{device}", device);
+    target.replace("{fifo}", fifo).replace("{device}", device);
     struct stat before {};
     QCOMPARE(::stat(QFile::encodeName(target).constData(), &before), 0);
-    // Another program on this machine may have replaced it (as root, as this one once did).
-    QVERIFY2(S_ISCHR(before.st_mode) || S_ISFIFO(before.st_mode),
-             qPrintable(target + " is no longer a device or FIFO before the test: something replaced it"));
+    if (!S_ISCHR(before.st_mode) && !S_ISFIFO(before.st_mode))
+        QSKIP(qPrintable(target +
+                         " is no device before the test: another program on this machine replaced it"));
 
     QByteArray read;
     std::thread reader;
@@ -181,7 +193,7 @@ void BatchOutputsTest::notRegularFileWrittenInPlace()
     QCOMPARE(after.st_rdev, before.st_rdev);
     QVERIFY(QFileInfo(dir.filePath("link")).isSymLink());
     QVERIFY(QFileInfo(dir.filePath("sweep/results.csv")).isSymLink());
-    QVERIFY(!QFile::exists("/dev/null.partial"));
+    QVERIFY(!QFile::exists(device + ".partial"));
     QCOMPARE(FilesIn(dir.filePath("sweep")).filter(".partial"), QStringList{});
 }
 

@@ -55,9 +55,11 @@ remote=(-j "$shards")
 mkdir -p "$out"
 parts=()
 for ((k = 0; k < shards; k++)); do parts+=("$out/part-$k"); done
-# -q: every argument reaches the program as it is, whatever it holds.
+# -q: every argument reaches the program as it is, whatever it holds. A shard
+# whose runs failed still ends its files (--allow-failures), so that a failed
+# run does not stop the others; its rows are in failures.csv.
 parallel --will-cite --halt now,fail=1 -q "${remote[@]}" \
-  "$batch" sweep "$data" "$plan" "$out/part-{}" --shard "{}/$shards" "$@" ::: "${!parts[@]}"
+  "$batch" sweep "$data" "$plan" "$out/part-{}" --shard "{}/$shards" --allow-failures "$@" ::: "${!parts[@]}"
 "$here/sweep-join.sh" "$out" "${parts[@]}"
 rm -rf "${parts[@]}"
 echo "sweep-parallel.sh: $shards shards joined in $out/results.csv and $out/failures.csv" >&2

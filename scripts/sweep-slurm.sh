@@ -56,7 +56,9 @@ directives() {
   echo "#SBATCH --output=$(q "$jobs")/shard-%a.log"
   echo 'set -euo pipefail'
   echo "exec $(q "$batch") sweep $(q "$data") $(q "$plan") $(q "$out")/part-\$SLURM_ARRAY_TASK_ID \\"
-  echo "  --shard \$SLURM_ARRAY_TASK_ID/$shards -j \${SLURM_CPUS_PER_TASK:-$cpus}"
+  # A task whose runs failed still succeeds, so that the join runs; the
+  # failed rows are in failures.csv.
+  echo "  --shard \$SLURM_ARRAY_TASK_ID/$shards -j \${SLURM_CPUS_PER_TASK:-$cpus} --allow-failures"
 } >"$jobs/array.sbatch"
 
 cp "$here/sweep-join.sh" "$jobs/sweep-join.sh"

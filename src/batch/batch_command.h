@@ -14,7 +14,8 @@ namespace quilvan::batch {
 
 // What a command gets: its own arguments (after the command word) and the
 // two streams. A command returns an Error for anything that failed; the
-// dispatcher prints it as "quilvan-batch: FILE: problem" and exits with 2.
+// dispatcher prints it as "quilvan-batch: FILE: problem" and exits with 2,
+// or with the failure's own status.
 struct CommandContext {
     std::span<const std::string> args;
     std::ostream& out;
@@ -26,9 +27,15 @@ struct CommandContext {
 struct Failure {
     Error error;
     bool usage = false;
+    int status = 2;        // the exit status
+    bool reported = false; // the command has said it on the error stream
 
     Failure(Error failure, bool usageMistake = false) : error(std::move(failure)), usage(usageMistake) {}
 };
+
+// The exit status of a sweep that ran every row but saw some of its runs
+// fail: its files are complete, unlike after a refusal (2).
+inline constexpr int kRunsFailedStatus = 1;
 
 using CommandResult = std::expected<void, Failure>;
 
@@ -43,6 +50,13 @@ struct Command {
 inline std::unexpected<Failure> UsageError(const std::string& problem)
 {
     return std::unexpected(Failure(Error{{}, 0, problem}, true));
+}
+
+// A wrong value the command was given, said as it is, with no file and no
+// usage: "quilvan-batch: --set Slope: "abc" is not a number".
+inline std::unexpected<Failure> InputError(const std::string& problem)
+{
+    return std::unexpected(Failure(Error{{}, 0, problem}));
 }
 
 // An output that is one of the command's inputs would be lost or read half

@@ -32,10 +32,13 @@ const std::array kCommands = {
         "at full precision (without one: the budget as CSV on standard output)",
         &RunSimulate},
     Command{
-        "sweep", "DATAFILE PLAN.csv OUTDIR [-j N] [--shard K/M]",
-        "simulate DATAFILE once per row of PLAN.csv (a header of field names, one row per run) on N threads; "
-        "the budgets to OUTDIR/results.csv in row order, failed runs to OUTDIR/failures.csv (they do not "
-        "change the exit status)",
+        "sweep", "DATAFILE PLAN.csv OUTDIR [-j N] [--shard K/M] [--allow-failures]",
+        "simulate DATAFILE once per row of PLAN.csv (a header of field names, one row per run) on N "
+        "threads; every cell is checked before the first run, an empty cell keeps the data file's value "
+        "and a row of empty cells is skipped; the budgets to OUTDIR/results.csv in row order, failed runs "
+        "to OUTDIR/failures.csv, the engine's warnings to OUTDIR/warnings.csv (row,code,message; the "
+        "climate's, shared by every run, with no row); exit status 1 when any run failed, 0 with "
+        "--allow-failures",
         &RunSweep},
 };
 
@@ -45,7 +48,8 @@ void PrintHelp(std::ostream& out)
            "The jobs of the Quilvan front end, without windows.\n\ncommands:\n";
     for (const auto& command : kCommands)
         out << "  " << command.name << ' ' << command.usage << "\n      " << command.summary << '\n';
-    out << "\nExit status: 0 on success, 2 on failure with one line on standard error.\n";
+    out << "\nExit status: 0 on success; 1 when a sweep ran every row but some runs failed (its files are "
+           "complete); 2 on any other failure, with one line on standard error.\n";
 }
 
 } // namespace
@@ -63,13 +67,16 @@ int main(int argc, char** argv)
         const CommandContext context{std::span(args).subspan(1), std::cout, std::cerr};
         const auto result = command.run(context);
         if (!result) {
-            const auto& [error, usage] = result.error();
+            const auto& [error, usage, status, reported] = result.error();
+            if (reported)
+                return status;
             if (usage)
                 std::cerr << "quilvan-batch: usage: quilvan-batch " << command.name << ' ' << command.usage
                           << " (" << error.problem << ")\n";
             else
-                std::cerr << "quilvan-batch: " << error.Message() << '\n';
-            return 2;
+                std::cerr << "quilvan-batch: " << (error.file.empty() ? error.problem : error.Message())
+                          << '\n';
+            return status;
         }
         return 0;
     }

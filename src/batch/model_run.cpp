@@ -1,8 +1,10 @@
 #include "batch/model_run.h"
 
 #include "budget/budget_quantity.h"
+#include "common/number_format.h"
 #include "common/text.h"
 #include "data/data_file.h"
+#include "input/field_reader.h"
 #include "run/water_budget.h"
 
 #include <algorithm>
@@ -91,32 +93,75 @@ std::expected<FieldSlot, std::string> SlotOfName(std::string_view name)
         (form.empty() ? " takes no index" : " is written " + std::string(field->name) + form));
 }
 
-std::expected<Override, std::string> ParseOverride(std::string_view assignment)
+std::expected<Override, Failure> ParseOverride(std::string_view assignment)
 {
     const auto equals = assignment.find('=');
     if (equals == std::string_view::npos)
-        return std::unexpected("--set \"" + std::string(assignment) + "\": expected FIELD=VALUE");
+        return UsageError("--set \"" + std::string(assignment) + "\": expected FIELD=VALUE");
     auto slot = SlotOfName(assignment.substr(0, equals));
     if (!slot)
-        return std::unexpected(slot.error());
-    return Override{*slot, std::string(assignment.substr(equals + 1))};
+        return UsageError(slot.error());
+    const std::string_view value = assignment.substr(equals + 1);
+    // An empty value is most often a shell variable that was not set: left
+    // out, the data file's value would run without a word.
+    if (TrimBlanks(value).empty())
+        return InputError("--set " + SlotName(*slot) +
+                          ": no value; leave the --set out to keep the data file's value");
+    if (auto checked = SlotValue(*slot, value); !checked)
+        return InputError("--set " + checked.error());
+    return Override{*slot, std::string(value)};
+}
+
+std::expected<std::string, std::string> SlotValue(const FieldSlot& slot, std::string_view value)
+{
+    auto text = ReadSlotItem(slot, value);
+    if (!text)
+        return std::unexpected(text.error().problem);
+    if (HoldsText(slot.field->line))
+        return *text;
+    const std::string_view typed = TrimBlanks(value);
+    const std::string name = SlotName(slot);
+    if (typed.empty())
+        return std::unexpected(name + ": no value");
+    if (AsciiLower(typed) == "n/a")
+        return *text;
+    // The engine's reading of numbers, so that what passes here is what the
+    // run reads: anything else would run on a default.
+    if (!StrictNumber(typed))
+        return std::unexpected(name + ": " + Quoted(typed) + " is not a number");
+    // The file keeps three decimals: 0.0004 would be stored, and run, as
+    // 0.000, which for a conductivity is an impermeable layer.
+    const auto isZero = [](std::string_view number) {
+        const auto decimal = ParseDecimalText(number);
+        return decimal && decimal->digits.find_first_not_of('0') == std::string::npos;
+    };
+    if (!isZero(typed) && isZero(*text))
+        return std::unexpected(name + ": " + Quoted(typed) +
+                               " is too small for the data file's three decimals: it would run as " + *text);
+    return *text;
+}
+
+std::optional<std::string> LayerProblem(const Override& o, int layers)
+{
+    if (o.slot.field->layers != kMaxLayers || o.slot.layer <= layers)
+        return std::nullopt;
+    return SlotName(o.slot) + ": the data set has " + std::to_string(layers) +
+           " soil layers, so no data file carries layer " + std::to_string(o.slot.layer);
 }
 
 std::expected<void, std::string> ApplyOverrides(InputDataSet& dataSet, const std::vector<Override>& overrides)
 {
     for (const Override& o : overrides) {
-        auto text = ReadSlotItem(o.slot, o.value);
+        auto text = SlotValue(o.slot, o.value);
         if (!text)
-            return std::unexpected(text.error().problem);
+            return std::unexpected(text.error());
         SlotText(dataSet, o.slot) = std::move(*text);
     }
     // Checked once all are in, so that a run may set the layer count as well.
     const int layers = LayerBlockCount(dataSet);
     for (const Override& o : overrides)
-        if (o.slot.field->layers == kMaxLayers && o.slot.layer > layers)
-            return std::unexpected(SlotName(o.slot) + ": the data set has " + std::to_string(layers) +
-                                   " soil layers, so no data file carries layer " +
-                                   std::to_string(o.slot.layer));
+        if (auto problem = LayerProblem(o, layers))
+            return std::unexpected(std::move(*problem));
     return {};
 }
 

@@ -1,11 +1,14 @@
 #pragma once
 
+#include "batch/batch_command.h"
+
 #include "common/error.h"
 #include "data/data_fields.h"
 #include "data/input_data_set.h"
 #include "run/simulation.h"
 
 #include <expected>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,13 +25,26 @@ struct Override {
 // are named; the problem names the field, or the slot that is not there.
 std::expected<FieldSlot, std::string> SlotOfName(std::string_view name);
 
-// "FIELD=VALUE" as --set takes it.
-std::expected<Override, std::string> ParseOverride(std::string_view assignment);
+// "FIELD=VALUE" as --set takes it. A wrong field or form is a usage mistake;
+// a value SlotValue refuses, or none, is refused naming the field and the text.
+std::expected<Override, Failure> ParseOverride(std::string_view assignment);
+
+// The text the data file reader would store for value in slot's place, once
+// it is a value the slot can take: on a text line any text without a line
+// break; on a value line one item that is a number as the engine reads
+// numbers, or N/A (the file's "no value"), and not a number other than zero
+// that the file's three decimals would store as zero. The empty text is no
+// value. The problem begins with the slot's name and quotes the value.
+std::expected<std::string, std::string> SlotValue(const FieldSlot& slot, std::string_view value);
+
+// Why no data file with layers layers carries the slot of o, if it does not:
+// a layer beyond the count.
+std::optional<std::string> LayerProblem(const Override& o, int layers);
 
 // Puts each value into its slot as the data file reader would have stored it
 // from a file, so that a run equals cquilvan's on that file. A value no data
-// file could hold there, or a layer beyond the data set's layer count (no
-// file would carry it), is refused naming the slot.
+// file could hold there (SlotValue), or a layer beyond the data set's layer
+// count (no file would carry it), is refused naming the slot.
 std::expected<void, std::string> ApplyOverrides(InputDataSet& dataSet,
                                                 const std::vector<Override>& overrides);
 

@@ -56,7 +56,7 @@ std::expected<SimulateOptions, Failure> ParseOptions(std::span<const std::string
         if (arg == "--set") {
             auto assignment = ParseOverride(value);
             if (!assignment)
-                return UsageError(assignment.error());
+                return std::unexpected(assignment.error());
             options.overrides.push_back(std::move(*assignment));
             continue;
         }

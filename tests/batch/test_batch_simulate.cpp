@@ -20,6 +20,8 @@ private slots:
     void jsonTitle();
     void refusals_data();
     void refusals();
+    void warningsAsEngine_data();
+    void warningsAsEngine();
 };
 
 void BatchSimulateTest::equalsEngine_data()
@@ -143,7 +145,25 @@ void BatchSimulateTest::refusals_data()
     QTest::newRow("index on a single value") << QStringList{"--set", "Slope[1]=3"} << "Slope takes no index";
     QTest::newRow("layer the data set lacks")
         << QStringList{"--set", "Porosity[5]=0.4"} << "the data set has 3 soil layers";
-    QTest::newRow("two items") << QStringList{"--set", "Slope=3 4"} << "Slope: the value \"3 4\"";
+    QTest::newRow("two items") << QStringList{"--set", "Slope=3 4"} << "--set Slope: the value \"3 4\"";
+    QTest::newRow("decimal comma") << QStringList{"--set", "Slope=2,5"} << "--set Slope: the value \"2,5\"";
+    QTest::newRow("not a number") << QStringList{"--set", "Slope=abc"}
+                                  << "quilvan-batch: --set Slope: \"abc\" is not a number\n";
+    QTest::newRow("not finite") << QStringList{"--set", "Slope=1e400"}
+                                << "quilvan-batch: --set Slope: \"1e400\" is not a number\n";
+    QTest::newRow("a layer's value") << QStringList{"--set", "Porosity[2]=x0.4"}
+                                     << "quilvan-batch: --set Porosity[2]: \"x0.4\" is not a number\n";
+    // An unset shell variable: without a word the data file's value would run.
+    QTest::newRow("empty value")
+        << QStringList{"--set", "Slope="}
+        << "quilvan-batch: --set Slope: no value; leave the --set out to keep the data file's value\n";
+    QTest::newRow("below three decimals")
+        << QStringList{"--set", "SatConductivity[1]=0.0004"}
+        << "quilvan-batch: --set SatConductivity[1]: \"0.0004\" is too small for the data file's three "
+           "decimals: it would run as 0.000\n";
+    QTest::newRow("negative, below three decimals")
+        << QStringList{"--set", "InitialWater[1]=-0.0002"}
+        << "--set InitialWater[1]: \"-0.0002\" is too small for the data file's three decimals";
     QTest::newRow("built-in constant")
         << QStringList{"--set", "Gravity=9.8"} << "Gravity: a built-in constant";
     QTest::newRow("no value") << QStringList{"--set", "Slope"} << "expected FIELD=VALUE";
@@ -171,6 +191,49 @@ void BatchSimulateTest::refusals()
     QCOMPARE(batch.ErrText().count('\n'), 1);
     QVERIFY(!QFile::exists(dir.filePath("budget.csv")));
     QCOMPARE(FileBytes(dataFile), before);
+}
+
+void BatchSimulateTest::warningsAsEngine_data()
+{
+    QTest::addColumn<QStringList>("assignments");
+    QTest::addColumn<bool>("rainMissing");
+    QTest::addColumn<QByteArray>("warning");
+    QTest::newRow("a value the engine replaces") << QStringList{"FieldCapacity[1]=0.9"} << false
+                                                 << QByteArray("W304: layer 1 FieldCapacity \"0.900\"");
+    QTest::newRow("N/A, the file's no value")
+        << QStringList{"Slope=N/A"} << false << QByteArray("W311: Slope missing");
+    QTest::newRow("the climate's and a value's")
+        << QStringList{"FieldCapacity[1]=0.9"} << true << QByteArray("W405: rainfall missing");
+}
+
+// The engine's warnings reach the error stream as cquilvan prints them, and
+// the run still writes its results.
+void BatchSimulateTest::warningsAsEngine()
+{
+    QFETCH(QStringList, assignments);
+    QFETCH(bool, rainMissing);
+    QFETCH(QByteArray, warning);
+    QTemporaryDir dir;
+    QString dataFile = DefaultDataFile();
+    if (rainMissing) {
+        QByteArray data = FileBytes(dataFile);
+        const QByteArray day2 = "Jan:2         0.00 ";
+        QVERIFY(data.contains(day2));
+        data.replace(day2, "Jan:2         N/A  ");
+        dataFile = dir.filePath("rain-missing.in");
+        WriteFileBytes(dataFile, data);
+    }
+    const QString edited = WriteDataFileWith(dataFile, assignments, dir.filePath("edited.in"));
+    const EngineRun engine = RunEngine(edited, dir.filePath("engine.out"));
+    QCOMPARE(engine.exitCode, 0);
+    QVERIFY2(engine.err.contains("cquilvan: warning " + warning), engine.err.constData());
+    QStringList arguments{"simulate", dataFile, "--out", dir.filePath("batch.out")};
+    for (const QString& assignment : assignments)
+        arguments << "--set" << assignment;
+    const BatchRun batch = RunBatch(arguments);
+    QCOMPARE(batch.exitCode, 0);
+    QCOMPARE(batch.err, engine.err);
+    QCOMPARE(FileBytes(dir.filePath("batch.out")), engine.output);
 }
 
 QTEST_GUILESS_MAIN(BatchSimulateTest)

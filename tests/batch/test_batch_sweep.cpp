@@ -7,6 +7,9 @@ using namespace quilvan::testing;
 
 namespace {
 
+// The exit status of a sweep that ran every row but saw a run fail.
+constexpr int kRunsFailed = 1;
+
 // Eight runs; row 3 sets a conductivity the engine refuses.
 const QByteArray kPlan = "Slope, SatConductivity[2],LeafLength\r\n"
                          "5,30,2\r\n10,40,3\r\n15,-5,4\r\n20,50,5\r\n25,20,2.5\r\n30,35,\"3.5\"\r\n"
@@ -45,6 +48,10 @@ private slots:
     void spreadsheetPlan();
     void planRefusals_data();
     void planRefusals();
+    void emptyCellsAndRows();
+    void failedRunsExitStatus_data();
+    void failedRunsExitStatus();
+    void warningsKeptPerRow();
     void earlierResultsGoFirst();
     void shardsJoinedByGnuParallel();
     void slurmJobs();
@@ -61,7 +68,7 @@ void BatchSweepTest::init()
     WriteFileBytes(m_plan, kPlan);
     m_single = m_dir.filePath("single");
     if (!QFile::exists(m_single + "/results.csv"))
-        QCOMPARE(Sweep(m_plan, m_single, {"-j", "1"}).exitCode, 0);
+        QCOMPARE(Sweep(m_plan, m_single, {"-j", "1"}).exitCode, kRunsFailed);
 }
 
 // Row order and bytes do not depend on the threads; a log gets a line per
@@ -69,7 +76,7 @@ void BatchSweepTest::init()
 void BatchSweepTest::sameWhateverThreads()
 {
     const BatchRun run = Sweep(m_plan, m_dir.filePath("j4"), {"-j", "4"});
-    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.exitCode, kRunsFailed);
     QCOMPARE(FileBytes(m_dir.filePath("j4/results.csv")), FileBytes(m_single + "/results.csv"));
     QCOMPARE(FileBytes(m_dir.filePath("j4/failures.csv")), FileBytes(m_single + "/failures.csv"));
     const QStringList lines = run.ErrText().split('\n', Qt::SkipEmptyParts);
@@ -128,16 +135,42 @@ void BatchSweepTest::planRefusals_data()
     QTest::addColumn<QString>("message");
     QTest::newRow("unknown column") << QByteArray("Slope,Sloap\n1,2\n")
                                     << "plan.csv: line 1: unknown field \"Sloap\"";
+    QTest::newRow("semicolons")
+        << QByteArray("Slope;LeafLength\n2,5;3\n")
+        << "line 1: unknown field \"Slope;LeafLength\" (a plan's columns are separated "
+           "by commas)";
     QTest::newRow("column twice") << QByteArray("Slope,Slope\n1,2\n") << "line 1: Slope is named twice";
     QTest::newRow("cell missing") << QByteArray("Slope,Aspect\n1,2\n3\n")
                                   << "line 3: holds 1 values for 2 fields";
-    QTest::newRow("two items") << QByteArray("Slope\n1\n\n2 3\n") << "line 4: Slope: the value \"2 3\"";
+    QTest::newRow("two items") << QByteArray("Slope\n1\n\n2 3\n")
+                               << "line 4: row 2, column Slope: the value \"2 3\"";
+    QTest::newRow("not a number") << QByteArray("Slope,LeafLength\n1,2\n3,abc\n")
+                                  << "plan.csv: line 3: row 2, column LeafLength: \"abc\" is not a number";
+    QTest::newRow("quoted text") << QByteArray("\"Slope\"\n\"abc\"\n")
+                                 << "line 2: row 1, column Slope: \"abc\" is not a number";
+    QTest::newRow("not finite") << QByteArray("Slope\n1e400\n")
+                                << "line 2: row 1, column Slope: \"1e400\" is not a number";
+    // Stored with three decimals it would be 0.000: an impermeable layer.
+    QTest::newRow("below three decimals")
+        << QByteArray("SatConductivity[2]\n50\n0.0004\n")
+        << "line 3: row 2, column SatConductivity[2]: \"0.0004\" is too small for the data file's three "
+           "decimals: it would run as 0.000";
+    QTest::newRow("after rows without values") << QByteArray("Slope\n,\n1\n\"\"\n \nabc\n")
+                                               << "line 6: row 2, column Slope: \"abc\" is not a number";
+    QTest::newRow("layer the data set lacks") << QByteArray("Porosity[4]\n0.3\n")
+                                              << "line 2: row 1, column Porosity[4]: the data set has 3 soil "
+                                                 "layers, so no data file carries layer 4";
+    QTest::newRow("layer the row lacks")
+        << QByteArray("SoilLayerCount,Porosity[3]\n3,0.3\n2,0.3\n")
+        << "line 3: row 2, column Porosity[3]: the data set has 2 soil layers";
+    QTest::newRow("column without a name")
+        << QByteArray("Slope,,\n1,,\n") << "line 1: column 2 names no field";
     QTest::newRow("no header") << QByteArray("") << "line 1: the first line must name the fields";
     // Long plans are checked in parts at once: still the first refusal.
     QByteArray longPlan = "Slope\n";
     for (int row = 1; row <= 3000; ++row)
         longPlan += row == 2900 ? "3 4\n" : row == 1700 ? "1 2\n" : "5\n";
-    QTest::newRow("long plan") << longPlan << "line 1701: Slope: the value \"1 2\"";
+    QTest::newRow("long plan") << longPlan << "line 1701: row 1700, column Slope: the value \"1 2\"";
 }
 
 // A plan that cannot run as written is refused before any run, naming its
@@ -151,7 +184,145 @@ void BatchSweepTest::planRefusals()
     WriteFileBytes(m_plan, kPlan);
     QCOMPARE(run.exitCode, 2);
     QVERIFY2(run.ErrText().contains(message), qPrintable(run.ErrText()));
-    QVERIFY(!QFile::exists(m_dir.filePath("refused/results.csv")));
+    QCOMPARE(run.err.count('\n'), 1);
+    for (const char* name : {"results.csv", "failures.csv", "warnings.csv"})
+        QVERIFY(!QFile::exists(m_dir.filePath("refused/") + name));
+}
+
+// Rows of empty cells, as a spreadsheet exports the lines below its table,
+// are skipped as blank lines are; an empty cell of a row keeps the data
+// file's value, and the row's values in results.csv say so.
+void BatchSweepTest::emptyCellsAndRows()
+{
+    WriteFileBytes(m_plan,
+                   "Slope,SatConductivity[2],LeafLength\r\n,,\r\n30,,3.5\r\n\"\",\"\",\"\"\r\n , , \r\n"
+                   "5,30,\r\n,,\r\n,,,,\r\n");
+    const BatchRun run = Sweep(m_plan, m_dir.filePath("empty"));
+    WriteFileBytes(m_plan, kPlan);
+    QVERIFY2(run.exitCode == 0, qPrintable(run.ErrText()));
+    QVERIFY2(run.ErrText().contains("sweep: 2 runs, 0 failed, 0 runs gave warnings\n"),
+             qPrintable(run.ErrText()));
+
+    InputDataSet base;
+    QVERIFY(ReadDataFile(DefaultDataFile().toStdString(), base));
+    const auto kept = [&](const char* name) {
+        return QByteArray::fromStdString(SlotText(base, *FindFieldSlot(name)));
+    };
+    const QList<QByteArray> results = Lines(FileBytes(m_dir.filePath("empty/results.csv")));
+    QCOMPARE(results.size(), 1 + 2 * 13);
+    const QList<std::pair<QByteArray, QStringList>> rows = {
+        {"1,30.000," + kept("SatConductivity[2]") + ",3.500,", {"Slope=30", "LeafLength=3.5"}},
+        {"2,5.000,30.000," + kept("LeafLength") + ",", {"Slope=5", "SatConductivity[2]=30"}},
+    };
+    for (qsizetype r = 0; r < rows.size(); ++r) {
+        QStringList arguments{"simulate", DefaultDataFile()};
+        for (const QString& assignment : rows[r].second)
+            arguments << "--set" << assignment;
+        const BatchRun simulate = RunBatch(arguments);
+        QCOMPARE(simulate.exitCode, 0);
+        const QList<QByteArray> budget = Lines(simulate.out).mid(1);
+        for (qsizetype k = 0; k < budget.size(); ++k)
+            QCOMPARE(results[1 + r * 13 + k], rows[r].first + budget[k]);
+    }
+}
+
+void BatchSweepTest::failedRunsExitStatus_data()
+{
+    QTest::addColumn<QByteArray>("plan");
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<int>("status");
+    QTest::newRow("a run failed") << kPlan << QStringList{} << kRunsFailed;
+    QTest::newRow("every run failed")
+        << QByteArray("SatConductivity[2]\n-5\n-6\n") << QStringList{} << kRunsFailed;
+    QTest::newRow("partial results asked for") << kPlan << QStringList{"--allow-failures"} << 0;
+    QTest::newRow("none failed") << QByteArray("Slope\n5\n") << QStringList{} << 0;
+}
+
+// A sweep whose runs failed says so by its exit status, unless the user asked
+// for partial results; either way every file is complete.
+void BatchSweepTest::failedRunsExitStatus()
+{
+    QFETCH(QByteArray, plan);
+    QFETCH(QStringList, options);
+    QFETCH(int, status);
+    WriteFileBytes(m_plan, plan);
+    const QString out = m_dir.filePath("status");
+    const BatchRun run = Sweep(m_plan, out, options);
+    WriteFileBytes(m_plan, kPlan);
+    QCOMPARE(run.exitCode, status);
+    const QStringList lines = run.ErrText().split('\n', Qt::SkipEmptyParts);
+    QVERIFY(lines.last().startsWith("quilvan-batch: sweep: "));
+    const qsizetype failed = Lines(FileBytes(out + "/failures.csv")).size() - 1;
+    QVERIFY2(lines.last().contains(", " + QString::number(failed) + " failed"), qPrintable(lines.last()));
+    QCOMPARE(failed > 0, lines.last().contains("(see " + out + "/failures.csv)"));
+    const qsizetype rows = Lines(plan).size() - 1;
+    QCOMPARE(Lines(FileBytes(out + "/results.csv")).size(), 1 + (rows - failed) * 13);
+    QCOMPARE(FileBytes(out + "/warnings.csv"), "row,code,message\n");
+}
+
+// What the engine warns of reaches warnings.csv: a row's own warnings under
+// its number, the climate's (read once for all runs) once with no row and on
+// the error stream. Together they are what cquilvan prints for the row's
+// data file, and the last line counts the runs that gave any.
+void BatchSweepTest::warningsKeptPerRow()
+{
+    QByteArray data = FileBytes(DefaultDataFile());
+    const QByteArray day2 = "Jan:2         0.00 ";
+    QVERIFY(data.contains(day2));
+    data.replace(day2, "Jan:2         N/A  ");
+    const QString dataFile = m_dir.filePath("rain-missing.in");
+    WriteFileBytes(dataFile, data);
+    WriteFileBytes(m_plan, "FieldCapacity[1],Slope\n0.3,5\n0.9,10\n0.2,N/A\n");
+    const QString out = m_dir.filePath("warned");
+    const BatchRun run = RunBatch({"sweep", dataFile, m_plan, out});
+    WriteFileBytes(m_plan, kPlan);
+    QVERIFY2(run.exitCode == 0, qPrintable(run.ErrText()));
+
+    const QList<QByteArray> warnings = Lines(FileBytes(out + "/warnings.csv"));
+    QVERIFY(warnings.size() > 3);
+    QCOMPARE(warnings[0], "row,code,message");
+    QVERIFY2(warnings[1].startsWith(",W405,\"rainfall missing"), warnings[1].constData());
+    const QList<std::pair<int, QStringList>> rows = {
+        {1, {"FieldCapacity[1]=0.3", "Slope=5"}},
+        {2, {"FieldCapacity[1]=0.9", "Slope=10"}},
+        {3, {"FieldCapacity[1]=0.2", "Slope=N/A"}},
+    };
+    for (const auto& [row, assignments] : rows) {
+        const QString edited = WriteDataFileWith(dataFile, assignments, m_dir.filePath("row.in"));
+        const EngineRun engine = RunEngine(edited, m_dir.filePath("row.out"));
+        QCOMPARE(engine.exitCode, 0);
+        // The climate's line and the row's, back as cquilvan printed them.
+        QList<QByteArray> kept;
+        for (const QByteArray& line : warnings.mid(1)) {
+            if (!line.startsWith(",") && !line.startsWith(QByteArray::number(row) + ","))
+                continue;
+            QList<QByteArray> cells = line.split(',');
+            QByteArray message = cells.mid(2).join(',');
+            if (message.startsWith('"'))
+                message = message.mid(1, message.size() - 2).replace("\"\"", "\"");
+            kept << "cquilvan: warning " + cells[1] + ": " + message;
+        }
+        QList<QByteArray> printed = Lines(engine.err);
+        std::ranges::sort(printed);
+        std::ranges::sort(kept);
+        QCOMPARE(kept, printed);
+    }
+    QVERIFY2(run.ErrText().startsWith("cquilvan: warning W405: rainfall missing"), qPrintable(run.ErrText()));
+    QVERIFY2(run.ErrText().endsWith("sweep: 3 runs, 0 failed, 2 runs gave warnings (see " + out +
+                                    "/warnings.csv); the climate, read once for all runs, gave 1 warning "
+                                    "(above)\n"),
+             qPrintable(run.ErrText()));
+
+    // The climate's line heads the file once, in shard 0 alone, so that the
+    // parts join to the single sweep's.
+    WriteFileBytes(m_plan, "FieldCapacity[1],Slope\n0.3,5\n0.9,10\n0.2,N/A\n");
+    const BatchRun shard1 = RunBatch({"sweep", dataFile, m_plan, m_dir.filePath("shard1"), "--shard", "1/2"});
+    WriteFileBytes(m_plan, kPlan);
+    QCOMPARE(shard1.exitCode, 0);
+    const QList<QByteArray> part = Lines(FileBytes(m_dir.filePath("shard1/warnings.csv")));
+    QVERIFY(!part.isEmpty());
+    for (const QByteArray& line : part)
+        QVERIFY2(line.startsWith("1,") || line.startsWith("3,"), line.constData());
 }
 
 // An earlier sweep's files go before the first run, as cquilvan's output
@@ -161,9 +332,9 @@ void BatchSweepTest::planRefusals()
 void BatchSweepTest::earlierResultsGoFirst()
 {
     const QString out = m_dir.filePath("again");
-    QCOMPARE(Sweep(m_plan, out).exitCode, 0);
+    QCOMPARE(Sweep(m_plan, out).exitCode, kRunsFailed);
     QFile::setPermissions(out + "/results.csv", QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup);
-    QCOMPARE(Sweep(m_plan, out).exitCode, 0);
+    QCOMPARE(Sweep(m_plan, out, {"--allow-failures"}).exitCode, 0);
     QCOMPARE(FileBytes(out + "/results.csv"), FileBytes(m_single + "/results.csv"));
     QCOMPARE(QFile::permissions(out + "/results.csv"),
              QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser | QFile::ReadGroup);

@@ -450,6 +450,11 @@ std::expected<std::string, Error> ReadSlotItem(const FieldSlot& slot, std::strin
     return ApplyReading(TrimBlanks(item), slot.field->reading);
 }
 
+bool HoldsText(FileLine line)
+{
+    return KindOf(line) == LineKind::Text;
+}
+
 std::expected<void, Error> CheckWritable(const InputDataSet& dataSet, std::span<const ClimateRow> dayRows)
 {
     std::optional<std::string> problem;

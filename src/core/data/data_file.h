@@ -50,6 +50,9 @@ std::expected<void, Error> WriteDataFile(const std::string& path, const InputDat
 // not one item, a line break in a text, a field that is never in the file.
 std::expected<std::string, Error> ReadSlotItem(const FieldSlot& slot, std::string_view item);
 
+// Whether the line carries one text (a title or a note) rather than values.
+bool HoldsText(FileLine line);
+
 // Whether line is a month-length line: thirteen whole numbers separated by
 // blanks, twelve month lengths of 1..31 summing to 365 or 366, then a start
 // month of 1..12. A title line followed by one begins a further climate block.

@@ -1,0 +1,148 @@
+#include "batch/sweep_runs.h"
+
+#include "batch/model_run.h"
+
+#include "input/field_reader.h"
+#include "run/simulation.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+namespace quilvan::batch {
+
+namespace {
+
+// Runs a row on the thread's own copy of the parameters, which it leaves
+// as it found it: a fresh copy of them was a sixtieth of a run.
+RunText RunOne(InputDataSet& dataSet, const SweepModel& model, NumberMemo& numbers, const PlanRow& row)
+{
+    struct Restore {
+        InputDataSet& dataSet;
+        const InputDataSet& parameters;
+        const PlanRow& row;
+        ~Restore()
+        {
+            for (const Override& o : row.overrides)
+                SlotText(dataSet, o.slot) = SlotText(parameters, o.slot);
+        }
+    } restore{dataSet, model.parameters, row};
+    RunText text;
+    if (auto applied = ApplyOverrides(dataSet, row.overrides); !applied) {
+        // As cquilvan answers a data file it cannot take.
+        text.failure = std::to_string(row.number) + "," +
+                       std::to_string(static_cast<int>(EngineExit::BadInput)) + "," +
+                       CsvCell("cquilvan: error E200: " + applied.error()) + "\n";
+        return text;
+    }
+    Diagnostics diagnostics;
+    SimulationOptions simulationOptions;
+    simulationOptions.climate = &model.climate;
+    simulationOptions.numbers = &numbers;
+    const auto simulation = SimulateDataSet(dataSet, model.climateLines, diagnostics, simulationOptions);
+    // A failed run's warnings too: they may say why.
+    AppendWarningLines(text.warnings, std::to_string(row.number), diagnostics);
+    if (!simulation) {
+        text.failure = std::to_string(row.number) + "," +
+                       std::to_string(static_cast<int>(simulation.error().Exit())) + "," +
+                       CsvCell(simulation.error().Line()) + "\n";
+        return text;
+    }
+    AppendBudgetCsvLines(text.results, *simulation, row.prefix);
+    return text;
+}
+
+} // namespace
+
+void AppendWarningLines(std::string& out, std::string_view row, const Diagnostics& diagnostics)
+{
+    constexpr std::string_view kLead = "cquilvan: warning ";
+    for (const std::string& printed : diagnostics.PrintedLines()) {
+        std::string_view line = printed;
+        if (line.starts_with(kLead))
+            line.remove_prefix(kLead.size());
+        const auto colon = line.find(": ");
+        const std::string_view code =
+            colon == std::string_view::npos ? std::string_view() : line.substr(0, colon);
+        const std::string_view message = colon == std::string_view::npos ? line : line.substr(colon + 2);
+        out += row;
+        out += ',';
+        out += code;
+        out += ',';
+        out += CsvCell(message);
+        out += '\n';
+    }
+}
+
+void RunRows(const std::vector<PlanRow>& rows, int threadsWanted, const SweepModel& model, Progress& progress,
+             const std::function<void(RunText&)>& write)
+{
+    const std::size_t total = rows.size();
+    const int threads =
+        static_cast<int>(std::min<std::size_t>(threadsWanted, std::max<std::size_t>(total, 1)));
+    std::vector<std::optional<RunText>> finished(total);
+    std::mutex mutex; // over finished, written and writing
+    std::condition_variable allWritten;
+    std::atomic<std::size_t> next{0};
+    std::size_t written = 0;
+    bool writing = false;
+    std::mutex progressMutex;
+    // The thread that finishes the run next in row order writes it, and the
+    // finished runs after it: a writer thread of its own was woken for
+    // nearly every run, each time taking a core from the runs.
+    const auto writeInOrder = [&](std::unique_lock<std::mutex>& lock) {
+        writing = true;
+        while (written < total && finished[written]) {
+            RunText text = std::move(*finished[written]);
+            finished[written].reset();
+            const std::size_t done = ++written;
+            lock.unlock();
+            write(text);
+            {
+                const std::lock_guard shown(progressMutex);
+                progress.Show(done);
+            }
+            lock.lock();
+        }
+        writing = false;
+        if (written == total)
+            allWritten.notify_one();
+    };
+    const auto work = [&] {
+        InputDataSet dataSet = model.parameters;
+        const auto numbers = std::make_unique<NumberMemo>();
+        for (std::size_t k; (k = next.fetch_add(1)) < total;) {
+            RunText text = RunOne(dataSet, model, *numbers, rows[k]);
+            std::unique_lock lock(mutex);
+            finished[k] = std::move(text);
+            if (!writing && k == written)
+                writeInOrder(lock);
+        }
+    };
+    std::vector<std::jthread> pool;
+    for (int t = 0; t < threads; ++t)
+        pool.emplace_back(work);
+    {
+        // A terminal's bar goes on counting the time left while a long run
+        // holds up the rows after it.
+        std::unique_lock lock(mutex);
+        while (!allWritten.wait_for(lock, std::chrono::milliseconds(250), [&] { return written == total; }))
+            if (progress.Terminal()) {
+                const std::size_t done = written;
+                lock.unlock();
+                {
+                    const std::lock_guard shown(progressMutex);
+                    progress.Show(done);
+                }
+                lock.lock();
+            }
+    }
+    pool.clear();
+}
+
+} // namespace quilvan::batch

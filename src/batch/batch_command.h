@@ -91,5 +91,7 @@ CommandResult RunWeather(const CommandContext& context);
 CommandResult RunConvert(const CommandContext& context);
 CommandResult RunSimulate(const CommandContext& context);
 CommandResult RunSweep(const CommandContext& context);
+CommandResult RunPlan(const CommandContext& context);
+CommandResult RunSensitivity(const CommandContext& context);
 
 } // namespace quilvan::batch

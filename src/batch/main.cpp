@@ -40,6 +40,23 @@ const std::array kCommands = {
         "climate's, shared by every run, with no row); exit status 1 when any run failed, 0 with "
         "--allow-failures",
         &RunSweep},
+    Command{
+        "plan",
+        "--field [log:]FIELD=LOW:HIGH... --samples N --method lhs|sobol|grid|morris [--levels P] [--seed S] "
+        "--out PLAN.csv",
+        "write a plan for sweep: a Latin hypercube or Sobol' sequence of N rows, a grid of N levels a field, "
+        "or N Morris trajectories (P levels, default 4); log: spreads a range over its logarithm; values at "
+        "the data file's three decimals; the design beside it as PLAN.csv.design",
+        &RunPlan},
+    Command{
+        "sensitivity",
+        "PLAN.csv RESULTS.csv --output-column NAME [--year K] [--block B] --out MORRIS.csv [--chart "
+        "FILE.svg]",
+        "Morris elementary effects of a Morris plan from its sweep's results.csv: mu*, mu and sigma per "
+        "field "
+        "of column NAME in block B (default 13, the year; mean over the years, or year K) to MORRIS.csv, and "
+        "a bar chart of mu* (default: MORRIS.svg)",
+        &RunSensitivity},
 };
 
 void PrintHelp(std::ostream& out)

@@ -10,6 +10,7 @@ packages=(
   fonts-liberation2
   xvfb xauth
   parallel
+  pkg-config libnlopt-cxx-dev
   desktop-file-utils appstream groff-base
 )
 

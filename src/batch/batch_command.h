@@ -93,5 +93,6 @@ CommandResult RunSimulate(const CommandContext& context);
 CommandResult RunSweep(const CommandContext& context);
 CommandResult RunPlan(const CommandContext& context);
 CommandResult RunSensitivity(const CommandContext& context);
+CommandResult RunCalibrate(const CommandContext& context);
 
 } // namespace quilvan::batch

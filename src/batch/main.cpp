@@ -57,6 +57,15 @@ const std::array kCommands = {
         "of column NAME in block B (default 13, the year; mean over the years, or year K) to MORRIS.csv, and "
         "a bar chart of mu* (default: MORRIS.svg)",
         &RunSensitivity},
+    Command{"calibrate",
+            "DATA.in --observed OBS.csv --fit [log:]FIELD=LOW:HIGH... [--objective kge|nse|rmse|bias] "
+            "[--target drainage|runoff|et|soil_water[LAYER]] [--period daily|monthly] [--units cm|mm] "
+            "[--max-runs N] [--seed S] [--chains C] [-j N] --out DIR",
+            "fit the fields within their ranges to an observed series (DATE,VALUE; ISO days or YYYY-MM "
+            "months): C searches (default 4) of NLopt's CRS2 then BOBYQA on N threads, at most N runs in all "
+            "(default 2000); the best data set to DIR/best.in, every set to DIR/evaluations.csv, the fit to "
+            "DIR/fit.svg and DIR/series.csv; Ctrl-C stops and writes the best so far",
+            &RunCalibrate},
 };
 
 void PrintHelp(std::ostream& out)

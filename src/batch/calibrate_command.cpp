@@ -1,0 +1,409 @@
+#include "batch/batch_command.h"
+#include "batch/calibrate_fit.h"
+#include "batch/calibrate_model.h"
+#include "batch/field_ranges.h"
+#include "batch/model_run.h"
+
+#include "calibrate/svg_chart.h"
+#include "common/file_io.h"
+#include "common/number_format.h"
+#include "common/usable_cores.h"
+#include "data/climate_rows.h"
+#include "data/data_file.h"
+#include "input/field_reader.h"
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <charconv>
+#include <cmath>
+#include <csignal>
+#include <filesystem>
+#include <optional>
+#include <string_view>
+
+namespace quilvan::batch {
+
+namespace {
+
+struct CalibrateOptions {
+    std::string dataFile;
+    std::string observed;
+    std::vector<SlotRange> fits;
+    Objective objective = Objective::Kge;
+    Target target;
+    std::string targetName = "drainage";
+    std::optional<SeriesPeriod> period; // by default the observed series'
+    SeriesUnit unit = SeriesUnit::Cm;
+    std::size_t maxRuns = 2000;
+    std::uint64_t seed = 1;
+    int chains = 4;
+    int threads = 0; // 0: one per usable core
+    std::string outDir;
+};
+
+template <class Number> std::optional<Number> Whole(std::string_view text)
+{
+    Number n{};
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
+    if (text.empty() || ec != std::errc() || end != text.data() + text.size())
+        return std::nullopt;
+    return n;
+}
+
+std::expected<void, Failure> TakeOption(CalibrateOptions& o, const std::string& option,
+                                        const std::string& value)
+{
+    const auto bad = [&](const std::string& must) {
+        return UsageError(option + " \"" + value + "\": " + must);
+    };
+    if (option == "--observed") {
+        o.observed = value;
+    } else if (option == "--fit") {
+        auto fit = ReadSlotRange("--fit", value, o.fits);
+        if (!fit)
+            return std::unexpected(fit.error());
+        o.fits.push_back(std::move(*fit));
+    } else if (option == "--objective") {
+        const auto objective = ObjectiveNamed(value);
+        if (!objective)
+            return bad("must be kge, nse, rmse or bias");
+        o.objective = *objective;
+    } else if (option == "--target") {
+        const auto target = TargetNamed(value);
+        if (!target)
+            return bad("must be drainage, runoff, et, soil_water or soil_water[LAYER]");
+        o.target = *target;
+        o.targetName = value;
+    } else if (option == "--period") {
+        if (value != "daily" && value != "monthly")
+            return bad("must be daily or monthly");
+        o.period = value == "daily" ? SeriesPeriod::Daily : SeriesPeriod::Monthly;
+    } else if (option == "--units") {
+        if (value != "cm" && value != "mm")
+            return bad("must be cm or mm");
+        o.unit = value == "cm" ? SeriesUnit::Cm : SeriesUnit::Mm;
+    } else if (option == "--max-runs") {
+        const auto n = Whole<std::size_t>(value);
+        if (!n || *n < 1)
+            return bad("must be a whole number of runs, 1 or more");
+        o.maxRuns = *n;
+    } else if (option == "--seed") {
+        const auto n = Whole<std::uint64_t>(value);
+        if (!n)
+            return bad("must be a whole number, 0 or more");
+        o.seed = *n;
+    } else if (option == "--chains") {
+        const auto n = Whole<int>(value);
+        if (!n || *n < 1 || *n > 1000)
+            return bad("must be a whole number from 1 to 1000");
+        o.chains = *n;
+    } else if (option == "-j") {
+        const auto n = Whole<int>(value);
+        if (!n || *n < 1)
+            return bad("must be a number of threads, 1 or more");
+        o.threads = *n;
+    } else {
+        o.outDir = value;
+    }
+    return {};
+}
+
+std::expected<CalibrateOptions, Failure> ParseOptions(std::span<const std::string> args)
+{
+    static constexpr std::array<std::string_view, 12> kOptions = {
+        "--observed", "--fit",  "--objective", "--target", "--period", "--units",
+        "--max-runs", "--seed", "--chains",    "-j",       "--out"};
+    CalibrateOptions options;
+    std::vector<std::string> paths;
+    for (std::size_t k = 0; k < args.size(); ++k) {
+        if (!args[k].starts_with("-") || args[k].size() == 1) {
+            paths.push_back(args[k]);
+            continue;
+        }
+        if (std::ranges::find(kOptions, args[k]) == kOptions.end())
+            return UsageError("unknown option \"" + args[k] + "\"");
+        if (k + 1 >= args.size())
+            return UsageError(args[k] + " needs a value");
+        if (auto taken = TakeOption(options, args[k], args[k + 1]); !taken)
+            return std::unexpected(taken.error());
+        ++k;
+    }
+    if (paths.size() != 1)
+        return UsageError("calibrate needs one DATA.in");
+    options.dataFile = paths[0];
+    if (options.observed.empty())
+        return UsageError("--observed OBS.csv is needed");
+    if (options.fits.empty())
+        return UsageError("give at least one --fit FIELD=LOW:HIGH");
+    if (options.outDir.empty())
+        return UsageError("--out DIR is needed");
+    return options;
+}
+
+// Set by Ctrl-C; the searches stop at their next run.
+std::atomic<bool> g_stop{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
+
+extern "C" void StopOnSignal(int)
+{
+    g_stop.store(true);
+}
+
+// Ctrl-C stops the fit, which still writes what it found; a second one
+// ends the program at once.
+class StopOnInterrupt {
+public:
+    StopOnInterrupt()
+    {
+        g_stop.store(false);
+        struct sigaction action {};
+        action.sa_handler = StopOnSignal;
+        action.sa_flags = SA_RESETHAND;
+        sigemptyset(&action.sa_mask);
+        sigaction(SIGINT, &action, &m_old);
+    }
+    ~StopOnInterrupt() { sigaction(SIGINT, &m_old, nullptr); }
+
+private:
+    struct sigaction m_old {};
+};
+
+std::string Shortest(double value)
+{
+    std::string text;
+    AppendShortest(text, value);
+    return text;
+}
+
+std::string ScoreTitle(Objective objective, const FitScores& s)
+{
+    switch (objective) {
+    case Objective::Kge:
+        return "KGE = " + FormatFixed(s.kge, 4) + " (r = " + FormatFixed(s.r, 4) +
+               ", \xCE\xB1 = " + FormatFixed(s.alpha, 4) + ", \xCE\xB2 = " + FormatFixed(s.beta, 4) + ")";
+    case Objective::Nse:
+        return "NSE = " + FormatFixed(s.nse, 4);
+    case Objective::Rmse:
+        return "RMSE = " + FormatFixed(s.rmse, 4) + " cm";
+    case Objective::Bias:
+        return "PBIAS = " + FormatFixed(s.pbias, 2) + " %";
+    }
+    return {};
+}
+
+std::string EvaluationsCsv(const FitOutcome& outcome, const std::vector<SlotRange>& fits)
+{
+    std::string csv = "run,chain,search";
+    for (const SlotRange& fit : fits)
+        csv += "," + CsvCell(fit.range.name);
+    csv += ",kge,r,alpha,beta,nse,rmse,pbias,failure\n";
+    for (std::size_t k = 0; k < outcome.records.size(); ++k) {
+        const FitRecord& record = outcome.records[k];
+        csv += std::to_string(k + 1) + "," + std::to_string(record.chain) + "," +
+               (record.stage == FitStage::Global  ? "global"
+                : record.stage == FitStage::Local ? "local"
+                                                  : "final");
+        for (const std::string& text : record.evaluation.texts)
+            csv += "," + text;
+        if (const auto& s = record.evaluation.scores) {
+            for (const double v : {s->kge, s->r, s->alpha, s->beta, s->nse, s->rmse, s->pbias})
+                csv += "," + Shortest(v);
+            csv += ",\n";
+        } else {
+            csv += ",,,,,,,," + CsvCell(record.evaluation.failure) + "\n";
+        }
+    }
+    return csv;
+}
+
+} // namespace
+
+// Fits the named fields to an observed series within their ranges.
+CommandResult RunCalibrate(const CommandContext& context)
+{
+    const auto options = ParseOptions(context.args);
+    if (!options)
+        return std::unexpected(options.error());
+    const auto outPath = [&](const char* name) {
+        return (std::filesystem::path(options->outDir) / name).string();
+    };
+    const std::array outputs = {outPath("best.in"), outPath("evaluations.csv"), outPath("fit.svg"),
+                                outPath("series.csv")};
+    for (const std::string& output : outputs)
+        for (const std::string& input : {options->dataFile, options->observed})
+            if (auto distinct = RefuseSameFile(input, output); !distinct)
+                return std::unexpected(distinct.error());
+    InputDataSet base;
+    const auto climateLines = ReadDataFile(options->dataFile, base);
+    if (!climateLines)
+        return std::unexpected(climateLines.error());
+    const auto observed = ReadObservedSeries(options->observed, options->unit);
+    if (!observed)
+        return std::unexpected(observed.error());
+    const int layers = LayerBlockCount(base);
+    if (options->target.layer > layers)
+        return InputError("--target " + options->targetName + ": " + options->dataFile + " has " +
+                          std::to_string(layers) + " soil layers");
+    for (const SlotRange& fit : options->fits)
+        if (auto problem = LayerProblem(Override{fit.slot, "0"}, layers))
+            return InputError("--fit " + *problem);
+
+    Diagnostics climateWarnings;
+    const ModelClimate climate = ReadModelClimate(base, *climateLines, climateWarnings);
+    InputDataSet parameters = base;
+    parameters.ClimateLines = {};
+    parameters.ClimateTable = {};
+    parameters.FurtherClimateBlocks.clear();
+
+    // The data set as it is: its calendar, and the warnings it gives anyway.
+    Diagnostics baseWarnings;
+    SimulationOptions baseOptions;
+    baseOptions.keepDays = true;
+    baseOptions.climate = &climate;
+    const auto baseRun = SimulateDataSet(parameters, *climateLines, baseWarnings, baseOptions);
+    if (!baseRun)
+        return std::unexpected(
+            Error{options->dataFile, 0, "does not run as it is: " + baseRun.error().Line()});
+    const SeriesPeriod period = options->period.value_or(observed->period);
+    const bool state = options->target.kind == TargetKind::SoilWater;
+    const auto dates = DayDates(*baseRun, climate);
+    const auto periods = ComparePeriods(dates, *observed, period, state);
+    if (!periods)
+        return std::unexpected(Error{options->observed, 0, periods.error()});
+    const std::vector<double> observedValues = ObservedValues(*periods);
+    if (const auto problem = ObservationProblem(observedValues))
+        return std::unexpected(Error{options->observed, 0,
+                                     std::string(*problem) + " (the simulation runs from " +
+                                         SeriesDateText(dates.front()) + " to " +
+                                         SeriesDateText(dates.back()) + ")"});
+    const std::string lead = "quilvan-batch: calibrate: ";
+    if (periods->outside > 0)
+        context.err << lead << "note: " << periods->outside << " observed values fall outside the simulated "
+                    << SeriesDateText(dates.front()) << " to " << SeriesDateText(dates.back())
+                    << " and are left out\n";
+    if (periods->incompleteMonths > 0)
+        context.err << lead << "note: " << periods->incompleteMonths
+                    << " months with days missing from the observations are left out\n";
+
+    FitModel model{parameters, *climateLines, climate, {}, options->target, *periods, options->objective, {}};
+    for (const std::string& line : baseWarnings.PrintedLines())
+        model.baseWarnings.insert(line);
+    FitSettings settings;
+    for (const SlotRange& fit : options->fits) {
+        model.slots.push_back(fit.slot);
+        const auto value = StrictNumber(SlotText(base, fit.slot));
+        const FieldRange& range = fit.range;
+        double start = 0.5;
+        if (!value || (range.log && *value <= 0))
+            context.err << lead << "note: " << range.name << " has no number in " << options->dataFile
+                        << "; the fit starts from the middle of its range\n";
+        else
+            start = RangeUnit(range, *value);
+        if (start < 0 || start > 1)
+            context.err << lead << "note: " << range.name << " " << SlotText(base, fit.slot)
+                        << " lies outside " << FieldRangeText(range)
+                        << "; the fit starts from the nearer bound\n";
+        settings.start.push_back(std::clamp(start, 0.0, 1.0));
+        const double at = RangeValue(range, settings.start.back());
+        settings.quantum.push_back(
+            std::min(0.01, std::fabs(RangeUnit(range, at + kDataFileStep) - RangeUnit(range, at))));
+    }
+    settings.maxRuns = options->maxRuns;
+    settings.seed = options->seed;
+    settings.chains = options->chains;
+    settings.threads = options->threads > 0 ? options->threads : UsableCores();
+    settings.neighbour = [&](std::size_t f, double u, int steps) {
+        const FieldRange& range = options->fits[f].range;
+        const double next = DataFileValue(DataFileValue(RangeValue(range, u)) + steps * kDataFileStep);
+        return std::clamp(RangeUnit(range, next), 0.0, 1.0);
+    };
+    const auto toTexts = [&](const std::vector<double>& x) {
+        std::vector<std::string> texts;
+        for (std::size_t f = 0; f < x.size(); ++f)
+            texts.push_back(DataFileText(RangeValue(options->fits[f].range, x[f])));
+        return texts;
+    };
+
+    std::size_t shownTenth = 0;
+    const auto shown = [&](std::size_t done, double best) {
+        const std::size_t tenth = done * 10 / options->maxRuns;
+        if (tenth <= shownTenth)
+            return;
+        shownTenth = tenth;
+        context.err << lead << done << "/" << options->maxRuns << " runs, best "
+                    << ObjectiveName(options->objective) << " loss " << Shortest(best) << '\n'
+                    << std::flush;
+    };
+    FitOutcome outcome;
+    {
+        const StopOnInterrupt interrupt;
+        outcome = RunFit(settings, model, toTexts, g_stop, shown);
+    }
+
+    std::error_code ec;
+    std::filesystem::create_directories(options->outDir, ec);
+    if (ec || !std::filesystem::is_directory(options->outDir))
+        return std::unexpected(Error{options->outDir, 0, "cannot be made a folder: " + ec.message()});
+    if (auto written = WriteFileAtomically(outputs[1], EvaluationsCsv(outcome, options->fits)); !written)
+        return std::unexpected(written.error());
+    if (outcome.records.empty() || !outcome.records[outcome.best].evaluation.scores) {
+        const std::string why = outcome.records.empty() ? "no set was run"
+                                                        : "no set could be scored; the first: " +
+                                                              outcome.records.front().evaluation.failure;
+        return std::unexpected(Error{options->outDir, 0, why + " (see " + outputs[1] + ")"});
+    }
+    const Evaluation& best = outcome.records[outcome.best].evaluation;
+
+    InputDataSet bestSet = base;
+    std::vector<Override> overrides;
+    for (std::size_t f = 0; f < best.texts.size(); ++f)
+        overrides.push_back({model.slots[f], best.texts[f]});
+    if (auto applied = ApplyOverrides(bestSet, overrides); !applied)
+        return std::unexpected(Error{outputs[0], 0, applied.error()});
+    if (auto written = WriteDataFile(outputs[0], bestSet, FreshClimateGridRows(bestSet)); !written)
+        return std::unexpected(written.error());
+
+    FitRunner runner(model);
+    const auto series = runner.PeriodSeries(best.texts);
+    if (!series)
+        return std::unexpected(Error{outputs[0], 0, "the best set no longer runs"});
+    const std::string periodWord = period == SeriesPeriod::Daily ? "daily" : "monthly";
+    TimeSeriesChart chart;
+    chart.title = "Best fit of " + periodWord + " " + TargetCaption(options->target) + ": " +
+                  ScoreTitle(options->objective, *best.scores);
+    chart.axisCaption = TargetCaption(options->target) + " (cm)";
+    chart.dates = periods->dates;
+    chart.simulated = *series;
+    chart.observed = periods->observed;
+    std::string seriesCsv = "date,observed_cm,simulated_cm\n";
+    for (std::size_t p = 0; p < periods->dates.size(); ++p)
+        seriesCsv += SeriesDateText(periods->dates[p]) + "," +
+                     (periods->observed[p] ? Shortest(*periods->observed[p]) : std::string()) + "," +
+                     Shortest((*series)[p]) + "\n";
+    if (auto written = WriteFileAtomically(outputs[2], TimeSeriesSvg(chart)); !written)
+        return std::unexpected(written.error());
+    if (auto written = WriteFileAtomically(outputs[3], seriesCsv); !written)
+        return std::unexpected(written.error());
+
+    for (std::size_t f = 0; f < best.texts.size(); ++f)
+        context.out << options->fits[f].range.name << " = " << best.texts[f] << '\n';
+    const FitScores& s = *best.scores;
+    context.out << "kge = " << Shortest(s.kge) << " (r = " << Shortest(s.r)
+                << ", alpha = " << Shortest(s.alpha) << ", beta = " << Shortest(s.beta)
+                << "), nse = " << Shortest(s.nse) << ", rmse = " << Shortest(s.rmse)
+                << " cm, pbias = " << Shortest(s.pbias) << " % over " << s.count << " "
+                << (period == SeriesPeriod::Daily ? "days" : "months") << '\n';
+    context.err << lead << outcome.records.size() << " runs; the best set to " << outputs[0] << '\n';
+    if (outcome.stopped) {
+        context.err << lead << "stopped by Ctrl-C after " << outcome.records.size()
+                    << " runs; the files hold the best set found so far\n";
+        Failure stopped(Error{options->outDir, 0, "stopped"});
+        stopped.status = 130;
+        stopped.reported = true;
+        return std::unexpected(stopped);
+    }
+    return {};
+}
+
+} // namespace quilvan::batch

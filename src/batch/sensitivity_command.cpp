@@ -301,37 +301,55 @@ CommandResult RunSensitivity(const CommandContext& context)
         context.err << "quilvan-batch: sensitivity: warning: " << result->vanishedSteps
                     << " steps moved no field at the plan's three decimals and are left out\n";
 
-    std::vector<std::size_t> order(result->fields.size());
-    std::iota(order.begin(), order.end(), std::size_t{0});
+    // A field none of whose steps could be taken has no mu* at all, which
+    // is not a mu* of 0: it is left out of the ranking, and said so.
+    std::vector<std::size_t> order;
+    for (std::size_t f = 0; f < result->fields.size(); ++f) {
+        if (result->fields[f].effects > 0)
+            order.push_back(f);
+        else
+            context.err << "quilvan-batch: sensitivity: warning: " << result->fields[f].field
+                        << ": no step of it has results on both sides, so it has no mu*\n";
+    }
     std::ranges::stable_sort(order, std::greater<>(),
                              [&](std::size_t f) { return result->fields[f].muStar; });
-    std::vector<std::size_t> rank(order.size());
+    std::vector<std::size_t> rank(result->fields.size(), 0);
     for (std::size_t k = 0; k < order.size(); ++k)
         rank[order[k]] = k + 1;
+    const auto sigmaText = [&](const FieldEffects& e) {
+        return e.effects > 1 ? Shortest(e.sigma) : std::string();
+    };
     std::string table = "field,mu_star,mu,sigma,effects,rank\n";
     for (std::size_t f = 0; f < result->fields.size(); ++f) {
         const FieldEffects& e = result->fields[f];
-        table += CsvCell(e.field) + "," + Shortest(e.muStar) + "," + Shortest(e.mu) + "," +
-                 Shortest(e.sigma) + "," + std::to_string(e.effects) + "," + std::to_string(rank[f]) + "\n";
+        table += CsvCell(e.field);
+        table += e.effects > 0 ? "," + Shortest(e.muStar) + "," + Shortest(e.mu) : std::string(",,");
+        table += "," + sigmaText(e) + "," + std::to_string(e.effects) + "," +
+                 (rank[f] > 0 ? std::to_string(rank[f]) : std::string()) + "\n";
     }
     std::vector<Bar> bars;
     for (const std::size_t f : order)
         bars.push_back({result->fields[f].field, result->fields[f].muStar});
+    for (std::size_t f = 0; f < result->fields.size(); ++f)
+        if (rank[f] == 0)
+            bars.push_back({result->fields[f].field + " (no result)", 0});
     const std::string what =
         options->column +
         (options->block == 13 ? ", the year" : ", block " + std::to_string(options->block)) +
         (options->year ? " of year " + std::to_string(*options->year) : "");
     const std::string chart =
         BarChartSvg("Morris \xCE\xBC* of " + what + " (" + std::to_string(design->samples) + " trajectories)",
-                    "\xCE\xBC* (" + options->column + " over each field's range)", bars);
+                    "\xCE\xBC*: mean |change of " + options->column + "| over a field's range", bars);
     if (auto written = WriteFileAtomically(options->out, table); !written)
         return std::unexpected(written.error());
     if (auto written = WriteFileAtomically(options->chart, chart); !written)
         return std::unexpected(written.error());
-    for (const std::size_t f : order)
+    for (const std::size_t f : order) {
+        const std::string sigma = sigmaText(result->fields[f]);
         context.out << rank[f] << ". " << result->fields[f].field << ": mu* "
-                    << Shortest(result->fields[f].muStar) << ", sigma " << Shortest(result->fields[f].sigma)
+                    << Shortest(result->fields[f].muStar) << ", sigma " << (sigma.empty() ? "-" : sigma)
                     << '\n';
+    }
     return {};
 }
 

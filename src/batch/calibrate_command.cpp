@@ -325,19 +325,30 @@ CommandResult RunCalibrate(const CommandContext& context)
         return texts;
     };
 
-    std::size_t shownTenth = 0;
-    const auto shown = [&](std::size_t done, double best) {
-        const std::size_t tenth = done * 10 / options->maxRuns;
-        if (tenth <= shownTenth)
+    // A line a tenth of the runs, and at least every 10,000 runs on a long fit.
+    const std::size_t every = std::clamp<std::size_t>(options->maxRuns / 10, 1, 10'000);
+    const auto shown = [&](std::size_t done, double loss) {
+        if (done % every != 0 && done != options->maxRuns)
             return;
-        shownTenth = tenth;
-        context.err << lead << done << "/" << options->maxRuns << " runs, best "
-                    << ObjectiveName(options->objective) << " loss " << Shortest(best) << '\n'
-                    << std::flush;
+        context.err << lead << done << "/" << options->maxRuns << " runs, best ";
+        if (loss >= kFailedLoss)
+            context.err << "none yet (every set failed)";
+        else if (options->objective == Objective::Kge || options->objective == Objective::Nse)
+            context.err << (options->objective == Objective::Kge ? "KGE " : "NSE ")
+                        << FormatFixed(1 - loss, 6);
+        else if (options->objective == Objective::Rmse)
+            context.err << "RMSE " << Shortest(loss) << " cm";
+        else
+            context.err << "|PBIAS| " << FormatFixed(loss, 4) << " %";
+        context.err << '\n' << std::flush;
     };
     FitOutcome outcome;
     {
         const StopOnInterrupt interrupt;
+        context.err << lead << settings.chains << (settings.chains == 1 ? " chain" : " chains") << " on "
+                    << std::min(settings.threads, settings.chains) << " threads, at most " << options->maxRuns
+                    << " runs; Ctrl-C stops and keeps the best set so far\n"
+                    << std::flush;
         outcome = RunFit(settings, model, toTexts, g_stop, shown);
     }
 

@@ -1,6 +1,7 @@
 #include "batch/batch_command.h"
 #include "batch/calibrate_fit.h"
 #include "batch/calibrate_model.h"
+#include "batch/calibrate_outputs.h"
 #include "batch/field_ranges.h"
 #include "batch/model_run.h"
 
@@ -176,52 +177,15 @@ std::string Shortest(double value)
     return text;
 }
 
-std::string ScoreTitle(Objective objective, const FitScores& s)
-{
-    switch (objective) {
-    case Objective::Kge:
-        return "KGE = " + FormatFixed(s.kge, 4) + " (r = " + FormatFixed(s.r, 4) +
-               ", \xCE\xB1 = " + FormatFixed(s.alpha, 4) + ", \xCE\xB2 = " + FormatFixed(s.beta, 4) + ")";
-    case Objective::Nse:
-        return "NSE = " + FormatFixed(s.nse, 4);
-    case Objective::Rmse:
-        return "RMSE = " + FormatFixed(s.rmse, 4) + " cm";
-    case Objective::Bias:
-        return "PBIAS = " + FormatFixed(s.pbias, 2) + " %";
-    }
-    return {};
-}
-
-std::string EvaluationsCsv(const FitOutcome& outcome, const std::vector<SlotRange>& fits)
-{
-    std::string csv = "run,chain,search";
-    for (const SlotRange& fit : fits)
-        csv += "," + CsvCell(fit.range.name);
-    csv += ",kge,r,alpha,beta,nse,rmse,pbias,failure\n";
-    for (std::size_t k = 0; k < outcome.records.size(); ++k) {
-        const FitRecord& record = outcome.records[k];
-        csv += std::to_string(k + 1) + "," + std::to_string(record.chain) + "," +
-               (record.stage == FitStage::Global  ? "global"
-                : record.stage == FitStage::Local ? "local"
-                                                  : "final");
-        for (const std::string& text : record.evaluation.texts)
-            csv += "," + text;
-        if (const auto& s = record.evaluation.scores) {
-            for (const double v : {s->kge, s->r, s->alpha, s->beta, s->nse, s->rmse, s->pbias})
-                csv += "," + Shortest(v);
-            csv += ",\n";
-        } else {
-            csv += ",,,,,,,," + CsvCell(record.evaluation.failure) + "\n";
-        }
-    }
-    return csv;
-}
-
 } // namespace
 
 // Fits the named fields to an observed series within their ranges.
 CommandResult RunCalibrate(const CommandContext& context)
 {
+    if (!kHaveOptimizers)
+        return InputError(
+            "calibrate needs NLopt, which this statically linked quilvan-batch was built without "
+            "(Debian ships NLopt as a shared library only); use a build without -DQUILVAN_STATIC=ON");
     const auto options = ParseOptions(context.args);
     if (!options)
         return std::unexpected(options.error());
@@ -342,6 +306,13 @@ CommandResult RunCalibrate(const CommandContext& context)
             context.err << "|PBIAS| " << FormatFixed(loss, 4) << " %";
         context.err << '\n' << std::flush;
     };
+    // Before the fit, so that a fit is never run for files that cannot be kept.
+    std::error_code ec;
+    std::filesystem::create_directories(options->outDir, ec);
+    if (ec)
+        return std::unexpected(Error{options->outDir, 0, "cannot be made a folder: " + ec.message()});
+    if (!std::filesystem::is_directory(options->outDir))
+        return std::unexpected(Error{options->outDir, 0, "is a file, not a folder"});
     FitOutcome outcome;
     {
         const StopOnInterrupt interrupt;
@@ -352,10 +323,6 @@ CommandResult RunCalibrate(const CommandContext& context)
         outcome = RunFit(settings, model, toTexts, g_stop, shown);
     }
 
-    std::error_code ec;
-    std::filesystem::create_directories(options->outDir, ec);
-    if (ec || !std::filesystem::is_directory(options->outDir))
-        return std::unexpected(Error{options->outDir, 0, "cannot be made a folder: " + ec.message()});
     if (auto written = WriteFileAtomically(outputs[1], EvaluationsCsv(outcome, options->fits)); !written)
         return std::unexpected(written.error());
     if (outcome.records.empty() || !outcome.records[outcome.best].evaluation.scores) {
@@ -380,18 +347,11 @@ CommandResult RunCalibrate(const CommandContext& context)
     if (!series)
         return std::unexpected(Error{outputs[0], 0, "the best set no longer runs"});
     const std::string periodWord = period == SeriesPeriod::Daily ? "daily" : "monthly";
-    TimeSeriesChart chart;
-    chart.title = "Best fit of " + periodWord + " " + TargetCaption(options->target) + ": " +
-                  ScoreTitle(options->objective, *best.scores);
-    chart.axisCaption = TargetCaption(options->target) + " (cm)";
-    chart.dates = periods->dates;
-    chart.simulated = *series;
-    chart.observed = periods->observed;
-    std::string seriesCsv = "date,observed_cm,simulated_cm\n";
-    for (std::size_t p = 0; p < periods->dates.size(); ++p)
-        seriesCsv += SeriesDateText(periods->dates[p]) + "," +
-                     (periods->observed[p] ? Shortest(*periods->observed[p]) : std::string()) + "," +
-                     Shortest((*series)[p]) + "\n";
+    const std::string title = "Best fit of " + periodWord + " " + TargetCaption(options->target) + ": " +
+                              ScoreTitle(options->objective, *best.scores);
+    const TimeSeriesChart chart{title, TargetCaption(options->target) + " (cm)", periods->dates, *series,
+                                periods->observed};
+    const std::string seriesCsv = SeriesCsv(*periods, *series);
     if (auto written = WriteFileAtomically(outputs[2], TimeSeriesSvg(chart)); !written)
         return std::unexpected(written.error());
     if (auto written = WriteFileAtomically(outputs[3], seriesCsv); !written)

@@ -1,5 +1,7 @@
 #include "batch/calibrate_fit.h"
 
+#ifndef QUILVAN_WITHOUT_NLOPT
+
 #include <nlopt.hpp>
 
 #include <algorithm>
@@ -263,3 +265,18 @@ FitOutcome RunFit(const FitSettings& settings, const FitModel& model,
 }
 
 } // namespace quilvan::batch
+
+#else
+
+namespace quilvan::batch {
+
+FitOutcome RunFit(const FitSettings&, const FitModel&,
+                  const std::function<std::vector<std::string>(const std::vector<double>&)>&,
+                  const std::atomic<bool>&, const std::function<void(std::size_t, double)>&)
+{
+    return {};
+}
+
+} // namespace quilvan::batch
+
+#endif

@@ -9,6 +9,13 @@
 
 namespace quilvan::batch {
 
+// Whether this build has the optimizers (a static build may lack NLopt).
+#ifdef QUILVAN_WITHOUT_NLOPT
+inline constexpr bool kHaveOptimizers = false;
+#else
+inline constexpr bool kHaveOptimizers = true;
+#endif
+
 // The search, in three stages. First `chains` independent chains, each a
 // global search with bounds (NLopt's controlled random search with local
 // mutation, GN_CRS2_LM) from the start values, then a local polish from the

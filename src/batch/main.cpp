@@ -62,9 +62,11 @@ const std::array kCommands = {
             "[--target drainage|runoff|et|soil_water[LAYER]] [--period daily|monthly] [--units cm|mm] "
             "[--max-runs N] [--seed S] [--chains C] [-j N] --out DIR",
             "fit the fields within their ranges to an observed series (DATE,VALUE; ISO days or YYYY-MM "
-            "months): C searches (default 4) of NLopt's CRS2 then BOBYQA on N threads, at most N runs in all "
-            "(default 2000); the best data set to DIR/best.in, every set to DIR/evaluations.csv, the fit to "
-            "DIR/fit.svg and DIR/series.csv; Ctrl-C stops and writes the best so far",
+            "months; cm, or mm with --units mm): C chains (default 4) of NLopt's CRS2 then Nelder-Mead "
+            "from the data file's values, then a walk over the three-decimal steps, the chains on N threads, "
+            "at most N runs in all (default 2000), the same for a seed (default 1) whatever N; the best data "
+            "set to DIR/best.in, every set to DIR/evaluations.csv, the fit to DIR/fit.svg and "
+            "DIR/series.csv; Ctrl-C stops and writes the best so far (exit status 130)",
             &RunCalibrate},
 };
 

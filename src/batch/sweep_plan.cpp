@@ -14,28 +14,37 @@ namespace quilvan::batch {
 
 namespace {
 
-// One cell of a line of the plan: its blanks and enclosing quotes gone, as a
-// spreadsheet may write them.
-std::string PlanCell(std::string_view cell)
-{
-    cell = TrimBlanks(cell);
-    if (cell.size() < 2 || !cell.starts_with('"') || !cell.ends_with('"'))
-        return std::string(cell);
-    std::string text;
-    for (std::size_t k = 1; k + 1 < cell.size(); ++k) {
-        text += cell[k];
-        if (cell[k] == '"' && cell[k + 1] == '"')
-            ++k;
-    }
-    return text;
-}
-
+// The cells of a line of the plan, each without its blanks, as a
+// spreadsheet writes them: a cell in quotes may hold commas, and "" stands
+// for a quote. A quote that does not close the cell leaves it as it stands.
 std::vector<std::string> PlanCells(std::string_view line)
 {
     std::vector<std::string> cells;
     for (std::size_t start = 0;;) {
+        const std::size_t first = std::min(line.find_first_not_of(' ', start), line.size());
+        if (first < line.size() && line[first] == '"') {
+            std::string text;
+            std::size_t k = first + 1;
+            for (; k < line.size(); ++k) {
+                if (line[k] == '"' && (k + 1 >= line.size() || line[k + 1] != '"'))
+                    break;
+                text += line[k];
+                if (line[k] == '"')
+                    ++k;
+            }
+            const std::size_t after = k < line.size()
+                                          ? std::min(line.find_first_not_of(' ', k + 1), line.size())
+                                          : std::string_view::npos;
+            if (after == line.size() || (after < line.size() && line[after] == ',')) {
+                cells.push_back(std::move(text));
+                if (after == line.size())
+                    return cells;
+                start = after + 1;
+                continue;
+            }
+        }
         const auto comma = line.find(',', start);
-        cells.push_back(PlanCell(line.substr(start, comma - start)));
+        cells.emplace_back(TrimBlanks(line.substr(start, comma - start)));
         if (comma == std::string_view::npos)
             return cells;
         start = comma + 1;

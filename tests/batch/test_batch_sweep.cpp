@@ -1,43 +1,9 @@
-#include "model_run_fixture.h"
+#include "sweep_fixture.h"
 
 #include <QtTest>
 
 using namespace quilvan;
 using namespace quilvan::testing;
-
-namespace {
-
-// The exit status of a sweep that ran every row but saw a run fail.
-constexpr int kRunsFailed = 1;
-
-// Eight runs; row 3 sets a conductivity the engine refuses.
-const QByteArray kPlan = "Slope, SatConductivity[2],LeafLength\r\n"
-                         "5,30,2\r\n10,40,3\r\n15,-5,4\r\n20,50,5\r\n25,20,2.5\r\n30,35,\"3.5\"\r\n"
-                         "35,45,4.5\r\n40,25,1.5\r\n";
-
-BatchRun Sweep(const QString& plan, const QString& out, const QStringList& options = {})
-{
-    return RunBatch(QStringList{"sweep", DefaultDataFile(), plan, out} + options);
-}
-
-BatchRun RunScript(const QString& script, const QStringList& arguments, const QStringList& environment = {})
-{
-    QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const QString& pair : environment)
-        env.insert(pair.section('=', 0, 0), pair.section('=', 1));
-    process.setProcessEnvironment(env);
-    process.start("bash", QStringList{script} + arguments);
-    BatchRun run;
-    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit)
-        return run;
-    run.exitCode = process.exitCode();
-    run.out = process.readAllStandardOutput();
-    run.err = process.readAllStandardError();
-    return run;
-}
-
-} // namespace
 
 class BatchSweepTest : public QObject {
     Q_OBJECT
@@ -53,8 +19,6 @@ private slots:
     void failedRunsExitStatus();
     void warningsKeptPerRow();
     void earlierResultsGoFirst();
-    void shardsJoinedByGnuParallel();
-    void slurmJobs();
 
 private:
     QTemporaryDir m_dir;
@@ -127,6 +91,16 @@ void BatchSweepTest::spreadsheetPlan()
     QCOMPARE(results.size(), 1 + 13);
     QVERIFY(results[0].startsWith("row,Slope,LeafLength,year,"));
     QVERIFY(results[1].startsWith("1,30.000,3.500,1,1,"));
+
+    // A quoted cell may hold commas, and "" is a quote.
+    WriteFileBytes(m_plan, "LayerTitle[1],Slope\n\"Topsoil, \"\"A\"\" horizon\" , 30\n");
+    const BatchRun titled = Sweep(m_plan, m_dir.filePath("titled"));
+    WriteFileBytes(m_plan, kPlan);
+    QVERIFY2(titled.exitCode == 0, qPrintable(titled.ErrText()));
+    const QList<QByteArray> titledResults = Lines(FileBytes(m_dir.filePath("titled/results.csv")));
+    QCOMPARE(titledResults.size(), 1 + 13);
+    QVERIFY2(titledResults[1].startsWith("1,\"Topsoil, \"\"A\"\" horizon\",30.000,1,1,"),
+             titledResults[1].constData());
 }
 
 void BatchSweepTest::planRefusals_data()
@@ -146,6 +120,9 @@ void BatchSweepTest::planRefusals_data()
                                << "line 4: row 2, column Slope: the value \"2 3\"";
     QTest::newRow("not a number") << QByteArray("Slope,LeafLength\n1,2\n3,abc\n")
                                   << "plan.csv: line 3: row 2, column LeafLength: \"abc\" is not a number";
+    QTest::newRow("quoted decimal comma")
+        << QByteArray("Slope,LeafLength\n\"2,5\",3\n")
+        << "line 2: row 1, column Slope: the value \"2,5\" holds a comma, a blank or a line break inside";
     QTest::newRow("quoted text") << QByteArray("\"Slope\"\n\"abc\"\n")
                                  << "line 2: row 1, column Slope: \"abc\" is not a number";
     QTest::newRow("not finite") << QByteArray("Slope\n1e400\n")
@@ -367,54 +344,6 @@ void BatchSweepTest::earlierResultsGoFirst()
              qPrintable(refused.ErrText()));
     QCOMPARE(FileBytes(readOnly + "/results.csv"), "kept\n");
     QVERIFY(!QFile::exists(readOnly + "/failures.csv"));
-}
-
-// Three shards run by GNU parallel and joined equal the single sweep.
-void BatchSweepTest::shardsJoinedByGnuParallel()
-{
-    if (QStandardPaths::findExecutable("parallel").isEmpty())
-        QSKIP("GNU parallel is not installed (scripts/install-deps.sh installs it)");
-    const QString out = m_dir.filePath("parallel");
-    const BatchRun run = RunScript(QUILVAN_SCRIPTS "/sweep-parallel.sh",
-                                   {"--shards", "3", "--batch", QUILVAN_BIN_DIR "/quilvan-batch",
-                                    DefaultDataFile(), m_plan, out, "-j", "2"});
-    QVERIFY2(run.exitCode == 0, qPrintable(run.ErrText()));
-    QCOMPARE(FileBytes(out + "/results.csv"), FileBytes(m_single + "/results.csv"));
-    QCOMPARE(FileBytes(out + "/failures.csv"), FileBytes(m_single + "/failures.csv"));
-    QVERIFY(!QFile::exists(out + "/part-0"));
-}
-
-// The generated jobs: an array of one task per shard, each running its
-// shard, and a join that waits for all of them. Run here as Slurm would run
-// them, their parts join to the single sweep.
-void BatchSweepTest::slurmJobs()
-{
-    const QString out = m_dir.filePath("slurm");
-    const BatchRun run = RunScript(QUILVAN_SCRIPTS "/sweep-slurm.sh",
-                                   {"--shards", "3", "--cpus", "2", "--batch",
-                                    QUILVAN_BIN_DIR "/quilvan-batch", DefaultDataFile(), m_plan, out});
-    QVERIFY2(run.exitCode == 0, qPrintable(run.ErrText()));
-    const QByteArray array = FileBytes(out + "/slurm/array.sbatch");
-    QVERIFY2(array.contains("\n#SBATCH --array=0-2\n"), array.constData());
-    QVERIFY(array.contains("\n#SBATCH --cpus-per-task=2\n"));
-    QVERIFY(
-        array.contains(" sweep " + QFile::encodeName(DefaultDataFile()) + " " + QFile::encodeName(m_plan)));
-    QVERIFY(array.contains("--shard $SLURM_ARRAY_TASK_ID/3 -j ${SLURM_CPUS_PER_TASK:-2}"));
-    const QByteArray submit = FileBytes(out + "/slurm/submit.sh");
-    QVERIFY(submit.contains("array=$(sbatch --parsable " + QFile::encodeName(out) + "/slurm/array.sbatch)"));
-    QVERIFY(submit.contains("sbatch --parsable --dependency=afterok:${array%%;*} " + QFile::encodeName(out) +
-                            "/slurm/join.sbatch"));
-    const QByteArray join = FileBytes(out + "/slurm/join.sbatch");
-    QVERIFY(join.contains(QFile::encodeName(out) + "/part-0 " + QFile::encodeName(out) + "/part-1 " +
-                          QFile::encodeName(out) + "/part-2\n"));
-
-    for (int task = 0; task < 3; ++task)
-        QCOMPARE(RunScript(out + "/slurm/array.sbatch", {}, {"SLURM_ARRAY_TASK_ID=" + QString::number(task)})
-                     .exitCode,
-                 0);
-    QCOMPARE(RunScript(out + "/slurm/join.sbatch", {}).exitCode, 0);
-    QCOMPARE(FileBytes(out + "/results.csv"), FileBytes(m_single + "/results.csv"));
-    QCOMPARE(FileBytes(out + "/failures.csv"), FileBytes(m_single + "/failures.csv"));
 }
 
 QTEST_GUILESS_MAIN(BatchSweepTest)

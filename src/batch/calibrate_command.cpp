@@ -294,17 +294,18 @@ CommandResult RunCalibrate(const CommandContext& context)
     const auto shown = [&](std::size_t done, double loss) {
         if (done % every != 0 && done != options->maxRuns)
             return;
-        context.err << lead << done << "/" << options->maxRuns << " runs, best ";
+        // One write a line: standard error is not buffered.
+        std::string line =
+            lead + std::to_string(done) + "/" + std::to_string(options->maxRuns) + " runs, best ";
         if (loss >= kFailedLoss)
-            context.err << "none yet (every set failed)";
+            line += "none yet (every set failed)";
         else if (options->objective == Objective::Kge || options->objective == Objective::Nse)
-            context.err << (options->objective == Objective::Kge ? "KGE " : "NSE ")
-                        << FormatFixed(1 - loss, 6);
+            line += (options->objective == Objective::Kge ? "KGE " : "NSE ") + FormatFixed(1 - loss, 6);
         else if (options->objective == Objective::Rmse)
-            context.err << "RMSE " << Shortest(loss) << " cm";
+            line += "RMSE " + Shortest(loss) + " cm";
         else
-            context.err << "|PBIAS| " << FormatFixed(loss, 4) << " %";
-        context.err << '\n' << std::flush;
+            line += "|PBIAS| " + FormatFixed(loss, 4) + " %";
+        context.err << line + "\n" << std::flush;
     };
     // Before the fit, so that a fit is never run for files that cannot be kept.
     std::error_code ec;

@@ -261,6 +261,8 @@ CommandResult RunSensitivity(const CommandContext& context)
     const auto options = ParseOptions(context.args);
     if (!options)
         return std::unexpected(options.error());
+    if (IsSameFile(options->out, options->chart))
+        return UsageError("--out and --chart name one file");
     for (const std::string& output : {options->out, options->chart})
         for (const std::string& input : {options->plan, options->results, DesignPathOf(options->plan)})
             if (auto distinct = RefuseSameFile(input, output); !distinct)

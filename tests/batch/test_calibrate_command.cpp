@@ -332,7 +332,11 @@ void CalibrateCommandTest::ctrlCKeepsTheBestSoFar()
     // The first progress line comes after 4000 runs, while the chains' global
     // searches (7500 runs on two threads) go on: the handler is in place.
     QByteArray err;
-    while (!err.contains(" runs, best ") && process.waitForReadyRead(60000))
+    const auto progressLine = [&] {
+        const auto at = err.indexOf(" runs, best ");
+        return at >= 0 && err.indexOf('\n', at) > at;
+    };
+    while (!progressLine() && process.waitForReadyRead(60000))
         err += process.readAllStandardError();
     QVERIFY2(err.contains("4000/40000 runs, best KGE "), err.constData());
     QCOMPARE(::kill(static_cast<pid_t>(process.processId()), SIGINT), 0);

@@ -242,6 +242,11 @@ CommandResult RunCalibrate(const CommandContext& context)
                                          SeriesDateText(dates.front()) + " to " +
                                          SeriesDateText(dates.back()) + ")"});
     const std::string lead = "quilvan-batch: calibrate: ";
+    // What the engine says of the data set as it is, once: each fitted set
+    // that gives any other warning is not scored.
+    for (const Diagnostics* warnings : {&climateWarnings, &baseWarnings})
+        for (const std::string& line : warnings->PrintedLines())
+            context.err << lead << options->dataFile << ": " << line << '\n';
     if (periods->outside > 0)
         context.err << lead << "note: " << periods->outside << " observed values fall outside the simulated "
                     << SeriesDateText(dates.front()) << " to " << SeriesDateText(dates.back())

@@ -90,6 +90,7 @@ private slots:
     void noisyObservations();
     void monthlyInMillimetres();
     void soilWaterOfALayer();
+    void warnedSetsAreNotScored();
     void refusals_data();
     void refusals();
     void ctrlCKeepsTheBestSoFar();
@@ -264,6 +265,29 @@ void CalibrateCommandTest::soilWaterOfALayer()
     QCOMPARE(run.exitCode, 0);
     QVERIFY2(run.OutText().startsWith("FieldCapacity[1] = 0.260\n"), qPrintable(run.OutText()));
     QVERIFY(run.OutText().contains("rmse = 0 cm") && run.OutText().contains(" over 37 days"));
+}
+
+// Layer 1's porosity is 0.5: a field capacity above it the engine replaces
+// with a warning, so such a set is kept with the warning and not scored.
+void CalibrateCommandTest::warnedSetsAreNotScored()
+{
+    const BatchRun run = RunBatch({"calibrate", DefaultDataFile(), "--observed",
+                                   m_dir.filePath("observed.csv"), "--fit", "FieldCapacity[1]=0.3:0.8",
+                                   "--max-runs", "60", "--chains", "1", "--out", m_dir.filePath("warned")});
+    QCOMPARE(run.exitCode, 0);
+    int warned = 0;
+    for (const QByteArray& line : Lines(FileBytes(m_dir.filePath("warned/evaluations.csv"))).mid(1)) {
+        const QList<QByteArray> cells = line.split(',');
+        const bool above = cells[3].toDouble() > 0.5;
+        QCOMPARE(cells[4].isEmpty(), above); // no kge
+        if (above) {
+            QVERIFY2(line.contains("cquilvan: warning W3") && line.contains("FieldCapacity"),
+                     line.constData());
+            ++warned;
+        }
+    }
+    QVERIFY(warned > 0);
+    QVERIFY(run.OutText().section(" = ", 1, 1).section('\n', 0, 0).toDouble() <= 0.5);
 }
 
 void CalibrateCommandTest::refusals_data()

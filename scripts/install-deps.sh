@@ -12,8 +12,8 @@ packages=(
   xvfb xauth
   parallel
   libcli11-dev
+  pkg-config libnlopt-cxx-dev
   desktop-file-utils appstream groff-base
-  libcli11-dev
 )
 
 missing=()

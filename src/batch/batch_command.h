@@ -94,5 +94,8 @@ CommandResult RunClimate(const CommandContext& context);
 CommandResult RunConvert(const CommandContext& context);
 CommandResult RunSimulate(const CommandContext& context);
 CommandResult RunSweep(const CommandContext& context);
+CommandResult RunPlan(const CommandContext& context);
+CommandResult RunSensitivity(const CommandContext& context);
+CommandResult RunCalibrate(const CommandContext& context);
 
 } // namespace quilvan::batch

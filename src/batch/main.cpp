@@ -57,6 +57,34 @@ const std::array kCommands = {
         "if the plan and the data file are the same. --check reads and checks the plan and the data file "
         "(and OUTDIR, when given) and runs nothing; -j is at most 4 threads a usable core",
         &RunSweep},
+    Command{
+        "plan",
+        "--field [log:]FIELD=LOW:HIGH... --samples N --method lhs|sobol|grid|morris [--levels P] [--seed S] "
+        "--out PLAN.csv",
+        "write a plan for sweep: a Latin hypercube or Sobol' sequence of N rows, a grid of N levels a field, "
+        "or N Morris trajectories (P levels, default 4); log: spreads a range over its logarithm; values at "
+        "the data file's three decimals; the design beside it as PLAN.csv.design",
+        &RunPlan},
+    Command{
+        "sensitivity",
+        "PLAN.csv RESULTS.csv --output-column NAME [--year K] [--block B] --out MORRIS.csv [--chart "
+        "FILE.svg]",
+        "Morris elementary effects of a Morris plan from its sweep's results.csv: mu*, mu and sigma per "
+        "field "
+        "of column NAME in block B (default 13, the year; mean over the years, or year K) to MORRIS.csv, and "
+        "a bar chart of mu* (default: MORRIS.svg)",
+        &RunSensitivity},
+    Command{"calibrate",
+            "DATA.in --observed OBS.csv --fit [log:]FIELD=LOW:HIGH... [--objective kge|nse|rmse|bias] "
+            "[--target drainage|runoff|et|soil_water[LAYER]] [--period daily|monthly] [--units cm|mm] "
+            "[--max-runs N] [--seed S] [--chains C] [-j N] --out DIR",
+            "fit the fields within their ranges to an observed series (DATE,VALUE; ISO days or YYYY-MM "
+            "months; cm, or mm with --units mm): C chains (default 4) of NLopt's CRS2 then Nelder-Mead "
+            "from the data file's values, then a walk over the three-decimal steps, the chains on N threads, "
+            "at most N runs in all (default 2000), the same for a seed (default 1) whatever N; the best data "
+            "set to DIR/best.in, every set to DIR/evaluations.csv, the fit to DIR/fit.svg and "
+            "DIR/series.csv; Ctrl-C stops and writes the best so far (exit status 130)",
+            &RunCalibrate},
 };
 
 void PrintHelp(std::ostream& out)

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "batch/batch_command.h"
+
+#include "calibrate/field_range.h"
+#include "data/data_fields.h"
+
+#include <expected>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quilvan::batch {
+
+// A field a plan or a fit moves, its slot found.
+struct SlotRange {
+    FieldRange range; // its name as --set writes the slot
+    FieldSlot slot;
+};
+
+// The text of one --field or --fit (option names it in a refusal). The field
+// must be a number the data file keeps with decimals: a text, a count or a
+// built-in constant is refused, as is a slot named twice among earlier.
+std::expected<SlotRange, Failure> ReadSlotRange(std::string_view option, std::string_view text,
+                                                const std::vector<SlotRange>& earlier);
+
+} // namespace quilvan::batch

@@ -1,0 +1,167 @@
+#include "batch/batch_command.h"
+#include "batch/field_ranges.h"
+#include "batch/model_run.h"
+
+#include "calibrate/designs.h"
+#include "calibrate/plan_design.h"
+#include "common/file_io.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <iostream>
+#include <optional>
+#include <string_view>
+
+namespace quilvan::batch {
+
+namespace {
+
+struct PlanOptions {
+    std::vector<SlotRange> fields;
+    std::optional<std::size_t> samples;
+    std::optional<PlanMethod> method;
+    std::uint64_t seed = 1;
+    int levels = 4;
+    std::string out;
+};
+
+template <class Number> std::optional<Number> Whole(std::string_view text)
+{
+    Number n{};
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
+    if (text.empty() || ec != std::errc() || end != text.data() + text.size())
+        return std::nullopt;
+    return n;
+}
+
+struct PlanOption {
+    std::string_view option;
+    std::expected<void, Failure> (*take)(PlanOptions&, const std::string&);
+};
+
+const std::array<PlanOption, 6> kPlanOptions = {{
+    {"--field",
+     [](PlanOptions& o, const std::string& value) -> std::expected<void, Failure> {
+         auto field = ReadSlotRange("--field", value, o.fields);
+         if (!field)
+             return std::unexpected(field.error());
+         o.fields.push_back(std::move(*field));
+         return {};
+     }},
+    {"--samples",
+     [](PlanOptions& o, const std::string& value) -> std::expected<void, Failure> {
+         const auto n = Whole<std::size_t>(value);
+         if (!n || *n < 1)
+             return UsageError("--samples \"" + value + "\": must be a whole number, 1 or more");
+         o.samples = *n;
+         return {};
+     }},
+    {"--method",
+     [](PlanOptions& o, const std::string& value) -> std::expected<void, Failure> {
+         o.method = PlanMethodNamed(value);
+         if (!o.method)
+             return UsageError("--method \"" + value + "\": must be lhs, sobol, grid or morris");
+         return {};
+     }},
+    {"--seed",
+     [](PlanOptions& o, const std::string& value) -> std::expected<void, Failure> {
+         const auto n = Whole<std::uint64_t>(value);
+         if (!n)
+             return UsageError("--seed \"" + value + "\": must be a whole number, 0 or more");
+         o.seed = *n;
+         return {};
+     }},
+    {"--levels",
+     [](PlanOptions& o, const std::string& value) -> std::expected<void, Failure> {
+         const auto n = Whole<int>(value);
+         if (!n || *n < 2 || *n % 2 != 0)
+             return UsageError("--levels \"" + value + "\": must be an even number, 2 or more");
+         o.levels = *n;
+         return {};
+     }},
+    {"--out",
+     [](PlanOptions& o, const std::string& value) -> std::expected<void, Failure> {
+         if (value.empty())
+             return UsageError("--out needs a file name");
+         o.out = value;
+         return {};
+     }},
+}};
+
+std::expected<PlanOptions, Failure> ParseOptions(std::span<const std::string> args)
+{
+    PlanOptions options;
+    for (std::size_t k = 0; k < args.size(); ++k) {
+        const auto found = std::ranges::find(kPlanOptions, args[k], &PlanOption::option);
+        if (found == kPlanOptions.end())
+            return UsageError(args[k].starts_with("-") ? "unknown option \"" + args[k] + "\""
+                                                       : "unexpected argument \"" + args[k] + "\"");
+        if (k + 1 >= args.size())
+            return UsageError(args[k] + " needs a value");
+        if (auto taken = found->take(options, args[++k]); !taken)
+            return std::unexpected(taken.error());
+    }
+    if (options.fields.empty())
+        return UsageError("give at least one --field FIELD=LOW:HIGH");
+    if (!options.samples)
+        return UsageError("--samples N is needed");
+    if (!options.method)
+        return UsageError("--method lhs|sobol|grid|morris is needed");
+    if (options.out.empty())
+        return UsageError("--out PLAN.csv is needed");
+    if (*options.method == PlanMethod::Morris && options.out == "-")
+        return UsageError(
+            "a Morris plan is written to a file, beside which its design is kept for sensitivity");
+    return options;
+}
+
+} // namespace
+
+// Writes a plan that sweep runs as it is: a header of the fields' names,
+// then one row a run, every value as the data file holds it.
+CommandResult RunPlan(const CommandContext& context)
+{
+    const auto options = ParseOptions(context.args);
+    if (!options)
+        return std::unexpected(options.error());
+    PlanRequest request;
+    for (const SlotRange& field : options->fields)
+        request.fields.push_back(field.range);
+    request.method = *options->method;
+    request.samples = *options->samples;
+    request.seed = options->seed;
+    request.levels = options->levels;
+    const auto table = MakePlan(request);
+    if (!table)
+        return UsageError(table.error());
+
+    std::string text;
+    for (std::size_t f = 0; f < request.fields.size(); ++f)
+        text += (f == 0 ? "" : ",") + CsvCell(request.fields[f].name);
+    text += '\n';
+    for (const auto& row : table->rows) {
+        for (std::size_t f = 0; f < row.size(); ++f)
+            text += (f == 0 ? "" : ",") + row[f];
+        text += '\n';
+    }
+    for (const std::string& note : table->notes)
+        context.err << "quilvan-batch: plan: warning: " << note << '\n';
+    if (options->out == "-") {
+        context.out << text << std::flush;
+        return {};
+    }
+    const std::string designPath = DesignPathOf(options->out);
+    if (auto written = WriteFileAtomically(options->out, text); !written)
+        return std::unexpected(written.error());
+    if (auto written = WriteFileAtomically(designPath, DesignText(request)); !written)
+        return std::unexpected(written.error());
+    context.err << "quilvan-batch: plan: " << table->rows.size() << " rows";
+    if (request.method == PlanMethod::Morris)
+        context.err << " (" << request.samples << " trajectories of " << request.fields.size() + 1
+                    << " runs)";
+    context.err << " to " << options->out << ", its design to " << designPath << '\n';
+    return {};
+}
+
+} // namespace quilvan::batch

@@ -1,0 +1,380 @@
+#include "model_run_fixture.h"
+
+#include "calibrate/objectives.h"
+
+#include <QDate>
+#include <QtTest>
+
+#include <signal.h>
+
+#include <cmath>
+#include <random>
+
+using namespace quilvan;
+using namespace quilvan::testing;
+
+namespace {
+
+// The synthetic truth: the default data set with three fields moved.
+const QStringList kTruth = {"SatConductivity[2]=80", "SatConductivity[3]=12", "FieldCapacity[1]=0.26"};
+const double kTruthValues[] = {80, 12, 0.26};
+// Wide bounds, the conductivities over three orders of magnitude.
+const QStringList kFits = {"--fit", "log:SatConductivity[2]=1:1000", "--fit", "log:SatConductivity[3]=1:1000",
+                           "--fit", "FieldCapacity[1]=0.1:0.45"};
+
+// A column of cquilvan's daily file, a value a day.
+std::vector<double> DailyColumn(const QByteArray& daily, const QByteArray& name)
+{
+    const QList<QByteArray> lines = CrLfLines(daily);
+    std::vector<double> values;
+    if (lines.isEmpty())
+        return values;
+    const auto column = lines[0].split(',').indexOf(name);
+    for (const QByteArray& line : lines.mid(1))
+        values.push_back(line.split(',')[column].toDouble());
+    return values;
+}
+
+// The default data set's climate is 2001 from January 1.
+QByteArray DailySeries(const std::vector<double>& values, int every = 1)
+{
+    QByteArray csv = "date,drainage_cm\n";
+    for (std::size_t d = 0; d < values.size(); d += static_cast<std::size_t>(every))
+        csv += QDate(2001, 1, 1).addDays(static_cast<qint64>(d)).toString(Qt::ISODate).toLatin1() + "," +
+               QByteArray::number(values[d], 'g', 17) + "\n";
+    return csv;
+}
+
+// Five per cent of each day's value, normally distributed and independent
+// from day to day (Box-Muller on mt19937's fixed sequence).
+std::vector<double> WithNoise(std::vector<double> values, unsigned seed)
+{
+    std::mt19937 engine(seed);
+    const auto uniform = [&] { return (engine() + 0.5) / 4294967296.0; };
+    for (double& v : values)
+        v *= 1 + 0.05 * std::sqrt(-2 * std::log(uniform())) * std::cos(2 * M_PI * uniform());
+    return values;
+}
+
+struct Fitted {
+    BatchRun run;
+    std::vector<double> values; // the fields of best.in
+};
+
+Fitted Calibrate(const QString& observed, const QString& out, const QStringList& extra)
+{
+    Fitted fitted;
+    fitted.run = RunBatch(QStringList{"calibrate", DefaultDataFile(), "--observed", observed} + kFits +
+                          extra + QStringList{"--out", out});
+    InputDataSet best;
+    if (ReadDataFile((out + "/best.in").toStdString(), best))
+        for (const char* name : {"SatConductivity[2]", "SatConductivity[3]", "FieldCapacity[1]"})
+            fitted.values.push_back(std::stod(SlotText(best, *FindFieldSlot(name))));
+    return fitted;
+}
+
+// The scores of a series against the observed one, as the fit scores them.
+FitScores Scores(const std::vector<double>& simulated, const std::vector<double>& observed)
+{
+    return ScoreFit(simulated, observed);
+}
+
+} // namespace
+
+class CalibrateCommandTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void recoversSyntheticTruth();
+    void sameWhateverThreads();
+    void noisyObservations();
+    void monthlyInMillimetres();
+    void soilWaterOfALayer();
+    void warnedSetsAreNotScored();
+    void refusals_data();
+    void refusals();
+    void ctrlCKeepsTheBestSoFar();
+
+private:
+    QTemporaryDir m_dir;
+    std::vector<double> m_drainage; // the truth's
+    QByteArray m_truthDaily;
+};
+
+void CalibrateCommandTest::initTestCase()
+{
+    const BatchRun truth =
+        RunBatch(QStringList{"simulate", DefaultDataFile()} +
+                 QStringList{"--set", kTruth[0], "--set", kTruth[1], "--set", kTruth[2]} +
+                 QStringList{"--daily", m_dir.filePath("truth.csv"), "--csv", m_dir.filePath("budget.csv")});
+    QCOMPARE(truth.exitCode, 0);
+    m_truthDaily = FileBytes(m_dir.filePath("truth.csv"));
+    m_drainage = DailyColumn(m_truthDaily, "drainage");
+    QCOMPARE(m_drainage.size(), std::size_t{365});
+    WriteFileBytes(m_dir.filePath("observed.csv"), DailySeries(m_drainage));
+}
+
+// From the data file's own values, within 2000 runs: KGE above 0.99 and
+// every field within 2 % of the truth (30 seeds of the same fit all came
+// within 0.2 %). best.in is the data file with those three values, as the
+// program writes it.
+void CalibrateCommandTest::recoversSyntheticTruth()
+{
+    const QString out = m_dir.filePath("fit");
+    const Fitted fit = Calibrate(m_dir.filePath("observed.csv"), out, {"--max-runs", "2000", "-j", "2"});
+    QCOMPARE(fit.run.exitCode, 0);
+    QCOMPARE(fit.values.size(), std::size_t{3});
+    for (std::size_t f = 0; f < 3; ++f)
+        QVERIFY2(std::fabs(fit.values[f] / kTruthValues[f] - 1) < 0.02,
+                 qPrintable(QString("%1: %2").arg(kTruth[static_cast<int>(f)]).arg(fit.values[f])));
+    const QStringList out1 = fit.run.OutText().split('\n');
+    QVERIFY2(out1.size() >= 4 && out1[3].startsWith("kge = "), qPrintable(fit.run.OutText()));
+    QVERIFY(out1[3].section(' ', 2, 2).toDouble() > 0.99);
+
+    QStringList best;
+    for (std::size_t f = 0; f < 3; ++f)
+        best << kTruth[static_cast<int>(f)].section('=', 0, 0) + "=" + QString::number(fit.values[f], 'f', 3);
+    QCOMPARE(FileBytes(out + "/best.in"),
+             FileBytes(WriteDataFileWith(DefaultDataFile(), best, m_dir.filePath("expected.in"))));
+
+    const QList<QByteArray> evaluations = Lines(FileBytes(out + "/evaluations.csv"));
+    QCOMPARE(evaluations[0],
+             "run,chain,search,SatConductivity[2],SatConductivity[3],FieldCapacity[1],kge,r,alpha,"
+             "beta,nse,rmse,pbias,failure");
+    QVERIFY(evaluations.size() > 1000 && evaluations.size() <= 2001);
+    QVERIFY(fit.run.ErrText().contains(QString::number(evaluations.size() - 1) + " runs; the best set to "));
+    double bestKge = -1e9;
+    for (const QByteArray& line : evaluations.mid(1)) {
+        const QList<QByteArray> cells = line.split(',');
+        QCOMPARE(cells.size(), 14);
+        for (int f = 3; f < 6; ++f)
+            QVERIFY(cells[f].size() > 4 && cells[f][cells[f].size() - 4] == '.'); // three decimals
+        bestKge = std::max(bestKge, cells[6].toDouble());
+    }
+    QCOMPARE(QString::number(bestKge, 'g', 12),
+             QString::number(out1[3].section(' ', 2, 2).toDouble(), 'g', 12));
+
+    // The plot and the series it shows: the best run against the observations.
+    const QByteArray svg = FileBytes(out + "/fit.svg");
+    QVERIFY(svg.startsWith("<?xml") && svg.contains("Best fit of daily drainage: KGE = "));
+    const QList<QByteArray> series = Lines(FileBytes(out + "/series.csv"));
+    QCOMPARE(series.size(), 366);
+    QCOMPARE(series[0], "date,observed_cm,simulated_cm");
+    const QList<QByteArray> first = series[1].split(',');
+    QCOMPARE(first[0], "2001-01-01");
+    QCOMPARE(first[1].toDouble(), m_drainage[0]);
+}
+
+// The chains do not depend on the threads that run them.
+void CalibrateCommandTest::sameWhateverThreads()
+{
+    const QStringList budget = {"--max-runs", "400", "--seed", "5"};
+    const Fitted one =
+        Calibrate(m_dir.filePath("observed.csv"), m_dir.filePath("j1"), budget + QStringList{"-j", "1"});
+    const Fitted three =
+        Calibrate(m_dir.filePath("observed.csv"), m_dir.filePath("j3"), budget + QStringList{"-j", "3"});
+    QCOMPARE(one.run.exitCode, 0);
+    QCOMPARE(three.run.exitCode, 0);
+    QCOMPARE(FileBytes(m_dir.filePath("j3/evaluations.csv")),
+             FileBytes(m_dir.filePath("j1/evaluations.csv")));
+    QCOMPARE(FileBytes(m_dir.filePath("j3/best.in")), FileBytes(m_dir.filePath("j1/best.in")));
+    QCOMPARE(three.run.out, one.run.out);
+    const Fitted other = Calibrate(m_dir.filePath("observed.csv"), m_dir.filePath("seed6"),
+                                   {"--max-runs", "400", "--seed", "6"});
+    QVERIFY(FileBytes(m_dir.filePath("seed6/evaluations.csv")) !=
+            FileBytes(m_dir.filePath("j1/evaluations.csv")));
+}
+
+// With 5 % noise on every day, what the noise allows: the fit scores at
+// least as well on the noisy series as the truth itself does (the search
+// found the noise's optimum), and each field stays within three standard
+// deviations of the truth, the deviations of 20 fits to 20 noise draws
+// (SatConductivity[2] 10.6, SatConductivity[3] 0.51, FieldCapacity[1]
+// 0.0072: the second layer's conductivity is the least determined, as it
+// trades against the third's and the field capacity).
+void CalibrateCommandTest::noisyObservations()
+{
+    const std::vector<double> noisy = WithNoise(m_drainage, 1);
+    WriteFileBytes(m_dir.filePath("noisy.csv"), DailySeries(noisy));
+    const Fitted fit =
+        Calibrate(m_dir.filePath("noisy.csv"), m_dir.filePath("noisy"), {"--max-runs", "2000"});
+    QCOMPARE(fit.run.exitCode, 0);
+    const double sd[] = {10.6, 0.51, 0.0072};
+    for (std::size_t f = 0; f < 3; ++f)
+        QVERIFY2(std::fabs(fit.values[f] - kTruthValues[f]) < 3 * sd[f],
+                 qPrintable(QString("%1: %2").arg(kTruth[static_cast<int>(f)]).arg(fit.values[f])));
+    std::vector<double> fitted;
+    for (const QByteArray& line : Lines(FileBytes(m_dir.filePath("noisy/series.csv"))).mid(1))
+        fitted.push_back(line.split(',')[2].toDouble());
+    QCOMPARE(fitted.size(), noisy.size());
+    QVERIFY(Scores(fitted, noisy).kge >= Scores(m_drainage, noisy).kge);
+}
+
+// Monthly totals in mm of a truth with the third layer's conductivity moved
+// to 12: fitted by month on that field alone, it comes back.
+void CalibrateCommandTest::monthlyInMillimetres()
+{
+    const QString truth =
+        WriteDataFileWith(DefaultDataFile(), {"SatConductivity[3]=12"}, m_dir.filePath("ks3.in"));
+    QCOMPARE(
+        RunBatch({"simulate", truth, "--daily", m_dir.filePath("ks3.csv"), "--csv", m_dir.filePath("budget.csv")}).exitCode,
+        0);
+    const std::vector<double> drainage = DailyColumn(FileBytes(m_dir.filePath("ks3.csv")), "drainage");
+    QByteArray csv = "month,drainage_mm\n";
+    std::vector<double> months;
+    QDate day(2001, 1, 1);
+    double month = 0;
+    for (std::size_t d = 0; d < drainage.size(); ++d, day = day.addDays(1)) {
+        month += drainage[d] * 10;
+        if (day.addDays(1).month() != day.month()) {
+            csv += day.toString("yyyy-MM").toLatin1() + "," + QByteArray::number(month, 'g', 17) + "\n";
+            months.push_back(month / 10);
+            month = 0;
+        }
+    }
+    WriteFileBytes(m_dir.filePath("monthly.csv"), csv);
+    const BatchRun run =
+        RunBatch({"calibrate", DefaultDataFile(), "--observed", m_dir.filePath("monthly.csv"), "--units",
+                  "mm", "--fit", "log:SatConductivity[3]=1:100", "--objective", "nse", "--max-runs", "300",
+                  "--out", m_dir.filePath("monthly")});
+    QCOMPARE(run.exitCode, 0);
+    QVERIFY2(run.OutText().startsWith("SatConductivity[3] = 12.0"), qPrintable(run.OutText()));
+    QVERIFY2(run.OutText().contains(" over 12 months"), qPrintable(run.OutText()));
+    const QList<QByteArray> series = Lines(FileBytes(m_dir.filePath("monthly/series.csv")));
+    QCOMPARE(series.size(), 13);
+    QVERIFY(series[1].startsWith("2001-01,"));
+    QVERIFY(std::fabs(series[1].split(',')[1].toDouble() - months[0]) < 1e-12);
+    QVERIFY(FileBytes(m_dir.filePath("monthly/fit.svg")).contains("Best fit of monthly drainage: NSE = "));
+}
+
+// The water of layer 1 at the end of each tenth day, fitted by its field
+// capacity alone: the truth's own value comes back.
+void CalibrateCommandTest::soilWaterOfALayer()
+{
+    const QString truth =
+        WriteDataFileWith(DefaultDataFile(), {"FieldCapacity[1]=0.26"}, m_dir.filePath("fc.in"));
+    const BatchRun simulated =
+        RunBatch({"simulate", truth, "--daily", m_dir.filePath("fc.csv"), "--csv", m_dir.filePath("budget.csv")});
+    QCOMPARE(simulated.exitCode, 0);
+    WriteFileBytes(m_dir.filePath("water1.csv"),
+                   DailySeries(DailyColumn(FileBytes(m_dir.filePath("fc.csv")), "water_1"), 10));
+    const BatchRun run =
+        RunBatch({"calibrate", DefaultDataFile(), "--observed", m_dir.filePath("water1.csv"), "--target",
+                  "soil_water[1]", "--fit", "FieldCapacity[1]=0.1:0.45", "--objective", "rmse", "--max-runs",
+                  "300", "--out", m_dir.filePath("water1")});
+    QCOMPARE(run.exitCode, 0);
+    QVERIFY2(run.OutText().startsWith("FieldCapacity[1] = 0.260\n"), qPrintable(run.OutText()));
+    QVERIFY(run.OutText().contains("rmse = 0 cm") && run.OutText().contains(" over 37 days"));
+}
+
+// Layer 1's porosity is 0.5: a field capacity above it the engine replaces
+// with a warning, so such a set is kept with the warning and not scored.
+void CalibrateCommandTest::warnedSetsAreNotScored()
+{
+    const BatchRun run = RunBatch({"calibrate", DefaultDataFile(), "--observed",
+                                   m_dir.filePath("observed.csv"), "--fit", "FieldCapacity[1]=0.3:0.8",
+                                   "--max-runs", "60", "--chains", "1", "--out", m_dir.filePath("warned")});
+    QCOMPARE(run.exitCode, 0);
+    int warned = 0;
+    for (const QByteArray& line : Lines(FileBytes(m_dir.filePath("warned/evaluations.csv"))).mid(1)) {
+        const QList<QByteArray> cells = line.split(',');
+        const bool above = cells[3].toDouble() > 0.5;
+        QCOMPARE(cells[4].isEmpty(), above); // no kge
+        if (above) {
+            QVERIFY2(line.contains("cquilvan: warning W3") && line.contains("FieldCapacity"),
+                     line.constData());
+            ++warned;
+        }
+    }
+    QVERIFY(warned > 0);
+    QVERIFY(run.OutText().section(" = ", 1, 1).section('\n', 0, 0).toDouble() <= 0.5);
+}
+
+void CalibrateCommandTest::refusals_data()
+{
+    QTest::addColumn<QByteArray>("observed");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("message");
+    const QByteArray good = "date,v\n2001-01-01,0.1\n2001-01-02,0.2\n";
+    const QStringList fit = {"--fit", "FieldCapacity[1]=0.1:0.45"};
+    QTest::newRow("bad row")
+        << QByteArray("date,v\n2001-01-01,0.1\n2001-01-02,0,2\n") << fit
+        << "obs.csv: line 3: \"2001-01-02,0,2\": more than two cells; expected DATE,VALUE";
+    QTest::newRow("no such day")
+        << QByteArray("2001-02-30,0.1\n") << fit
+        << "obs.csv: line 1: \"2001-02-30,0.1\": \"2001-02-30\" is no date of the calendar";
+    QTest::newRow("outside the run")
+        << QByteArray("1999-01-01,0.1\n1999-01-02,0.2\n") << fit
+        << "obs.csv: fewer than two observed values fall in the simulated period (the "
+           "simulation runs from 2001-01-01 to 2001-12-31)";
+    QTest::newRow("flat") << QByteArray("2001-01-01,0.1\n2001-01-02,0.1\n") << fit
+                          << "obs.csv: the observed values do not vary";
+    QTest::newRow("months by day")
+        << QByteArray("2001-01,1\n2001-02,2\n") << (fit + QStringList{"--period", "daily"})
+        << "obs.csv: the observed series is monthly: it is compared by month, not by day";
+    QTest::newRow("layer 4 of 3") << good << (fit + QStringList{"--target", "soil_water[4]"})
+                                  << "--target soil_water[4]: " + DefaultDataFile() + " has 3 soil layers";
+    QTest::newRow("fit layer 4") << good << QStringList{"--fit", "Porosity[4]=0.3:0.5"}
+                                 << "--fit Porosity[4]: the data set has 3 soil layers";
+    QTest::newRow("a text") << good << QStringList{"--fit", "MiscBlockTitle=0:1"}
+                            << "--fit MiscBlockTitle: a text, not a number";
+    QTest::newRow("objective") << good << (fit + QStringList{"--objective", "KGE"})
+                               << "--objective \"KGE\": must be kge, nse, rmse or bias";
+    QTest::newRow("target")
+        << good << (fit + QStringList{"--target", "soil_water[9]"})
+        << "--target \"soil_water[9]\": must be drainage, runoff, et, soil_water or soil_water[LAYER]";
+    QTest::newRow("no fit") << good << QStringList{} << "give at least one --fit FIELD=LOW:HIGH";
+    QTest::newRow("no runs") << good << (fit + QStringList{"--max-runs", "0"})
+                             << "--max-runs \"0\": must be a whole number of runs, 1 or more";
+}
+
+void CalibrateCommandTest::refusals()
+{
+    QFETCH(QByteArray, observed);
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, message);
+    WriteFileBytes(m_dir.filePath("obs.csv"), observed);
+    const BatchRun run = RunBatch(QStringList{"calibrate", DefaultDataFile(), "--observed", "obs.csv"} +
+                                      arguments + QStringList{"--out", "refused"},
+                                  m_dir.path());
+    QCOMPARE(run.exitCode, 2);
+    QVERIFY2(run.ErrText().contains(message), qPrintable(run.ErrText()));
+    QVERIFY(!QFile::exists(m_dir.filePath("refused")));
+}
+
+// Ctrl-C during a long fit: it stops at the next run, writes the best set
+// found so far and says so, with the status of a program stopped by it.
+void CalibrateCommandTest::ctrlCKeepsTheBestSoFar()
+{
+    QProcess process;
+    process.start(QStringLiteral(QUILVAN_BIN_DIR "/quilvan-batch"),
+                  QStringList{"calibrate", DefaultDataFile(), "--observed", m_dir.filePath("observed.csv")} +
+                      kFits +
+                      QStringList{"--max-runs", "40000", "-j", "2", "--out", m_dir.filePath("stopped")});
+    process.setReadChannel(QProcess::StandardError);
+    QVERIFY(process.waitForStarted());
+    // The first progress line comes after 4000 runs, while the chains' global
+    // searches (7500 runs on two threads) go on: the handler is in place.
+    QByteArray err;
+    const auto progressLine = [&] {
+        const auto at = err.indexOf(" runs, best ");
+        return at >= 0 && err.indexOf('\n', at) > at;
+    };
+    while (!progressLine() && process.waitForReadyRead(60000))
+        err += process.readAllStandardError();
+    QVERIFY2(err.contains("4000/40000 runs, best KGE "), err.constData());
+    QCOMPARE(::kill(static_cast<pid_t>(process.processId()), SIGINT), 0);
+    QVERIFY(process.waitForFinished(60000));
+    err += process.readAllStandardError();
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 130);
+    QVERIFY2(err.contains("stopped by Ctrl-C after "), err.constData());
+    const int runs = static_cast<int>(Lines(FileBytes(m_dir.filePath("stopped/evaluations.csv"))).size()) - 1;
+    QVERIFY(runs >= 4000 && runs < 40000);
+    InputDataSet best;
+    QVERIFY(ReadDataFile(m_dir.filePath("stopped/best.in").toStdString(), best));
+    QVERIFY(process.readAllStandardOutput().contains("kge = "));
+}
+
+QTEST_APPLESS_MAIN(CalibrateCommandTest)
+#include "test_calibrate_command.moc"

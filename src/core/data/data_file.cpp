@@ -1,7 +1,6 @@
 #include "data/data_file.h"
 
 #include "common/file_io.h"
-#include "common/leading_number.h"
 #include "common/number_format.h"
 #include "common/text.h"
 #include "data/data_fields.h"
@@ -325,7 +324,8 @@ std::vector<std::string> SplitClimateLine(std::string_view line, int n)
 
 int LayerBlockCount(const InputDataSet& dataSet)
 {
-    const double count = std::trunc(LeadingNumber(dataSet.SoilLayerCount));
+    // Read as the reader and the engine read it, so that all three agree.
+    const double count = std::trunc(ReadDecimalNumber(TrimBlanks(dataSet.SoilLayerCount)).value_or(0));
     return static_cast<int>(std::clamp(count, 0.0, static_cast<double>(kMaxLayers)));
 }
 
@@ -354,11 +354,13 @@ std::expected<int, Error> ReadDataFile(const std::string& path, InputDataSet& da
 
     if (auto ok = readLines(kHeadLines, 1); !ok)
         return std::unexpected(ok.error());
-    const std::string& countText = next.SoilLayerCount;
-    if (!BeginsWithNumber(countText))
+    // Messages quote the count as the file writes it, not as it was stored.
+    const std::string countText = SplitValueItems(lines[1]).front();
+    if (!IsDecimalNumber(countText))
         return std::unexpected(
             Error{path, 2, "the layer count \"" + countText + "\" is no number (expected 0 to 5)"});
-    const double count = std::trunc(LeadingNumber(countText));
+    // A count too large for a double is above 5 as well.
+    const double count = std::trunc(ReadDecimalNumber(countText).value_or(kMaxLayers + 1));
     if (count > kMaxLayers)
         return std::unexpected(Error{path, 2, "the layer count " + countText + " is above 5"});
     const int blocks = count < 1 ? 0 : static_cast<int>(count);

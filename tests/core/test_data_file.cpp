@@ -76,6 +76,8 @@ private slots:
     void unwritableFileKeepsOldOne();
     void februaryLength_data();
     void februaryLength();
+    void rewriteKeepsEveryDay_data();
+    void rewriteKeepsEveryDay();
 };
 
 void DataFileTest::readsEveryLineOfTheLayout()
@@ -607,6 +609,12 @@ void DataFileTest::climateBlocks_data()
     QTest::newRow("start month 13 is no month line")
         << "A\r\n" + monthLine + day + "B\r\n31 28 31 30 31 30 31 31 30 31 30 31 13\r\n"
         << QStringList{"A"} << QList<int>{3};
+    QTest::newRow("block 2 zero-padded")
+        << "A\r\n" + monthLine + day + "B\r\n031 028 031 030 031 030 031 031 030 031 030 031 001\r\n" + day
+        << QStringList{"A", "B"} << QList<int>{1, 1};
+    QTest::newRow("block 2 with commas and tabs")
+        << "A\r\n" + monthLine + day + "B\r\n31,28,31,30,31,30,31,31,30,31,30,31,\t1\r\n" + day
+        << QStringList{"A", "B"} << QList<int>{1, 1};
     QTest::newRow("leap year block") << "A\r\n" + monthLine + day +
                                             "B\r\n31 29 31 30 31 30 31 31 30 31 30 31 10\r\n" + day
                                      << QStringList{"A", "B"} << QList<int>{1, 1};
@@ -720,12 +728,28 @@ void DataFileTest::februaryLength_data()
     QTest::addColumn<QString>("line");
     QTest::addColumn<int>("february");
     QTest::addColumn<int>("filled");
-    QTest::newRow("31 28 31") << "31 28 31 30" << 28 << 365;
-    QTest::newRow("31 29 31") << "31 29 31 30" << 29 << 366;
-    QTest::newRow("empty") << "" << 0 << 337;
-    QTest::newRow("short line") << "31" << 0 << 337;
-    QTest::newRow("text") << "Jan Feb" << 0 << 337;
-    QTest::newRow("above 29: the grid's rows limit it") << "31 31" << 31 << 366;
+    QTest::newRow("31 28 31 ... 1") << "31 28 31 30 31 30 31 31 30 31 30 31  1" << 28 << 365;
+    QTest::newRow("31 29 31 ... 1") << "31 29 31 30 31 30 31 31 30 31 30 31  1" << 29 << 366;
+    // Read by their numbers, as the engine reads them: no character in a fixed place.
+    QTest::newRow("two blanks apart") << "31  28  31  30  31  30  31  31  30  31  30  31  1" << 28 << 365;
+    QTest::newRow("leading blanks, leap year")
+        << "   31   29   31   30   31   30   31   31   30   31   30   31   1" << 29 << 366;
+    QTest::newRow("zero-padded") << "031 028 031 030 031 030 031 031 030 031 030 031 001" << 28 << 365;
+    QTest::newRow("commas") << "31,28,31,30,31,30,31,31,30,31,30,31,1" << 28 << 365;
+    QTest::newRow("tabs") << "31\t28\t31\t30\t31\t30\t31\t31\t30\t31\t30\t31\t1" << 28 << 365;
+    QTest::newRow("decimals: their whole parts") << "31.0 28.0 31 30 31 30 31 31 30 31 30 31 1" << 28 << 365;
+    QTest::newRow("February 28 in a year of 366 days")
+        << "31 28 31 30 31 30 31 31 30 31 31 31  1" << 28 << 366;
+    // No twelve lengths: a second number of 28 or 29 still says which
+    // February; else every row, so that no day record is left out.
+    QTest::newRow("cut short after 31 28") << "31 28 31 30" << 28 << 365;
+    QTest::newRow("cut short after 31 29") << "31 29 31 30" << 29 << 366;
+    QTest::newRow("empty") << "" << 0 << 366;
+    QTest::newRow("short line") << "31" << 0 << 366;
+    QTest::newRow("text") << "Jan Feb" << 0 << 366;
+    QTest::newRow("February 31") << "31 31" << 0 << 366;
+    QTest::newRow("twelve lengths summing to 364") << "31 28 31 30 31 30 31 31 30 31 30 30  1" << 28 << 365;
+    QTest::newRow("zero-padded, cut short") << "031 028" << 28 << 365;
 }
 
 void DataFileTest::februaryLength()
@@ -741,6 +765,52 @@ void DataFileTest::februaryLength()
     const auto rows = FreshClimateGridRows(dataSet);
     QCOMPARE(int(rows.size()), 366);
     QCOMPARE(rows[0][0], "Jan:1");
+}
+
+void DataFileTest::rewriteKeepsEveryDay_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<int>("days");
+    QTest::newRow("as converted") << "31 28 31 30 31 30 31 31 30 31 30 31  1" << 365;
+    QTest::newRow("two blanks apart") << "31  28  31  30  31  30  31  31  30  31  30  31  1" << 365;
+    QTest::newRow("zero-padded") << "031 028 031 030 031 030 031 031 030 031 030 031 001" << 365;
+    QTest::newRow("commas") << "31,28,31,30,31,30,31,31,30,31,30,31,1" << 365;
+    QTest::newRow("tabs") << "31\t28\t31\t30\t31\t30\t31\t31\t30\t31\t30\t31\t1" << 365;
+    QTest::newRow("leap year, two blanks apart")
+        << "31  29  31  30  31  30  31  31  30  31  30  31  1" << 366;
+    QTest::newRow("no month lengths at all") << "Month lengths: see the station's notes" << 366;
+}
+
+// What "Simulation..." after a Yes and the batch tool's rewrite do: read,
+// fill a fresh grid, write. Every day record comes back, whatever the
+// spacing of the month-length line (a line spaced "31  28" once lost the 26
+// days from 6 December).
+void DataFileTest::rewriteKeepsEveryDay()
+{
+    QFETCH(QString, line);
+    QFETCH(int, days);
+    InputDataSet dataSet = ReadOrFail(Fixture("two_layers.in"));
+    dataSet.ClimateLines[0] = "Station 1990";
+    dataSet.ClimateLines[1] = line.toStdString();
+    std::vector<ClimateRow> rows;
+    for (int d = 1; d <= days; ++d)
+        rows.push_back({"D" + std::to_string(d), "0.25", "300", "10", "12", "2"});
+    QTemporaryDir dir;
+    const std::string in = dir.filePath("in.in").toStdString();
+    QVERIFY(WriteDataFile(in, dataSet, rows).has_value());
+
+    const std::string out = dir.filePath("out.in").toStdString();
+    InputDataSet read;
+    QCOMPARE(ReadDataFile(in, read).value(), 2 + days);
+    QVERIFY(WriteDataFile(out, read, FreshClimateGridRows(read)).has_value());
+    InputDataSet back;
+    QCOMPARE(ReadDataFile(out, back).value(), 2 + days);
+    QCOMPARE(back.ClimateLines[1], line.toStdString());
+    double rain = 0;
+    for (int d = 0; d < days; ++d)
+        rain += std::stod(back.ClimateTable[static_cast<std::size_t>(d)][1]);
+    QCOMPARE(rain, 0.25 * days);
+    QCOMPARE(back.ClimateTable[static_cast<std::size_t>(days - 1)][0], "D" + std::to_string(days));
 }
 
 QTEST_APPLESS_MAIN(DataFileTest)

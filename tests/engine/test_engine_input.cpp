@@ -10,6 +10,7 @@
 
 #include "budget/engine_output.h"
 #include "common/file_io.h"
+#include "data/climate_rows.h"
 
 #include <QtTest>
 
@@ -167,6 +168,8 @@ private slots:
     void recordCount_data();
     void recordCount();
     void monthLengths();
+    void monthLengthLineReadAlike_data();
+    void monthLengthLineReadAlike();
     void climateGapsAreFilled();
     void emptyClimateColumns();
     void startYear_data();
@@ -536,6 +539,42 @@ void EngineInputTest::monthLengths()
     QVERIFY(input);
     QCOMPARE(input->climate.startMonth, 10);
     QCOMPARE(input->climate.CalendarMonth(4), 1);
+}
+
+void EngineInputTest::monthLengthLineReadAlike_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<int>("days");
+    QTest::addColumn<int>("startMonth");
+    QTest::newRow("as converted") << "31 28 31 30 31 30 31 31 30 31 30 31  1" << 365 << 1;
+    QTest::newRow("two blanks apart") << "31  28  31  30  31  30  31  31  30  31  30  31  10" << 365 << 10;
+    QTest::newRow("zero-padded") << "031 028 031 030 031 030 031 031 030 031 030 031 010" << 365 << 10;
+    QTest::newRow("commas") << "31,28,31,30,31,30,31,31,30,31,30,31,10" << 365 << 10;
+    QTest::newRow("tabs") << "31\t29\t31\t30\t31\t30\t31\t31\t30\t31\t30\t31\t10" << 366 << 10;
+}
+
+// The engine, the climate grid and the data file reader read one line one
+// way (the core's ReadMonthLengths): the grid fills the days the engine
+// runs, and the line opens a further block for the reader.
+void EngineInputTest::monthLengthLineReadAlike()
+{
+    QFETCH(QString, line);
+    QFETCH(int, days);
+    QFETCH(int, startMonth);
+    ClimateShape shape;
+    shape.days = days;
+    shape.februaryLength = days - 337;
+    EngineCase c = LoamCase(2, shape);
+    c.dataSet.ClimateLines[1] = line.toStdString();
+    Diagnostics diagnostics;
+    const auto input = Interpret(c, &diagnostics);
+    QVERIFY2(input, input ? "" : input.error().Line().c_str());
+    QCOMPARE(input->climate.YearLength(), days);
+    QCOMPARE(input->climate.startMonth, startMonth);
+    QVERIFY2(!HasWarning(diagnostics, "W401") && !HasWarning(diagnostics, "W404"),
+             qPrintable(AllWarnings(diagnostics)));
+    QCOMPARE(FilledClimateRowCount(c.dataSet), days);
+    QVERIFY(IsMonthLengthLine(c.dataSet.ClimateLines[1]));
 }
 
 void EngineInputTest::climateGapsAreFilled()

@@ -169,34 +169,6 @@ std::string FormatDayRow(const ClimateRow& row)
 
 } // namespace
 
-bool IsMonthLengthLine(std::string_view line)
-{
-    const std::string_view rest = TrimBlanks(line);
-    std::vector<int> numbers;
-    for (std::size_t i = 0; i < rest.size();) {
-        if (rest[i] == ' ') {
-            ++i;
-            continue;
-        }
-        const std::size_t start = i;
-        while (i < rest.size() && rest[i] != ' ')
-            ++i;
-        const std::string_view item = rest.substr(start, i - start);
-        if (item.size() > 2 || !std::ranges::all_of(item, [](char c) { return c >= '0' && c <= '9'; }))
-            return false;
-        numbers.push_back(std::stoi(std::string(item)));
-    }
-    if (numbers.size() != 13)
-        return false;
-    int sum = 0;
-    for (int m = 0; m < 12; ++m) {
-        if (numbers[static_cast<std::size_t>(m)] < 1 || numbers[static_cast<std::size_t>(m)] > 31)
-            return false;
-        sum += numbers[static_cast<std::size_t>(m)];
-    }
-    return (sum == 365 || sum == 366) && numbers[12] >= 1 && numbers[12] <= 12;
-}
-
 std::vector<ClimateBlockRows> ClimateBlocks(const InputDataSet& dataSet, int climateLineCount)
 {
     std::vector<ClimateBlockRows> blocks;

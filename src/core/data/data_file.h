@@ -3,6 +3,7 @@
 #include "common/error.h"
 #include "data/data_fields.h"
 #include "data/input_data_set.h"
+#include "data/month_lengths.h"
 
 #include <expected>
 #include <span>
@@ -49,11 +50,6 @@ std::expected<void, Error> WriteDataFile(const std::string& path, const InputDat
 // Error with no file) when no data file could carry it there: a value that is
 // not one item, a line break in a text, a field that is never in the file.
 std::expected<std::string, Error> ReadSlotItem(const FieldSlot& slot, std::string_view item);
-
-// Whether line is a month-length line: thirteen whole numbers separated by
-// blanks, twelve month lengths of 1..31 summing to 365 or 366, then a start
-// month of 1..12. A title line followed by one begins a further climate block.
-bool IsMonthLengthLine(std::string_view line);
 
 // One climate block as the engine and the windows take it: its title, its
 // month-length line and its day records split into their six columns.

@@ -403,6 +403,8 @@ void DataFileTest::textsThatWouldBreakALine_data()
                                              << "1,5";
     QTest::newRow("layer count with a blank") << "SoilLayerCount"
                                               << "2 5";
+    QTest::newRow("misc count that is a word") << "MiscBlockCount"
+                                               << "one";
 }
 
 void DataFileTest::textsThatWouldBreakALine()
@@ -584,6 +586,34 @@ void DataFileTest::refusedFiles_data()
     for (int b = 1; b <= 201; ++b)
         blocks += "Year " + QByteArray::number(b) + "\r\n" + monthLine + "Jan:1 1 2 3 4 5\r\n";
     QTest::newRow("201 blocks") << blocks << 15 + 200 * 3 + 1 << "more than 200 blocks";
+
+    // A layer count that is not the file's count of layer blocks, or a line
+    // lost from a block: the lines after it would land in other fields.
+    const QByteArray twoLayers = QByteArray::fromStdString(ReadWholeFile(Fixture("two_layers.in")).value());
+    const auto withLine = [&](int number, const QByteArray& text) {
+        QList<QByteArray> lines = twoLayers.split('\n');
+        lines[number - 1] = text + "\r";
+        return lines.join('\n');
+    };
+    const auto withoutLine = [&](int number) {
+        QList<QByteArray> lines = twoLayers.split('\n');
+        lines.removeAt(number - 1);
+        return lines.join('\n');
+    };
+    QTest::newRow("layer count 0 over two layer blocks")
+        << withLine(2, "0") << 3
+        << "\"Upper layer, sandy loam\" stands where the misc count belongs (one number, or nothing): the "
+           "file's lines do not follow the layer count 0 on line 2 (no layer block)";
+    QTest::newRow("layer count -1 over two layer blocks")
+        << withLine(2, "-1") << 3 << "layer count -1 on line 2";
+    QTest::newRow("layer count 1 over two layer blocks")
+        << withLine(2, "1") << 9 << "\"Lower layer\" stands where the misc count belongs";
+    QTest::newRow("layer count 3 over two layer blocks")
+        << withLine(2, "3") << 21
+        << "\"1.5 0.8\" stands where the misc count belongs (one number, or nothing): the file's lines do "
+           "not follow the layer count 3 on line 2 (3 layer blocks of six lines)";
+    QTest::newRow("a layer block without its exponent line")
+        << withoutLine(6) << 15 << "\"Misc values, set A\" stands where the misc count belongs";
 }
 
 void DataFileTest::climateBlocks_data()

@@ -167,6 +167,21 @@ std::string FormatDayRow(const ClimateRow& row)
     return FormatValueLine(written);
 }
 
+// Whether a misc count line holds what the misc count can be: one number, or
+// nothing (a data set of Enter Data never set it).
+bool HoldsMiscCount(std::string_view line)
+{
+    const auto items = SplitValueItems(line);
+    return items.size() == 1 && (items.front().empty() || IsDecimalNumber(items.front()));
+}
+
+std::string LayerBlocksText(int blocks)
+{
+    if (blocks == 0)
+        return "no layer block";
+    return std::to_string(blocks) + (blocks == 1 ? " layer block" : " layer blocks") + " of six lines";
+}
+
 } // namespace
 
 std::vector<ClimateBlockRows> ClimateBlocks(const InputDataSet& dataSet, int climateLineCount)
@@ -341,6 +356,18 @@ std::expected<int, Error> ReadDataFile(const std::string& path, InputDataSet& da
             return std::unexpected(ok.error());
     if (auto ok = readLines(kMiscBlockLines, 1); !ok)
         return std::unexpected(ok.error());
+    // A layer count that is not the file's count of layer blocks moves every
+    // later line, and the misc count's place is where that shows: a layer's
+    // title or a line of several values lands there.
+    const std::size_t miscAt =
+        std::size(kHeadLines) + std::size(kLayerBlockLines) * static_cast<std::size_t>(blocks);
+    if (!HoldsMiscCount(lines[miscAt]))
+        return std::unexpected(Error{
+            path, static_cast<int>(miscAt) + 1,
+            "\"" + std::string(TrimBlanks(lines[miscAt])) +
+                "\" stands where the misc count belongs (one number, or nothing): the file's lines do not "
+                "follow the layer count " +
+                countText + " on line 2 (" + LayerBlocksText(blocks) + ")"});
 
     // The non-empty climate lines with their line numbers, cut into blocks.
     std::vector<std::pair<std::string_view, int>> climate;
@@ -441,6 +468,13 @@ std::expected<void, Error> CheckWritable(const InputDataSet& dataSet, std::span<
     });
     if (problem)
         return std::unexpected(Error{{}, 0, *problem});
+    // The reader takes the misc count line as the mark of the file's layout.
+    if (!HoldsMiscCount(dataSet.MiscBlockCount))
+        return std::unexpected(Error{{},
+                                     0,
+                                     "the value \"" + dataSet.MiscBlockCount +
+                                         "\" of MiscBlockCount is no number; the misc count is a number "
+                                         "or nothing"});
     for (int k = 0; k < kClimateHeadLines; ++k)
         if (HoldsLineBreak(dataSet.ClimateLines[static_cast<std::size_t>(k)]))
             return std::unexpected(

@@ -19,14 +19,15 @@ namespace {
 constexpr int kBisectionSteps = 60;
 constexpr int kFalsePositionSteps = 40;
 constexpr double kBracketClosed = 1e-12;
-// Sub-steps a day: Nsub doubled at most six times, while one sub-step could
-// move more than a fiftieth of a layer's pore span. Between two layers the
+// Sub-steps a day: Nsub doubled while one sub-step could move more than a
+// fiftieth of a layer's pore span, six times at least and beyond that up to
+// the cap of the day's sub-steps. Between two layers the
 // flow is taken at the smaller of their conductivities (a wetting front
 // entering a dry layer is held back by it, and the equilibrium limit
 // settles it) and at a head gradient of at most 10 (so steep a pair settles
 // within the sub-step). The README's engine section gives the measurements
 // behind these numbers.
-constexpr int kMaxDoublings = 6;
+constexpr int kAlwaysDoublings = 6;
 constexpr double kSubStepCriterion = 0.02;
 constexpr double kGradientCap = 10.0;
 
@@ -616,8 +617,8 @@ void Day(bool baseline, const std::vector<Layer>& layers, std::vector<double>& w
 
 } // namespace
 
-int DaySubSteps(const std::vector<Layer>& layers, const std::vector<double>& water, double throughfall,
-                int subSteps)
+DaySteps DaySubSteps(const std::vector<Layer>& layers, const std::vector<double>& water, double throughfall,
+                     int subSteps, int cap)
 {
     // Each layer at the water it would hold if the day's throughfall filled
     // the column from the top: a dry layer about to be wetted counts as wet.
@@ -635,11 +636,14 @@ int DaySubSteps(const std::vector<Layer>& layers, const std::vector<double>& wat
     const Layer& bottom = layers.back();
     double fastest = std::max(0.0, bottom.Conductivity(wetted[layers.size() - 1]) /
                                        (bottom.poreSpan * bottom.thickness) / subStepsDouble);
+    std::size_t fastestLayer = layers.size() - 1;
     for (std::size_t k = 0; k + 1 < layers.size(); ++k) {
         const Layer& a = layers[k];
         const Layer& b = layers[k + 1];
         const double conductivity = std::min(a.Conductivity(wetted[k]), b.Conductivity(wetted[k + 1]));
-        const double span = std::min(a.poreSpan * a.thickness, b.poreSpan * b.thickness);
+        const double spanA = a.poreSpan * a.thickness;
+        const double spanB = b.poreSpan * b.thickness;
+        const double span = std::min(spanA, spanB);
         // The suctions only matter where the capped gradient could make
         // this pair the fastest (on most days no pair comes near).
         if (!(conductivity * kGradientCap / span / subStepsDouble > fastest))
@@ -648,14 +652,18 @@ int DaySubSteps(const std::vector<Layer>& layers, const std::vector<double>& wat
         const double q =
             conductivity *
             std::min(kGradientCap, std::fabs(1.0 + (b.Suction(wetted[k + 1]) - a.Suction(wetted[k])) / dz));
-        fastest = std::max(fastest, q / span / subStepsDouble);
+        if (q / span / subStepsDouble > fastest) {
+            fastest = q / span / subStepsDouble;
+            fastestLayer = spanB < spanA ? k + 1 : k;
+        }
     }
     int doublings = 0;
-    while (doublings < kMaxDoublings && fastest > kSubStepCriterion) {
+    while (fastest > kSubStepCriterion &&
+           (doublings < kAlwaysDoublings || (std::int64_t{subSteps} << (doublings + 1)) <= cap)) {
         fastest *= 0.5;
         ++doublings;
     }
-    return subSteps << doublings;
+    return {subSteps << doublings, fastest > kSubStepCriterion ? static_cast<int>(fastestLayer) + 1 : 0};
 }
 
 void SoilWaterDay(const std::vector<Layer>& layers, std::vector<double>& water, const SoilDemand& demand,

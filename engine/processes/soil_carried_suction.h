@@ -1,7 +1,10 @@
 #pragma once
 
-// The suctions the soil water loop carries from sub-step to sub-step, and the
-// two layers of an interface side by side in the lanes of a vector.
+// Carried suctions: a layer's suction moved along its retention curve by each sub-step's change of water,
+// and two layers of an interface handled side by side in the lanes of a vector.
+// Units: water in cm, suction in cm of water.
+// The engine model's section 1.3, as Step 9 uses it.
+
 // Included by soil_water.cpp alone: the pieces of its loop stay in the one
 // translation unit that compiles the loop twice (for any x86-64 and for
 // AVX2), so that both inline them alike.

@@ -1,6 +1,9 @@
 #pragma once
 
-// Free drainage from the bottom layer over one sub-step, exactly.
+// Free drainage: the exact solution of dW/dt = -K(W) for the bottom layer over one sub-step.
+// Units: water in cm, conductivity in cm d-1, time in days.
+// After Hillel (1998); the engine model's Step 9.4.
+
 // Included by soil_water.cpp alone: the pieces of its loop stay in the one
 // translation unit that compiles the loop twice (for any x86-64 and for
 // AVX2), so that both inline them alike.

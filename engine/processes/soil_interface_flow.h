@@ -1,7 +1,10 @@
 #pragma once
 
-// Darcy-Buckingham flow between two layers over one sub-step, never past
-// hydrostatic equilibrium.
+// Flow between two layers: Darcy-Buckingham flow over one sub-step, limited by the water and room there
+// are and never carried past hydrostatic equilibrium.
+// Units: water in cm, conductivity in cm d-1, suction and head in cm of water.
+// After Hillel (1998); the engine model's Step 9.3.
+
 // Included by soil_water.cpp alone: the pieces of its loop stay in the one
 // translation unit that compiles the loop twice (for any x86-64 and for
 // AVX2), so that both inline them alike.

@@ -1,3 +1,7 @@
+// Sub-steps of the soil water loop: how many a day needs, from the fastest flow one sub-step could make.
+// Units: conductivity in cm d-1, water in cm, sub-steps a day.
+// The engine model's Step 9 (the sub-steps a day, N_d).
+
 #include "processes/soil_water.h"
 
 #include <algorithm>

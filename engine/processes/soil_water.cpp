@@ -1,3 +1,8 @@
+// Soil water: infiltration from a surface store that lasts the day, evaporation and root uptake,
+// Darcy-Buckingham flow between layers and free drainage, in sub-steps of the day.
+// Units: water in cm, fluxes in cm d-1, sub-steps in days.
+// After Hillel (1998); the engine model's Step 9.
+
 #include "processes/soil_water.h"
 
 #include "processes/soil_carried_suction.h"

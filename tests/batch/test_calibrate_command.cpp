@@ -216,9 +216,10 @@ void CalibrateCommandTest::monthlyInMillimetres()
 {
     const QString truth =
         WriteDataFileWith(DefaultDataFile(), {"SatConductivity[3]=12"}, m_dir.filePath("ks3.in"));
-    QCOMPARE(
-        RunBatch({"simulate", truth, "--daily", m_dir.filePath("ks3.csv"), "--csv", m_dir.filePath("budget.csv")}).exitCode,
-        0);
+    QCOMPARE(RunBatch({"simulate", truth, "--daily", m_dir.filePath("ks3.csv"), "--csv",
+                       m_dir.filePath("budget.csv")})
+                 .exitCode,
+             0);
     const std::vector<double> drainage = DailyColumn(FileBytes(m_dir.filePath("ks3.csv")), "drainage");
     QByteArray csv = "month,drainage_mm\n";
     std::vector<double> months;
@@ -253,8 +254,8 @@ void CalibrateCommandTest::soilWaterOfALayer()
 {
     const QString truth =
         WriteDataFileWith(DefaultDataFile(), {"FieldCapacity[1]=0.26"}, m_dir.filePath("fc.in"));
-    const BatchRun simulated =
-        RunBatch({"simulate", truth, "--daily", m_dir.filePath("fc.csv"), "--csv", m_dir.filePath("budget.csv")});
+    const BatchRun simulated = RunBatch(
+        {"simulate", truth, "--daily", m_dir.filePath("fc.csv"), "--csv", m_dir.filePath("budget.csv")});
     QCOMPARE(simulated.exitCode, 0);
     WriteFileBytes(m_dir.filePath("water1.csv"),
                    DailySeries(DailyColumn(FileBytes(m_dir.filePath("fc.csv")), "water_1"), 10));

@@ -151,6 +151,9 @@ void BatchSimulateTest::refusals_data()
                                   << "quilvan-batch: --set Slope: \"abc\" is not a number\n";
     QTest::newRow("not finite") << QStringList{"--set", "Slope=1e400"}
                                 << "quilvan-batch: --set Slope: \"1e400\" is not a number\n";
+    // One grammar with the data file: hexadecimal would run as 16.
+    QTest::newRow("hexadecimal") << QStringList{"--set", "Slope=0x10"}
+                                 << "quilvan-batch: --set Slope: \"0x10\" is not a number\n";
     QTest::newRow("a layer's value") << QStringList{"--set", "Porosity[2]=x0.4"}
                                      << "quilvan-batch: --set Porosity[2]: \"x0.4\" is not a number\n";
     // An unset shell variable: without a word the data file's value would run.

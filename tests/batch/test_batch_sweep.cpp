@@ -125,6 +125,8 @@ void BatchSweepTest::planRefusals_data()
         << "line 2: row 1, column Slope: the value \"2,5\" holds a comma, a blank or a line break inside";
     QTest::newRow("quoted text") << QByteArray("\"Slope\"\n\"abc\"\n")
                                  << "line 2: row 1, column Slope: \"abc\" is not a number";
+    QTest::newRow("hexadecimal") << QByteArray("Slope\n0x10\n")
+                                 << "line 2: row 1, column Slope: \"0x10\" is not a number";
     QTest::newRow("not finite") << QByteArray("Slope\n1e400\n")
                                 << "line 2: row 1, column Slope: \"1e400\" is not a number";
     // Stored with three decimals it would be 0.000: an impermeable layer.

@@ -563,9 +563,15 @@ void DataFileTest::refusedFiles_data()
     QByteArray misc;
     for (int i = 0; i < 13; ++i)
         misc += "1\r\n";
-    QTest::newRow("empty file") << QByteArray() << 1 << "ends before the potential line";
-    QTest::newRow("ends inside a layer block")
-        << QByteArray("1 2 3\r\n1\r\ntitle\r\n1 2 3\r\n") << 5 << "ends before the potential line";
+    // The missing line is named by the fields it carries, not always the last one.
+    QTest::newRow("empty file") << QByteArray() << 1 << "ends before the line of Aspect, Slope, Latitude";
+    QTest::newRow("ends before the layer count")
+        << QByteArray("1 2 3\r\n") << 2 << "ends before the layer count";
+    QTest::newRow("ends inside a layer block") << QByteArray("1 2 3\r\n1\r\ntitle\r\n1 2 3\r\n") << 5
+                                               << "ends before the line of LayerExtraLine (layer 1's block)";
+    QTest::newRow("ends inside layer 2's block")
+        << QByteArray("1 2 3\r\n2\r\nt\r\n1 2 3\r\nx\r\n1\r\n1 2\r\n1 2\r\nt2\r\n") << 10
+        << "ends before the line of SwpValueCount, ConductivityIncrements, Porosity, ... (layer 2's block)";
     QTest::newRow("ends before the potential line")
         << head + misc.left(misc.size() - 3) << 15 << "ends before the potential line";
     QTest::newRow("layer count above 5") << QByteArray("1 2 3\r\n6\r\n") + misc << 2 << "above 5";

@@ -357,7 +357,8 @@ void PagesTest::unreadableFileReturnsToTheMainWindow_data()
     QTest::newRow("missing") << QByteArray() << "cannot be opened";
     QTest::newRow("layer count above 5")
         << QByteArray("0 0 0\r\n7\r\n") << "line 2: the layer count 7 is above 5";
-    QTest::newRow("truncated") << QByteArray("0 0 0\r\n0\r\n 1 \r\n") << "ends before the potential line";
+    QTest::newRow("truncated") << QByteArray("0 0 0\r\n0\r\n 1 \r\n")
+                               << "line 4: the file ends before the line of MiscBlockTitle (the misc block)";
 }
 
 void PagesTest::unreadableFileReturnsToTheMainWindow()

@@ -83,6 +83,33 @@ const std::vector<FieldSlot>& LineSlots(FileLine line, int layer)
     return table[static_cast<std::size_t>(line)][static_cast<std::size_t>(std::clamp(layer, 1, kMaxLayers))];
 }
 
+// The line a file that ends too soon lacks, named by the fields it carries:
+// "the line of LayerThickness (layer 2's block)".
+std::string MissingLineName(FileLine line, int layer)
+{
+    if (line == FileLine::Potential)
+        return "the potential line of the misc block";
+    if (line == FileLine::LayerCount)
+        return "the layer count";
+    std::string names;
+    const DataField* last = nullptr;
+    int named = 0;
+    for (const FieldSlot& slot : LineSlots(line, layer)) {
+        if (slot.field == last || slot.field->name.starts_with("Hidden"))
+            continue;
+        last = slot.field;
+        if (named == 3) {
+            names += ", ...";
+            break;
+        }
+        names += (named++ ? ", " : "") + std::string(slot.field->name);
+    }
+    const std::string where = InLayerBlock(line)       ? " (layer " + std::to_string(layer) + "'s block)"
+                              : line == FileLine::Site ? ""
+                                                       : " (the misc block)";
+    return (names.empty() ? std::string("a line") : "the line of " + names) + where;
+}
+
 // Every line the writer writes for dataSet, in file order, with its layer.
 template <class Visit> void ForEachParameterLine(const InputDataSet& dataSet, Visit visit)
 {
@@ -189,7 +216,7 @@ std::expected<int, Error> ReadDataFile(const std::string& path, InputDataSet& da
         for (const FileLine fileLine : fileLines) {
             if (at >= lines.size())
                 return std::unexpected(Error{path, static_cast<int>(at) + 1,
-                                             "the file ends before the potential line of the misc block"});
+                                             "the file ends before " + MissingLineName(fileLine, layer)});
             ReadLine(next, fileLine, layer, lines[at++]);
         }
         return {};

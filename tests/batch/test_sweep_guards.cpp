@@ -338,6 +338,9 @@ void SweepGuardsTest::resumeRefused_data()
     QTest::newRow("another shard") << "shard"
                                    << "sweep.txt: the partial results are of shard 0/1, not of 0/2; run "
                                       "without --resume to start over";
+    QTest::newRow("the long form") << "long"
+                                   << "sweep.txt: the partial results are in the wide form, not in the long "
+                                      "form (--long); run without --resume to start over";
     QTest::newRow("no marker") << "marker"
                                << "sweep.txt: missing, so the partial results in {out} cannot be checked "
                                   "against the plan and the data file; run without --resume to start over";
@@ -373,6 +376,8 @@ void SweepGuardsTest::resumeRefused()
                 << "0/2";
     if (change == "marker")
         QVERIFY(QFile::remove(out + "/sweep.txt"));
+    if (change == "long")
+        options << "--long";
     if (change == "line") {
         QByteArray failures = FileBytes(out + "/failures.csv.partial");
         qsizetype third = -1;

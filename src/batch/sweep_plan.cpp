@@ -1,4 +1,5 @@
 #include "batch/sweep_plan.h"
+#include "batch/plan_text.h"
 
 #include "common/file_io.h"
 #include "common/text.h"
@@ -13,112 +14,6 @@
 namespace quilvan::batch {
 
 namespace {
-
-bool IsBlank(char c)
-{
-    return c == ' ' || c == '\t';
-}
-
-// A spreadsheet may pad its cells with tabs as well as blanks.
-std::string_view TrimCell(std::string_view text)
-{
-    while (!text.empty() && IsBlank(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && IsBlank(text.back()))
-        text.remove_suffix(1);
-    return text;
-}
-
-std::size_t SkipBlanks(std::string_view line, std::size_t from)
-{
-    while (from < line.size() && IsBlank(line[from]))
-        ++from;
-    return from;
-}
-
-// The cells of a line of the plan, each without its blanks, as a
-// spreadsheet writes them: a cell in quotes may hold commas, and "" stands
-// for a quote. A quote that does not close the cell leaves it as it stands.
-void PlanCells(std::string_view line, std::vector<std::string>& cells)
-{
-    cells.clear();
-    for (std::size_t start = 0;;) {
-        const std::size_t first = SkipBlanks(line, start);
-        if (first < line.size() && line[first] == '"') {
-            std::string text;
-            std::size_t k = first + 1;
-            for (; k < line.size(); ++k) {
-                if (line[k] == '"' && (k + 1 >= line.size() || line[k + 1] != '"'))
-                    break;
-                text += line[k];
-                if (line[k] == '"')
-                    ++k;
-            }
-            const std::size_t after = k < line.size() ? SkipBlanks(line, k + 1) : std::string_view::npos;
-            if (after == line.size() || (after < line.size() && line[after] == ',')) {
-                cells.push_back(std::move(text));
-                if (after == line.size())
-                    return;
-                start = after + 1;
-                continue;
-            }
-        }
-        const auto comma = line.find(',', start);
-        cells.emplace_back(TrimCell(line.substr(start, comma - start)));
-        if (comma == std::string_view::npos)
-            return;
-        start = comma + 1;
-    }
-}
-
-// A line that holds no value: a blank line, or a row of empty cells as a
-// spreadsheet exports the rows below its table (",,").
-bool HoldsNoValue(std::string_view line)
-{
-    if (line.find_first_not_of(" \t,\"") != std::string_view::npos)
-        return false;
-    std::vector<std::string> cells;
-    PlanCells(line, cells);
-    return std::ranges::all_of(cells, &std::string::empty);
-}
-
-// The length of the line end at text[end]: CR LF, LF or a lone CR (as old
-// spreadsheets export), as the data file reader takes them.
-std::size_t LineEndLength(std::string_view text, std::size_t end)
-{
-    if (end >= text.size())
-        return 0;
-    return text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? 2 : 1;
-}
-
-// The lines of text one after another.
-class LineCursor {
-public:
-    explicit LineCursor(std::string_view text) : m_text(text) {}
-    bool Next(std::string_view& line)
-    {
-        if (m_at >= m_text.size())
-            return false;
-        auto end = m_text.find_first_of("\r\n", m_at);
-        if (end == std::string_view::npos)
-            end = m_text.size();
-        line = m_text.substr(m_at, end - m_at);
-        m_at = end + LineEndLength(m_text, end);
-        return true;
-    }
-    std::size_t Position() const { return m_at; }
-
-private:
-    std::string_view m_text;
-    std::size_t m_at = 0;
-};
-
-// Where the line after the one that holds text[at] begins.
-std::size_t NextLineStart(std::string_view text, std::size_t at)
-{
-    const auto end = text.find_first_of("\r\n", at);
-    return end == std::string_view::npos ? text.size() : end + LineEndLength(text, end);
-}
 
 // A row's bytes: its number, then for each column the length of its text
 // plus one (0 for an empty cell) and the text; every count as 7 bits a byte.

@@ -85,6 +85,11 @@ std::expected<SimulateOptions, Failure> ParseOptions(std::span<const std::string
     }
     if (options.dataFile.empty())
         return UsageError("simulate needs DATAFILE");
+    // Else it would shape nothing, without a word.
+    if (options.longForm && options.csv.empty() &&
+        std::ranges::any_of(kOutputOptions, [&](const auto& o) { return !(options.*(o.path)).empty(); }))
+        return UsageError("--long is the form of the budget CSV: give --csv FILE (or no output option, for "
+                          "the CSV on standard output)");
     return options;
 }
 

@@ -28,6 +28,7 @@ private slots:
     void equalsEngine();
     void columnsAndPeriods_data();
     void columnsAndPeriods();
+    void longFormNeedsCsv();
     void jsonTitle_data();
     void jsonTitle();
     void refusals_data();
@@ -206,6 +207,18 @@ void BatchSimulateTest::columnsAndPeriods()
                 QCOMPARE(period[QString::fromLatin1(names[q])].toDouble(), cells[4 + q].toDouble());
         }
     }
+}
+
+// --long shapes the CSV only: asked for with no CSV to write, it is refused
+// rather than left without a word.
+void BatchSimulateTest::longFormNeedsCsv()
+{
+    const BatchRun batch = RunBatch({"simulate", DefaultDataFile(), "--long", "--json", "-"});
+    QCOMPARE(batch.exitCode, 2);
+    QVERIFY2(batch.ErrText().endsWith("(--long is the form of the budget CSV: give --csv FILE (or no output "
+                                      "option, for the CSV on standard output))\n"),
+             qPrintable(batch.ErrText()));
+    QVERIFY(batch.out.isEmpty());
 }
 
 void BatchSimulateTest::jsonTitle_data()

@@ -36,8 +36,11 @@ for part in "$@"; do
   *) refuse "$marker: names no shard K/M" ;;
   esac
   rest=$(grep -v '^shard ' "$marker")
+  form=$(sed -n 's/^results //p' "$marker")
   if [ -z "$first" ]; then
-    first=$part identity=$rest count=$m
+    first=$part identity=$rest count=$m firstForm=$form
+  elif [ "$form" != "$firstForm" ]; then
+    refuse "$part: holds results in the ${form:-wide} form, but $first in the ${firstForm:-wide} form (--long)"
   elif [ "$rest" != "$identity" ]; then
     refuse "$part: is a shard of another sweep than $first (the program, the plan or the data file differ: see their sweep.txt)"
   elif [ "$m" != "$count" ]; then

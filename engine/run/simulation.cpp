@@ -65,6 +65,7 @@ std::expected<Simulation, EngineFailure> SimulateDataSet(const InputDataSet& dat
                 BudgetStartYear(climate.title, options.startYear, climate.monthLength[1], climate.startMonth);
         else
             year.startYear = TitleYear(climate.title).value_or(simulation.years.back().startYear + 1);
+        year.startMonth = climate.startMonth;
         year.monthLabels = MonthLabels(climate, year.startYear);
         year.budget = *budget;
         year.endState = state;

@@ -36,7 +36,8 @@ struct SimulationOptions {
 // and the unrounded values, so an export can write full precision.
 struct BudgetYear {
     std::string climateTitle;
-    int startYear = 0; // of the first simulated month
+    int startYear = 0;  // of the first simulated month
+    int startMonth = 1; // the calendar month (1..12) of the first simulated month
     std::array<std::string, 12> monthLabels;
     WaterBudget budget;
     ModelState endState;         // what a following year would start from

@@ -41,12 +41,14 @@ const std::array kCommands = {
             &RunConvert},
     Command{
         "simulate",
-        "DATAFILE [--set FIELD=VALUE]... [--out DATAOUT] [--csv FILE] [--json FILE] [--daily FILE]",
+        "DATAFILE [--set FIELD=VALUE]... [--out DATAOUT] [--csv FILE] [--json FILE] [--daily FILE] [--long]",
         "simulate a data file in-process with the fields set, and write the engine output and/or the budget "
-        "at full precision (without one: the budget as CSV on standard output)",
+        "at full precision (without one: the budget as CSV on standard output); --long: the CSV a line per "
+        "quantity",
         &RunSimulate},
     Command{
-        "sweep", "DATAFILE PLAN.csv OUTDIR [-j N] [--shard K/M] [--allow-failures] [--resume | --check]",
+        "sweep",
+        "DATAFILE PLAN.csv OUTDIR [-j N] [--shard K/M] [--allow-failures] [--long] [--resume | --check]",
         "simulate DATAFILE once per row of PLAN.csv (a header of field names, one row per run) on N "
         "threads; every cell is checked before the first run, an empty cell keeps the data file's value "
         "and a row of empty cells is skipped; the budgets to OUTDIR/results.csv in row order, failed runs "
@@ -55,7 +57,9 @@ const std::array kCommands = {
         "when any run failed, 0 with --allow-failures. One sweep at a time in OUTDIR. Stopped by SIGINT or "
         "SIGTERM (or killed), it leaves the runs done in OUTDIR/*.partial, and --resume goes on from them "
         "if the plan and the data file are the same. --check reads and checks the plan and the data file "
-        "(and OUTDIR, when given) and runs nothing; -j is at most 4 threads a usable core",
+        "(and OUTDIR, when given) and runs nothing; -j is at most 4 threads a usable core; --long: "
+        "results.csv "
+        "a line per quantity",
         &RunSweep},
     Command{
         "plan",

@@ -76,6 +76,30 @@ std::string BlockLabel(const BudgetYear& year, int block)
                                        : year.monthLabels[static_cast<std::size_t>(block - 1)];
 }
 
+bool IsYearBlock(int block)
+{
+    return block == kAnnualOutputBlock;
+}
+
+// The calendar month of a month block, in simulated order from the year's
+// first month.
+int CalendarMonth(const BudgetYear& year, int block)
+{
+    return (year.startMonth - 1 + block - 1) % kMonthCount + 1;
+}
+
+// "year,period,month,label," of a block's lines.
+void AppendPeriodCells(std::string& out, const BudgetYear& year, std::size_t yearNumber, int block)
+{
+    out += std::to_string(yearNumber);
+    out += IsYearBlock(block) ? ",year," : ",month,";
+    if (!IsYearBlock(block))
+        out += std::to_string(CalendarMonth(year, block));
+    out += ',';
+    out += CsvCell(BlockLabel(year, block));
+    out += ',';
+}
+
 } // namespace
 
 std::expected<FieldSlot, std::string> SlotOfName(std::string_view name)
@@ -146,7 +170,8 @@ std::optional<std::string> LayerProblem(const Override& o, int layers)
     if (o.slot.field->layers != kMaxLayers || o.slot.layer <= layers)
         return std::nullopt;
     return SlotName(o.slot) + ": the data set has " + std::to_string(layers) +
-           " soil layers, so no data file carries layer " + std::to_string(o.slot.layer);
+           (layers == 1 ? " soil layer" : " soil layers") + ", so no data file carries layer " +
+           std::to_string(o.slot.layer);
 }
 
 std::expected<void, std::string> ApplyOverrides(InputDataSet& dataSet, const std::vector<Override>& overrides)
@@ -185,30 +210,42 @@ std::string CsvCell(std::string_view text)
     return cell + '"';
 }
 
-std::string BudgetCsvHeader()
+std::string BudgetCsvHeader(CsvForm form)
 {
-    std::string header = "year,block,label";
+    std::string header = "year,period,month,label";
+    if (form == CsvForm::Long)
+        return header + ",quantity,value";
     for (const BudgetQuantity quantity : kBudgetQuantities) {
         header += ',';
-        header += CsvCell(RowTitle(quantity));
+        header += ColumnName(quantity);
     }
     return header;
 }
 
-void AppendBudgetCsvLines(std::string& out, const Simulation& simulation, std::string_view prefix)
+void AppendBudgetCsvLines(std::string& out, const Simulation& simulation, std::string_view prefix,
+                          CsvForm form)
 {
     for (std::size_t y = 0; y < simulation.years.size(); ++y) {
         const BudgetYear& year = simulation.years[y];
         for (int block = 1; block <= kBudgetBlocks; ++block) {
+            const auto& values = year.budget.blocks[static_cast<std::size_t>(block - 1)].values;
+            if (form == CsvForm::Long) {
+                for (const BudgetQuantity quantity : kBudgetQuantities) {
+                    out += prefix;
+                    AppendPeriodCells(out, year, y + 1, block);
+                    out += ColumnName(quantity);
+                    out += ',';
+                    AppendShortest(out, values[static_cast<std::size_t>(RowNumber(quantity) - 1)]);
+                    out += '\n';
+                }
+                continue;
+            }
             out += prefix;
-            out += std::to_string(y + 1);
-            out += ',';
-            out += std::to_string(block);
-            out += ',';
-            out += CsvCell(BlockLabel(year, block));
-            for (const double value : year.budget.blocks[static_cast<std::size_t>(block - 1)].values) {
-                out += ',';
-                AppendShortest(out, value);
+            AppendPeriodCells(out, year, y + 1, block);
+            for (std::size_t r = 0; r < values.size(); ++r) {
+                if (r > 0)
+                    out += ',';
+                AppendShortest(out, values[r]);
             }
             out += '\n';
         }
@@ -222,26 +259,30 @@ std::string BudgetJson(const Simulation& simulation)
     out += ",\n  \"quantities\": [";
     for (const BudgetQuantity quantity : kBudgetQuantities) {
         out += quantity == kBudgetQuantities.front() ? "" : ", ";
-        AppendJsonString(out, RowTitle(quantity));
+        AppendJsonString(out, ColumnName(quantity));
     }
     out += "],\n  \"years\": [";
     for (std::size_t y = 0; y < simulation.years.size(); ++y) {
         const BudgetYear& year = simulation.years[y];
         out += y == 0 ? "\n" : ",\n";
-        out += "    {\"climateTitle\": ";
+        out += "    {\"year\": " + std::to_string(y + 1) + ", \"climate_title\": ";
         AppendJsonString(out, year.climateTitle);
-        out += ", \"startYear\": " + std::to_string(year.startYear) + ", \"blocks\": [";
+        out += ", \"start_year\": " + std::to_string(year.startYear) + ", \"periods\": [";
         for (int block = 1; block <= kBudgetBlocks; ++block) {
             out += block == 1 ? "\n" : ",\n";
-            out += "      {\"block\": " + std::to_string(block) + ", \"label\": ";
+            out += IsYearBlock(block) ? "      {\"period\": \"year\", \"month\": null"
+                                      : "      {\"period\": \"month\", \"month\": " +
+                                            std::to_string(CalendarMonth(year, block));
+            out += ", \"label\": ";
             AppendJsonString(out, BlockLabel(year, block));
-            out += ", \"values\": [";
             const auto& values = year.budget.blocks[static_cast<std::size_t>(block - 1)].values;
-            for (std::size_t r = 0; r < values.size(); ++r) {
-                out += r == 0 ? "" : ", ";
-                AppendShortest(out, values[r]);
+            for (const BudgetQuantity quantity : kBudgetQuantities) {
+                out += ", ";
+                AppendJsonString(out, ColumnName(quantity));
+                out += ": ";
+                AppendShortest(out, values[static_cast<std::size_t>(RowNumber(quantity) - 1)]);
             }
-            out += "]}";
+            out += '}';
         }
         out += "\n    ]}";
     }

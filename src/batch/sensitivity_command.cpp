@@ -102,7 +102,8 @@ std::expected<SensitivityOptions, Failure> ParseOptions(std::span<const std::str
         } else if (arg == "--block") {
             const auto block = WholeNumber(value);
             if (!block || *block < 1 || *block > 13)
-                return UsageError("--block \"" + value + "\": must be 1 to 12 (a month) or 13 (the year)");
+                return UsageError("--block \"" + value +
+                                  "\": must be 1 to 12 (a calendar month) or 13 (the year)");
             options.block = *block;
         } else if (arg == "--out") {
             options.out = value;
@@ -115,7 +116,7 @@ std::expected<SensitivityOptions, Failure> ParseOptions(std::span<const std::str
     options.plan = paths[0];
     options.results = paths[1];
     if (options.column.empty())
-        return UsageError("--output-column NAME is needed, a column of RESULTS.csv such as DRAINAGE");
+        return UsageError("--output-column NAME is needed, a column of RESULTS.csv such as drainage_cm");
     if (options.out.empty() || options.out == "-")
         return UsageError("--out MORRIS.csv is needed (the chart goes beside it)");
     if (options.chart.empty())
@@ -188,14 +189,20 @@ ReadOutputs(const SensitivityOptions& options, const PlanRequest& design,
                 return c;
         return std::nullopt;
     };
-    const auto row = columnOf("row"), year = columnOf("year"), block = columnOf("block");
-    if (!row || !year || !block)
-        return refuse(0, "has no row, year and block columns: expected the results.csv of a sweep");
-    const auto output = columnOf(options.column);
+    const auto row = columnOf("row"), year = columnOf("year"), period = columnOf("period"),
+               month = columnOf("month"), label = columnOf("label");
+    if (!row || !year || !period || !month || !label)
+        return refuse(0, "has no row, year, period, month and label columns: expected the results.csv of a "
+                         "sweep in its wide form");
+    // A quantity by its column name, with or without its unit: drainage or drainage_cm.
+    auto output = columnOf(options.column);
+    if (!output)
+        output = columnOf(options.column + "_cm");
     if (!output) {
         std::string known;
-        for (std::size_t c = *block + 2; c < header.size(); ++c)
-            known += (known.empty() ? "" : ", ") + header[c];
+        for (std::size_t c = *label + 1; c < header.size(); ++c)
+            if (header[c] != "quilvan_version")
+                known += (known.empty() ? "" : ", ") + header[c];
         return refuse(0, "has no column \"" + options.column + "\"; its outputs are " + known);
     }
     std::vector<std::size_t> fieldColumns;
@@ -229,8 +236,10 @@ ReadOutputs(const SensitivityOptions& options, const PlanRequest& design,
                                      "results of " +
                                      options.plan);
         }
-        if (WholeNumber(cells[*block]) != options.block ||
-            (options.year && WholeNumber(cells[*year]) != options.year))
+        const bool wanted = options.block == 13
+                                ? cells[*period] == "year"
+                                : cells[*period] == "month" && WholeNumber(cells[*month]) == options.block;
+        if (!wanted || (options.year && WholeNumber(cells[*year]) != options.year))
             continue;
         const auto value = FiniteNumber(cells[*output]);
         if (!value)
@@ -337,7 +346,7 @@ CommandResult RunSensitivity(const CommandContext& context)
             bars.push_back({result->fields[f].field + " (no result)", 0});
     const std::string what =
         options->column +
-        (options->block == 13 ? ", the year" : ", block " + std::to_string(options->block)) +
+        (options->block == 13 ? ", the year" : ", month " + std::to_string(options->block)) +
         (options->year ? " of year " + std::to_string(*options->year) : "");
     const std::string chart =
         BarChartSvg("Morris \xCE\xBC* of " + what + " (" + std::to_string(design->samples) + " trajectories)",

@@ -25,6 +25,7 @@ struct SimulateOptions {
     std::string csv;
     std::string json;
     std::string daily;
+    bool longForm = false; // --long: the budget CSV in its long form
 };
 
 struct OutputOption {
@@ -48,6 +49,12 @@ std::expected<SimulateOptions, Failure> ParseOptions(std::span<const std::string
             if (!options.dataFile.empty())
                 return UsageError("unexpected argument \"" + arg + "\"");
             options.dataFile = arg;
+            continue;
+        }
+        if (arg == "--long") {
+            if (options.longForm)
+                return UsageError("--long given twice");
+            options.longForm = true;
             continue;
         }
         const auto found = std::ranges::find(kOutputOptions, arg, &OutputOption::option);
@@ -78,6 +85,11 @@ std::expected<SimulateOptions, Failure> ParseOptions(std::span<const std::string
     }
     if (options.dataFile.empty())
         return UsageError("simulate needs DATAFILE");
+    // Else it would shape nothing, without a word.
+    if (options.longForm && options.csv.empty() &&
+        std::ranges::any_of(kOutputOptions, [&](const auto& o) { return !(options.*(o.path)).empty(); }))
+        return UsageError("--long is the form of the budget CSV: give --csv FILE (or no output option, for "
+                          "the CSV on standard output)");
     return options;
 }
 
@@ -154,8 +166,9 @@ CommandResult RunSimulate(const CommandContext& context)
     if (auto failure = stopped("no output was written"))
         return std::unexpected(*failure);
 
-    std::string csv = BudgetCsvHeader() + '\n';
-    AppendBudgetCsvLines(csv, *simulation);
+    const CsvForm form = options->longForm ? CsvForm::Long : CsvForm::Wide;
+    std::string csv = BudgetCsvHeader(form) + '\n';
+    AppendBudgetCsvLines(csv, *simulation, {}, form);
     if (paths.empty()) {
         context.out << csv;
         return {};

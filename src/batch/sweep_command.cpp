@@ -92,13 +92,18 @@ std::expected<SweepFiles, Error> ExamineOutDir(const SweepOptions& options)
     return found;
 }
 
+CsvForm FormOf(const SweepOptions& options)
+{
+    return options.longForm ? CsvForm::Long : CsvForm::Wide;
+}
+
 // What results.csv begins with, its line end included.
-std::string Header(const Plan& plan)
+std::string Header(const Plan& plan, CsvForm form)
 {
     std::string header = "row,";
-    for (const std::string& column : plan.columns)
+    for (const std::string& column : plan.Columns())
         header += CsvCell(column) + ",";
-    return header + BudgetCsvHeader() + "\n";
+    return header + BudgetCsvHeader(form) + "\n";
 }
 
 // What warnings.csv begins with: its header, and the climate's warnings with
@@ -129,7 +134,7 @@ std::expected<std::optional<ResumePoint>, Error> ResumeFrom(const SweepOptions& 
     std::vector<PartialFile> partials;
     constexpr std::array kRows = {PartialFile::Rows::Runs, PartialFile::Rows::Failures,
                                   PartialFile::Rows::Notes};
-    const std::array heads = {Header(plan), std::string(kFailuresHeader), warningsHead};
+    const std::array heads = {Header(plan, FormOf(options)), std::string(kFailuresHeader), warningsHead};
     for (std::size_t k = 0; k < out.files.size(); ++k) {
         const OutFile& file = out.files[k];
         if (file.InPlace() || !std::filesystem::exists(file.PartialPath(), ec))
@@ -139,7 +144,7 @@ std::expected<std::optional<ResumePoint>, Error> ResumeFrom(const SweepOptions& 
                                              "--resume to start over"});
         partials.push_back({file.PartialPath(), options.shard == 0 ? heads[k] : "", kRows[k]});
     }
-    auto point = FindResumePoint(plan.rows, partials);
+    auto point = FindResumePoint(plan, partials);
     if (!point)
         return std::unexpected(point.error());
     return *point;
@@ -190,7 +195,7 @@ CommandResult RunSweep(const CommandContext& context)
             if (auto out = ExamineOutDir(*options); !out)
                 return std::unexpected(out.error());
         context.err << "quilvan-batch: sweep: " << options->plan << " and " << options->dataFile
-                    << " checked: " << plan->rows.size() << (plan->rows.size() == 1 ? " run" : " runs");
+                    << " checked: " << plan->RowCount() << (plan->RowCount() == 1 ? " run" : " runs");
         if (options->shardCount > 1)
             context.err << " in shard " << options->shard << "/" << options->shardCount;
         context.err << "; nothing run\n";
@@ -206,8 +211,8 @@ CommandResult RunSweep(const CommandContext& context)
     auto out = ExamineOutDir(*options);
     if (!out)
         return std::unexpected(out.error());
-    const auto marker =
-        SweepMarkerText(options->dataFile, options->plan, {options->shard, options->shardCount});
+    const auto marker = SweepMarkerText(options->dataFile, options->plan,
+                                        {options->shard, options->shardCount}, FormOf(*options));
     if (!marker)
         return std::unexpected(marker.error());
     // A plan sets parameters only, so every run reads the same climate: it
@@ -253,7 +258,7 @@ CommandResult RunSweep(const CommandContext& context)
     } markerGuard{out->marker};
     // Only the first shard heads its files, so that the parts join by a merge.
     if (options->shard == 0) {
-        const std::array headers = {Header(*plan), std::string(kFailuresHeader),
+        const std::array headers = {Header(*plan, FormOf(*options)), std::string(kFailuresHeader),
                                     WarningsHead(climateWarnings)};
         for (std::size_t k = 0; k < files.size(); ++k)
             if (!resumed || resumed->keepBytes[k] == 0)
@@ -263,15 +268,15 @@ CommandResult RunSweep(const CommandContext& context)
         context.err << line << '\n';
 
     const std::size_t kept = resumed ? resumed->rowsDone : 0;
-    const std::span<const PlanRow> rows = std::span(plan->rows).subspan(kept);
+    const std::size_t toRun = plan->RowCount() - kept;
     std::size_t failed = resumed ? resumed->keptRows[1] : 0;
     std::size_t warned = resumed ? resumed->keptRows[2] : 0;
     const bool terminal = &context.err == &std::cerr && isatty(STDERR_FILENO);
     // Its clock starts before the first run does.
-    Progress progress(context.err, rows.size(), terminal);
+    Progress progress(context.err, toRun, terminal);
     const auto outcome = RunRows(
-        rows, threadsWanted, SweepModel{parameters, *climateLines, climate}, progress,
-        [&](RunText& text) -> std::expected<void, Error> {
+        *plan, kept, threadsWanted, SweepModel{parameters, *climateLines, climate}, FormOf(*options),
+        progress, [&](RunText& text) -> std::expected<void, Error> {
             files[0].Write(text.results);
             if (!text.failure.empty()) {
                 files[1].Write(text.failure);
@@ -297,7 +302,7 @@ CommandResult RunSweep(const CommandContext& context)
         Failure stopped(
             Error{options->outDir, 0,
                   "stopped by " + SignalName(outcome.stopSignal) + " after " +
-                      std::to_string(kept + outcome.written) + " of " + std::to_string(plan->rows.size()) +
+                      std::to_string(kept + outcome.written) + " of " + std::to_string(plan->RowCount()) +
                       " runs; " +
                       (files[0].InPlace() ? std::string("nothing is kept to resume from")
                                           : "the runs done are kept in " + files[0].PartialPath() +
@@ -309,9 +314,9 @@ CommandResult RunSweep(const CommandContext& context)
         if (auto done = file.Finish(); !done)
             return std::unexpected(done.error());
     markerGuard.keep = true;
-    context.err << "quilvan-batch: sweep: " << plan->rows.size() << " runs";
+    context.err << "quilvan-batch: sweep: " << plan->RowCount() << " runs";
     if (resumed)
-        context.err << " (" << kept << " kept from the partial results, " << rows.size() << " run now)";
+        context.err << " (" << kept << " kept from the partial results, " << toRun << " run now)";
     context.err << ", " << failed << " failed";
     if (failed > 0)
         context.err << " (see " << files[1].Path() << ")";

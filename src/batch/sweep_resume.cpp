@@ -110,7 +110,7 @@ std::optional<int> LeadingRowNumber(std::string_view record)
     return number;
 }
 
-std::expected<Scanned, Error> Scan(const PartialFile& partial, std::span<const PlanRow> rows)
+std::expected<Scanned, Error> Scan(const PartialFile& partial, const Plan& plan)
 {
     const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(partial.path.c_str(), "rb"),
                                                                &std::fclose);
@@ -142,10 +142,10 @@ std::expected<Scanned, Error> Scan(const PartialFile& partial, std::span<const P
         const auto number = LeadingRowNumber(record);
         if (!number)
             return refuse("begins with no row number");
-        const auto at = std::ranges::lower_bound(rows, *number, {}, &PlanRow::number);
-        if (at == rows.end() || at->number != *number)
+        const std::size_t at = plan.FindRow(*number);
+        if (at == plan.RowCount() || plan.Number(at) != *number)
             return refuse("is of row " + std::to_string(*number) + ", which this sweep does not run");
-        if (partial.rows == PartialFile::Rows::Runs && !record.starts_with(at->prefix))
+        if (partial.rows == PartialFile::Rows::Runs && !record.starts_with(plan.Prefix(at)))
             return refuse("does not hold row " + std::to_string(*number) + "'s values");
         const bool sameRow = !scanned.rows.empty() && scanned.rows.back().number == *number;
         if (sameRow && partial.rows == PartialFile::Rows::Failures)
@@ -167,7 +167,7 @@ std::expected<Scanned, Error> Scan(const PartialFile& partial, std::span<const P
 } // namespace
 
 std::expected<std::string, Error> SweepMarkerText(const std::string& dataFile, const std::string& plan,
-                                                  PlanShare share)
+                                                  PlanShare share, CsvForm form)
 {
     const auto planDigest = Sha256OfFile(plan);
     if (!planDigest)
@@ -177,7 +177,7 @@ std::expected<std::string, Error> SweepMarkerText(const std::string& dataFile, c
         return std::unexpected(dataDigest.error());
     return "quilvan-batch sweep " QUILVAN_VERSION "\nshard " + std::to_string(share.shard) + "/" +
            std::to_string(share.shardCount) + "\nplan sha256 " + *planDigest + "\ndata sha256 " +
-           *dataDigest + "\n";
+           *dataDigest + "\nresults " + (form == CsvForm::Long ? "long" : "wide") + "\n";
 }
 
 std::expected<void, Error> CheckMarker(const std::string& markerPath, const std::string& marker,
@@ -216,6 +216,11 @@ std::expected<void, Error> CheckMarker(const std::string& markerPath, const std:
         return std::unexpected(Error{dataFile, 0,
                                      "is not the data file the partial results in " + folder +
                                          " were made with (its bytes differ)" + startOver});
+    if (line(*found, "results ") != line(marker, "results "))
+        return std::unexpected(Error{markerPath, 0,
+                                     "the partial results are in the " + line(*found, "results ") +
+                                         " form, not in the " + line(marker, "results ") + " form (--long)" +
+                                         startOver});
     if (line(*found, "shard ") != line(marker, "shard "))
         return std::unexpected(Error{markerPath, 0,
                                      "the partial results are of shard " + line(*found, "shard ") +
@@ -225,12 +230,11 @@ std::expected<void, Error> CheckMarker(const std::string& markerPath, const std:
                                      ", not by this quilvan-batch " QUILVAN_VERSION + startOver});
 }
 
-std::expected<ResumePoint, Error> FindResumePoint(std::span<const PlanRow> rows,
-                                                  std::span<const PartialFile> files)
+std::expected<ResumePoint, Error> FindResumePoint(const Plan& plan, std::span<const PartialFile> files)
 {
     std::vector<Scanned> scans;
     for (const PartialFile& file : files) {
-        auto scanned = Scan(file, rows);
+        auto scanned = Scan(file, plan);
         if (!scanned)
             return std::unexpected(scanned.error());
         // The last run's lines may be cut short anywhere: it is run again.
@@ -249,8 +253,8 @@ std::expected<ResumePoint, Error> FindResumePoint(std::span<const PlanRow> rows,
     // not ends what is kept.
     std::vector<std::size_t> next(files.size(), 0);
     ResumePoint point;
-    for (; point.rowsDone < rows.size(); ++point.rowsDone) {
-        const int number = rows[point.rowsDone].number;
+    for (; point.rowsDone < plan.RowCount(); ++point.rowsDone) {
+        const int number = plan.Number(point.rowsDone);
         if (number >= notesEnd)
             break;
         bool done = false;
@@ -266,7 +270,7 @@ std::expected<ResumePoint, Error> FindResumePoint(std::span<const PlanRow> rows,
             break;
     }
     const int boundary =
-        point.rowsDone < rows.size() ? rows[point.rowsDone].number : std::numeric_limits<int>::max();
+        point.rowsDone < plan.RowCount() ? plan.Number(point.rowsDone) : std::numeric_limits<int>::max();
     for (const Scanned& scanned : scans) {
         std::uint64_t keep = scanned.headerEnd;
         std::size_t keptRows = 0;

@@ -14,12 +14,13 @@ namespace quilvan::batch {
 
 // The file beside a sweep's results that says what they are of: the
 // program, the shard, and the SHA-256 of the plan's and of the data file's
-// bytes (as sha256sum prints them). --resume goes on only from partial
-// results of the same; sweep-join.sh joins only parts of one sweep.
+// bytes (as sha256sum prints them), and the form of results.csv (wide, or
+// long with --long). --resume goes on only from partial results of the
+// same; sweep-join.sh joins only parts of one sweep.
 inline constexpr const char* kSweepMarkerName = "sweep.txt";
 
 std::expected<std::string, Error> SweepMarkerText(const std::string& dataFile, const std::string& plan,
-                                                  PlanShare share);
+                                                  PlanShare share, CsvForm form);
 
 // Refuses partial results whose marker is missing or differs from marker,
 // naming what changed.
@@ -47,9 +48,8 @@ struct ResumePoint {
     std::vector<std::size_t> keptRows;    // how many rows each of them keeps
 };
 
-// rows: the shard's, in order. A record that is not of these rows (another
-// plan, a file edited) is refused naming its file and line.
-std::expected<ResumePoint, Error> FindResumePoint(std::span<const PlanRow> rows,
-                                                  std::span<const PartialFile> files);
+// plan: the shard's rows, in order. A record that is not of these rows
+// (another plan, a file edited) is refused naming its file and line.
+std::expected<ResumePoint, Error> FindResumePoint(const Plan& plan, std::span<const PartialFile> files);
 
 } // namespace quilvan::batch

@@ -22,7 +22,8 @@ namespace {
 
 // Runs a row on the thread's own copy of the parameters, which it leaves
 // as it found it: a fresh copy of them was a sixtieth of a run.
-RunText RunOne(InputDataSet& dataSet, const SweepModel& model, NumberMemo& numbers, const PlanRow& row)
+RunText RunOne(InputDataSet& dataSet, const SweepModel& model, NumberMemo& numbers, const PlanRow& row,
+               CsvForm form)
 {
     struct Restore {
         InputDataSet& dataSet;
@@ -55,7 +56,7 @@ RunText RunOne(InputDataSet& dataSet, const SweepModel& model, NumberMemo& numbe
                        CsvCell(simulation.error().Line()) + "\n";
         return text;
     }
-    AppendBudgetCsvLines(text.results, *simulation, row.prefix);
+    AppendBudgetCsvLines(text.results, *simulation, row.prefix, form);
     return text;
 }
 
@@ -81,10 +82,11 @@ void AppendWarningLines(std::string& out, std::string_view row, const Diagnostic
     }
 }
 
-RowsOutcome RunRows(std::span<const PlanRow> rows, int threadsWanted, const SweepModel& model,
-                    Progress& progress, const std::function<std::expected<void, Error>(RunText&)>& write)
+RowsOutcome RunRows(const Plan& plan, std::size_t first, int threadsWanted, const SweepModel& model,
+                    CsvForm form, Progress& progress,
+                    const std::function<std::expected<void, Error>(RunText&)>& write)
 {
-    const std::size_t total = rows.size();
+    const std::size_t total = plan.RowCount() - std::min(first, plan.RowCount());
     const int threads =
         static_cast<int>(std::min<std::size_t>(threadsWanted, std::max<std::size_t>(total, 1)));
     std::vector<std::optional<RunText>> finished(total);
@@ -134,7 +136,7 @@ RowsOutcome RunRows(std::span<const PlanRow> rows, int threadsWanted, const Swee
             InputDataSet dataSet = model.parameters;
             const auto numbers = std::make_unique<NumberMemo>();
             for (std::size_t k; !stop && (k = next.fetch_add(1)) < total;) {
-                RunText text = RunOne(dataSet, model, *numbers, rows[k]);
+                RunText text = RunOne(dataSet, model, *numbers, plan.Row(first + k), form);
                 std::unique_lock lock(mutex);
                 finished[k] = std::move(text);
                 if (!writing && k == written)

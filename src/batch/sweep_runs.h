@@ -46,14 +46,15 @@ struct RowsOutcome {
     std::optional<Error> failure; // why write could not go on
 };
 
-// Runs the rows on up to threadsWanted threads and hands each run's text to
+// Runs the plan's rows from first on, on up to threadsWanted threads and hands each run's text to
 // write in row order, whatever the thread count, one call at a time; the
 // progress is shown after each. A failed write, or a stop signal, ends the
 // runs early: no run starts after it, and those finished go to write up to
 // the first that is not. A run that throws (no memory) or a thread that
 // cannot be started ends the runs the same way, and its exception is thrown
 // once all threads have ended.
-RowsOutcome RunRows(std::span<const PlanRow> rows, int threadsWanted, const SweepModel& model,
-                    Progress& progress, const std::function<std::expected<void, Error>(RunText&)>& write);
+RowsOutcome RunRows(const Plan& plan, std::size_t first, int threadsWanted, const SweepModel& model,
+                    CsvForm form, Progress& progress,
+                    const std::function<std::expected<void, Error>(RunText&)>& write);
 
 } // namespace quilvan::batch

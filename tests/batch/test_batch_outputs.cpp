@@ -185,7 +185,7 @@ void BatchOutputsTest::notRegularFileWrittenInPlace()
     }
     QVERIFY2(run.exitCode == 0, qPrintable(run.ErrText()));
     if (target == fifo)
-        QVERIFY2(read.startsWith("year,block,label,"), read.left(80).constData());
+        QVERIFY2(read.startsWith("year,period,month,label,"), read.left(80).constData());
     struct stat after {};
     QCOMPARE(::stat(QFile::encodeName(target).constData(), &after), 0);
     QCOMPARE(after.st_mode, before.st_mode);

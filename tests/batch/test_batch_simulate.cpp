@@ -11,11 +11,24 @@
 using namespace quilvan;
 using namespace quilvan::testing;
 
+namespace {
+
+// The budget's columns, the quantities named with their unit.
+const QByteArray kWideHeader =
+    "year,period,month,label,precipitation_cm,infiltration_cm,intercept_et_cm,intercept_store_cm,"
+    "transpiration_cm,net_rz_drain_cm,root_uptake_1_cm,root_uptake_2_cm,flux_between_cm,soil_evap_cm,"
+    "et_plant_cm,total_et_cm,runoff_cm,drainage_cm,outflow_cm,soil_storage_cm,balance_cm";
+
+} // namespace
+
 class BatchSimulateTest : public QObject {
     Q_OBJECT
 private slots:
     void equalsEngine_data();
     void equalsEngine();
+    void columnsAndPeriods_data();
+    void columnsAndPeriods();
+    void longFormNeedsCsv();
     void jsonTitle_data();
     void jsonTitle();
     void refusals_data();
@@ -71,12 +84,12 @@ void BatchSimulateTest::equalsEngine()
             engineValues << engineLines[k].mid(engineLines[k].indexOf(": ") + 2);
     const QList<QByteArray> csv = Lines(FileBytes(dir.filePath("budget.csv")));
     QVERIFY(csv.size() > 1);
-    QVERIFY(csv[0].startsWith("year,block,label,PRECIPITATION,"));
+    QCOMPARE(csv[0], kWideHeader);
     QList<double> csvValues;
     for (qsizetype k = 1; k < csv.size(); ++k) {
         const QList<QByteArray> cells = csv[k].split(',');
-        QCOMPARE(cells.size(), 3 + 17);
-        for (qsizetype c = 3; c < cells.size(); ++c) {
+        QCOMPARE(cells.size(), 4 + 17);
+        for (qsizetype c = 4; c < cells.size(); ++c) {
             double value = 0;
             const auto [end, ec] = std::from_chars(cells[c].cbegin(), cells[c].cend(), value);
             QVERIFY(ec == std::errc() && end == cells[c].cend());
@@ -96,10 +109,116 @@ void BatchSimulateTest::equalsEngine()
     const QJsonDocument document = QJsonDocument::fromJson(json.readAll());
     QList<double> jsonValues;
     for (const auto year : document["years"].toArray())
-        for (const auto block : year.toObject()["blocks"].toArray())
-            for (const auto value : block.toObject()["values"].toArray())
-                jsonValues << value.toDouble();
+        for (const auto period : year.toObject()["periods"].toArray())
+            for (const auto name : document["quantities"].toArray())
+                jsonValues << period.toObject()[name.toString()].toDouble();
     QCOMPARE(jsonValues, csvValues);
+}
+
+void BatchSimulateTest::columnsAndPeriods_data()
+{
+    QTest::addColumn<QByteArray>("firstMonthLine");
+    QTest::addColumn<QByteArray>("secondMonthLine");
+    QTest::addColumn<int>("firstMonth");
+    QTest::newRow("calendar years") << QByteArray("31 28 31 30 31 30 31 31 30 31 30 31  1")
+                                    << QByteArray("31 29 31 30 31 30 31 31 30 31 30 31  1") << 1;
+    // Hydrological years: their months come in simulated order, named as the calendar has them.
+    QTest::newRow("from October") << QByteArray("31 30 31 31 28 31 30 31 30 31 31 30 10")
+                                  << QByteArray("31 30 31 31 29 31 30 31 30 31 31 30 10") << 10;
+}
+
+// The machine outputs name each period by columns: one line a month, then
+// the year's; the long form pivots into the wide one, and the JSON holds
+// the same; every quantity's name comes with its unit.
+void BatchSimulateTest::columnsAndPeriods()
+{
+    QFETCH(QByteArray, firstMonthLine);
+    QFETCH(QByteArray, secondMonthLine);
+    QFETCH(int, firstMonth);
+    QTemporaryDir dir;
+    QByteArray bytes = FileBytes(QStringLiteral(QUILVAN_TEST_DATA "/datafile/two_years.in"));
+    QCOMPARE(bytes.count("31 28 31 30 31 30 31 31 30 31 30 31  1\r\n"), 1);
+    QCOMPARE(bytes.count("31 29 31 30 31 30 31 31 30 31 30 31  1\r\n"), 1);
+    bytes.replace("31 28 31 30 31 30 31 31 30 31 30 31  1\r\n", firstMonthLine + "\r\n");
+    bytes.replace("31 29 31 30 31 30 31 31 30 31 30 31  1\r\n", secondMonthLine + "\r\n");
+    WriteFileBytes(dir.filePath("years.in"), bytes);
+    const BatchRun wide = RunBatch({"simulate", dir.filePath("years.in"), "--json",
+                                    dir.filePath("budget.json"), "--csv", dir.filePath("wide.csv")});
+    QVERIFY2(wide.exitCode == 0, qPrintable(wide.ErrText()));
+    const BatchRun longForm = RunBatch({"simulate", dir.filePath("years.in"), "--long"});
+    QVERIFY2(longForm.exitCode == 0, qPrintable(longForm.ErrText()));
+
+    const QList<QByteArray> wideLines = Lines(FileBytes(dir.filePath("wide.csv")));
+    QCOMPARE(wideLines.size(), 1 + 2 * 13);
+    QCOMPARE(wideLines[0], kWideHeader);
+    const QList<QByteArray> names = wideLines[0].split(',').mid(4);
+    const QList<QByteArray> longLines = Lines(longForm.out);
+    QCOMPARE(longLines[0], QByteArray("year,period,month,label,quantity,value"));
+    QCOMPARE(longLines.size(), 1 + 2 * 13 * 17);
+    // Pivoted on quantity, the long lines are the wide ones.
+    QMap<QByteArray, QList<QByteArray>> pivoted; // "year,period,month,label" -> values
+    QList<QByteArray> order;
+    for (qsizetype k = 1; k < longLines.size(); ++k) {
+        const QList<QByteArray> cells = longLines[k].split(',');
+        QCOMPARE(cells.size(), 6);
+        const QByteArray key = cells.mid(0, 4).join(',');
+        if (!pivoted.contains(key))
+            order << key;
+        QCOMPARE(cells[4], names[pivoted[key].size()]);
+        pivoted[key] << cells[5];
+    }
+    QCOMPARE(order.size(), wideLines.size() - 1);
+    for (qsizetype k = 0; k < order.size(); ++k)
+        QCOMPARE(order[k] + ',' + pivoted[order[k]].join(','), wideLines[k + 1]);
+
+    const QJsonDocument document = QJsonDocument::fromJson(FileBytes(dir.filePath("budget.json")));
+    QCOMPARE(document["units"].toString(), QStringLiteral("cm"));
+    QStringList jsonNames;
+    for (const auto name : document["quantities"].toArray())
+        jsonNames << name.toString();
+    QCOMPARE(jsonNames.join(',').toLatin1(), names.join(','));
+    const QStringList monthNames = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
+                                    "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
+    for (int year = 1; year <= 2; ++year) {
+        const QJsonObject jsonYear = document["years"][year - 1].toObject();
+        QCOMPARE(jsonYear["year"].toInt(), year);
+        const QJsonArray periods = jsonYear["periods"].toArray();
+        QCOMPARE(periods.size(), 13);
+        for (int block = 1; block <= 13; ++block) {
+            const QList<QByteArray> cells = wideLines[(year - 1) * 13 + block].split(',');
+            const QJsonObject period = periods[block - 1].toObject();
+            QCOMPARE(cells[0].toInt(), year);
+            QCOMPARE(cells[3], period["label"].toString().toLatin1());
+            if (block == 13) {
+                QCOMPARE(cells[1], QByteArray("year"));
+                QCOMPARE(cells[2], QByteArray());
+                QCOMPARE(cells[3], QByteArray("ANNUAL"));
+                QCOMPARE(period["period"].toString(), QStringLiteral("year"));
+                QVERIFY(period["month"].isNull());
+            } else {
+                const int month = (firstMonth - 1 + block - 1) % 12 + 1;
+                QCOMPARE(cells[1], QByteArray("month"));
+                QCOMPARE(cells[2].toInt(), month);
+                QVERIFY2(cells[3].startsWith(monthNames[month - 1].toLatin1()), cells[3].constData());
+                QCOMPARE(period["period"].toString(), QStringLiteral("month"));
+                QCOMPARE(period["month"].toInt(), month);
+            }
+            for (qsizetype q = 0; q < names.size(); ++q)
+                QCOMPARE(period[QString::fromLatin1(names[q])].toDouble(), cells[4 + q].toDouble());
+        }
+    }
+}
+
+// --long shapes the CSV only: asked for with no CSV to write, it is refused
+// rather than left without a word.
+void BatchSimulateTest::longFormNeedsCsv()
+{
+    const BatchRun batch = RunBatch({"simulate", DefaultDataFile(), "--long", "--json", "-"});
+    QCOMPARE(batch.exitCode, 2);
+    QVERIFY2(batch.ErrText().endsWith("(--long is the form of the budget CSV: give --csv FILE (or no output "
+                                      "option, for the CSV on standard output))\n"),
+             qPrintable(batch.ErrText()));
+    QVERIFY(batch.out.isEmpty());
 }
 
 void BatchSimulateTest::jsonTitle_data()
@@ -130,7 +249,7 @@ void BatchSimulateTest::jsonTitle()
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(FileBytes(dir.filePath("budget.json")), &error);
     QVERIFY2(error.error == QJsonParseError::NoError, qPrintable(error.errorString()));
-    QCOMPARE(document["years"][0]["climateTitle"].toString(), expected);
+    QCOMPARE(document["years"][0]["climate_title"].toString(), expected);
 }
 
 void BatchSimulateTest::refusals_data()
@@ -145,6 +264,9 @@ void BatchSimulateTest::refusals_data()
     QTest::newRow("index on a single value") << QStringList{"--set", "Slope[1]=3"} << "Slope takes no index";
     QTest::newRow("layer the data set lacks")
         << QStringList{"--set", "Porosity[5]=0.4"} << "the data set has 3 soil layers";
+    QTest::newRow("layer one layer lacks")
+        << QStringList{"--set", "SoilLayerCount=1", "--set", "Porosity[2]=0.4"}
+        << "Porosity[2]: the data set has 1 soil layer, so no data file carries layer 2\n";
     QTest::newRow("two items") << QStringList{"--set", "Slope=3 4"} << "--set Slope: the value \"3 4\"";
     QTest::newRow("decimal comma") << QStringList{"--set", "Slope=2,5"} << "--set Slope: the value \"2,5\"";
     QTest::newRow("not a number") << QStringList{"--set", "Slope=abc"}

@@ -15,6 +15,9 @@ private slots:
     void planRefusals_data();
     void planRefusals();
     void emptyCellsAndRows();
+    void lineEndsAndPadding_data();
+    void lineEndsAndPadding();
+    void longForm();
     void failedRunsExitStatus_data();
     void failedRunsExitStatus();
     void warningsKeptPerRow();
@@ -56,9 +59,10 @@ void BatchSweepTest::rowsEqualSimulateAndFailuresEqualEngine()
 {
     const QList<QByteArray> results = Lines(FileBytes(m_single + "/results.csv"));
     QCOMPARE(results[0],
-             "row,Slope,SatConductivity[2],LeafLength,year,block,label,PRECIPITATION,INFILTRATION,"
-             "INTERCEPT-ET,INTERCEP-STORE,TRANSPIRATION,NET RZ DRAIN,ROOT UPTAKE 1,ROOT UPTAKE 2,"
-             "FLUX BETWEEN,SOIL EVAP,ET PLANT,TOTAL ET,RUNOFF,DRAINAGE,OUTFLOW,SOIL STORAGE,BALANCE");
+             "row,Slope,SatConductivity[2],LeafLength,year,period,month,label,precipitation_cm,"
+             "infiltration_cm,intercept_et_cm,intercept_store_cm,transpiration_cm,net_rz_drain_cm,"
+             "root_uptake_1_cm,root_uptake_2_cm,flux_between_cm,soil_evap_cm,et_plant_cm,total_et_cm,"
+             "runoff_cm,drainage_cm,outflow_cm,soil_storage_cm,balance_cm");
     QCOMPARE(results.size(), 1 + 7 * 13);
     const BatchRun simulate = RunBatch({"simulate", DefaultDataFile(), "--set", "Slope=30", "--set",
                                         "SatConductivity[2]=35", "--set", "LeafLength=3.5"});
@@ -68,7 +72,8 @@ void BatchSweepTest::rowsEqualSimulateAndFailuresEqualEngine()
         if (line.startsWith("6,"))
             row6 << line.mid(QByteArray("6,30.000,35.000,3.500,").size());
     QCOMPARE(row6, Lines(simulate.out).mid(1));
-    QVERIFY(results[1 + 2 * 13].startsWith("4,20.000,50.000,5.000,1,1,"));
+    QVERIFY(results[1 + 2 * 13].startsWith("4,20.000,50.000,5.000,1,month,1,JAN. 2001,"));
+    QVERIFY(results[2 * 13].startsWith("2,10.000,40.000,3.000,1,year,,ANNUAL,"));
 
     const QString bad = WriteDataFileWith(
         DefaultDataFile(), {"Slope=15", "SatConductivity[2]=-5", "LeafLength=4"}, m_dir.filePath("row3.in"));
@@ -90,7 +95,7 @@ void BatchSweepTest::spreadsheetPlan()
     const QList<QByteArray> results = Lines(FileBytes(m_dir.filePath("spreadsheet/results.csv")));
     QCOMPARE(results.size(), 1 + 13);
     QVERIFY(results[0].startsWith("row,Slope,LeafLength,year,"));
-    QVERIFY(results[1].startsWith("1,30.000,3.500,1,1,"));
+    QVERIFY(results[1].startsWith("1,30.000,3.500,1,month,1,"));
 
     // A quoted cell may hold commas, and "" is a quote.
     WriteFileBytes(m_plan, "LayerTitle[1],Slope\n\"Topsoil, \"\"A\"\" horizon\" , 30\n");
@@ -99,7 +104,7 @@ void BatchSweepTest::spreadsheetPlan()
     QVERIFY2(titled.exitCode == 0, qPrintable(titled.ErrText()));
     const QList<QByteArray> titledResults = Lines(FileBytes(m_dir.filePath("titled/results.csv")));
     QCOMPARE(titledResults.size(), 1 + 13);
-    QVERIFY2(titledResults[1].startsWith("1,\"Topsoil, \"\"A\"\" horizon\",30.000,1,1,"),
+    QVERIFY2(titledResults[1].startsWith("1,\"Topsoil, \"\"A\"\" horizon\",30.000,1,month,1,"),
              titledResults[1].constData());
 }
 
@@ -109,13 +114,20 @@ void BatchSweepTest::planRefusals_data()
     QTest::addColumn<QString>("message");
     QTest::newRow("unknown column") << QByteArray("Slope,Sloap\n1,2\n")
                                     << "plan.csv: line 1: unknown field \"Sloap\"";
+    // The header is the first line with values, as blank lines are skipped everywhere.
+    QTest::newRow("unknown column after blank lines")
+        << QByteArray("\n,,\r\nSlope,Sloap\n1,2\n") << "plan.csv: line 3: unknown field \"Sloap\"";
+    QTest::newRow("tabs") << QByteArray("Slope\tLeafLength\n2\t3\n")
+                          << "line 1: unknown field \"Slope\tLeafLength\" (a plan's columns are separated by "
+                             "commas)";
     QTest::newRow("semicolons")
         << QByteArray("Slope;LeafLength\n2,5;3\n")
         << "line 1: unknown field \"Slope;LeafLength\" (a plan's columns are separated "
            "by commas)";
     QTest::newRow("column twice") << QByteArray("Slope,Slope\n1,2\n") << "line 1: Slope is named twice";
     QTest::newRow("cell missing") << QByteArray("Slope,Aspect\n1,2\n3\n")
-                                  << "line 3: holds 1 values for 2 fields";
+                                  << "line 3: holds 1 value for 2 fields";
+    QTest::newRow("cells too many") << QByteArray("Slope\n1\n3,4\n") << "line 3: holds 2 values for 1 field";
     QTest::newRow("two items") << QByteArray("Slope\n1\n\n2 3\n")
                                << "line 4: row 2, column Slope: the value \"2 3\"";
     QTest::newRow("not a number") << QByteArray("Slope,LeafLength\n1,2\n3,abc\n")
@@ -142,9 +154,21 @@ void BatchSweepTest::planRefusals_data()
     QTest::newRow("layer the row lacks")
         << QByteArray("SoilLayerCount,Porosity[3]\n3,0.3\n2,0.3\n")
         << "line 3: row 2, column Porosity[3]: the data set has 2 soil layers";
+    QTest::newRow("one layer")
+        << QByteArray("SoilLayerCount,Porosity[2]\n1,0.3\n")
+        << "line 2: row 1, column Porosity[2]: the data set has 1 soil layer, so no data "
+           "file carries layer 2";
+    // A spreadsheet of old saves its lines with a lone CR.
+    QTest::newRow("CR line ends") << QByteArray("Slope\r1\r\rabc\r")
+                                  << "line 4: row 2, column Slope: \"abc\" is "
+                                     "not a number\n";
     QTest::newRow("column without a name")
         << QByteArray("Slope,,\n1,,\n") << "line 1: column 2 names no field";
-    QTest::newRow("no header") << QByteArray("") << "line 1: the first line must name the fields";
+    QTest::newRow("no header") << QByteArray("")
+                               << "plan.csv: names no fields: its first line with values must name them";
+    QTest::newRow("blank lines only")
+        << QByteArray("\n \r\n,,\n")
+        << "plan.csv: names no fields: its first line with values must name them";
     // Long plans are checked in parts at once: still the first refusal.
     QByteArray longPlan = "Slope\n";
     for (int row = 1; row <= 3000; ++row)
@@ -203,6 +227,69 @@ void BatchSweepTest::emptyCellsAndRows()
         for (qsizetype k = 0; k < budget.size(); ++k)
             QCOMPARE(results[1 + r * 13 + k], rows[r].first + budget[k]);
     }
+}
+
+void BatchSweepTest::lineEndsAndPadding_data()
+{
+    QTest::addColumn<QByteArray>("plan");
+    QTest::newRow("LF") << QByteArray("Slope,LeafLength\n30,3.5\n5,2\n");
+    QTest::newRow("CR") << QByteArray("Slope,LeafLength\r30,3.5\r5,2");
+    QTest::newRow("CR LF and a lone CR") << QByteArray("Slope,LeafLength\r\n30,3.5\r5,2\r\n");
+    QTest::newRow("tabs") << QByteArray("\tSlope\t, LeafLength\t\n30\t,\t3.5\n\t5,2\t\n");
+    QTest::newRow("quoted with tabs")
+        << QByteArray("\"Slope\"\t,\t\"LeafLength\"\n\t\"30\"\t,3.5\n5,\"2\"\n");
+    QTest::newRow("blank first lines")
+        << QByteArray("\r\n \r\n,\r\nSlope,LeafLength\r\n30,3.5\r\n\r\n5,2\r\n");
+    QTest::newRow("tab line") << QByteArray("Slope,LeafLength\n\t\n30,3.5\n\t,\t\n5,2\n");
+}
+
+// However a spreadsheet ends its lines or pads its cells, the plan is the
+// same two rows.
+void BatchSweepTest::lineEndsAndPadding()
+{
+    QFETCH(QByteArray, plan);
+    WriteFileBytes(m_plan, "Slope,LeafLength\n30,3.5\n5,2\n");
+    const QString reference = m_dir.filePath("padding-reference");
+    if (!QFile::exists(reference + "/results.csv"))
+        QCOMPARE(Sweep(m_plan, reference).exitCode, 0);
+    WriteFileBytes(m_plan, plan);
+    const QString out = m_dir.filePath("padding");
+    const BatchRun run = Sweep(m_plan, out);
+    WriteFileBytes(m_plan, kPlan);
+    QVERIFY2(run.exitCode == 0, qPrintable(run.ErrText()));
+    QCOMPARE(FileBytes(out + "/results.csv"), FileBytes(reference + "/results.csv"));
+    QVERIFY(FileBytes(out + "/results.csv").startsWith("row,Slope,LeafLength,year,period,month,label,"));
+}
+
+// With --long, each run's lines are its simulate --long lines behind the
+// row's values; the rest of the sweep is as without.
+void BatchSweepTest::longForm()
+{
+    WriteFileBytes(m_plan, "Slope,LeafLength\n30,3.5\n5,\n");
+    const QString out = m_dir.filePath("long");
+    const BatchRun run = Sweep(m_plan, out, {"--long", "-j", "2"});
+    WriteFileBytes(m_plan, kPlan);
+    QVERIFY2(run.exitCode == 0, qPrintable(run.ErrText()));
+    const QList<QByteArray> results = Lines(FileBytes(out + "/results.csv"));
+    QCOMPARE(results[0], QByteArray("row,Slope,LeafLength,year,period,month,label,quantity,value"));
+    InputDataSet base;
+    QVERIFY(ReadDataFile(DefaultDataFile().toStdString(), base));
+    const QByteArray leaf = QByteArray::fromStdString(SlotText(base, *FindFieldSlot("LeafLength")));
+    const QList<std::pair<QByteArray, QStringList>> rows = {
+        {"1,30.000,3.500,", {"--set", "Slope=30", "--set", "LeafLength=3.5"}},
+        {"2,5.000," + leaf + ",", {"--set", "Slope=5"}},
+    };
+    QList<QByteArray> expected{results[0]};
+    for (const auto& [prefix, assignments] : rows) {
+        const BatchRun simulate =
+            RunBatch(QStringList{"simulate", DefaultDataFile(), "--long"} + assignments);
+        QCOMPARE(simulate.exitCode, 0);
+        for (const QByteArray& line : Lines(simulate.out).mid(1))
+            expected << prefix + line;
+    }
+    QCOMPARE(results, expected);
+    QCOMPARE(results.size(), 1 + 2 * 13 * 17);
+    QVERIFY(FileBytes(out + "/sweep.txt").endsWith("\nresults long\n"));
 }
 
 void BatchSweepTest::failedRunsExitStatus_data()

@@ -217,16 +217,18 @@ void PlanCommandTest::sensitivityFromSweep()
              "field,mu_star,mu,sigma,effects,rank\nSatConductivity[3],0,0,0,6,1\nFieldCapacity[1],0,0,0,6,2\n"
              "LeafLength,0,0,0,6,3\n");
 
-    const BatchRun drainage = RunBatch({"sensitivity", plan, results, "--output-column", "DRAINAGE", "--out",
-                                        m_dir.filePath("drainage.csv"), "--chart", m_dir.filePath("mu.svg")});
+    const BatchRun drainage =
+        RunBatch({"sensitivity", plan, results, "--output-column", "drainage_cm", "--out",
+                  m_dir.filePath("drainage.csv"), "--chart", m_dir.filePath("mu.svg")});
     QCOMPARE(drainage.exitCode, 0);
-    // The year's drainage of each run, from results.csv (block 13).
+    // The year's drainage of each run, from results.csv (its period "year").
     std::vector<double> output(24);
     std::vector<std::vector<double>> values(24);
     const auto table = Cells(FileBytes(results));
-    const int drainageColumn = static_cast<int>(table[0].indexOf("DRAINAGE"));
+    const int drainageColumn = static_cast<int>(table[0].indexOf("drainage_cm"));
+    const int periodColumn = static_cast<int>(table[0].indexOf("period"));
     for (const auto& row : table.mid(1))
-        if (row[5] == "13") {
+        if (row[periodColumn] == "year") {
             const int r = row[0].toInt() - 1;
             output[r] = row[drainageColumn].toDouble();
             values[r] = {row[1].toDouble(), row[2].toDouble(), row[3].toDouble()};
@@ -249,7 +251,7 @@ void PlanCommandTest::sensitivityFromSweep()
     QVERIFY(drainage.OutText().startsWith("1. "));
     const QByteArray svg = FileBytes(m_dir.filePath("mu.svg"));
     QVERIFY(svg.startsWith("<?xml") &&
-            svg.contains("Morris \xCE\xBC* of DRAINAGE, the year (6 trajectories)"));
+            svg.contains("Morris \xCE\xBC* of drainage_cm, the year (6 trajectories)"));
     QCOMPARE(svg.count("<rect "), 1 + 3);
 }
 
@@ -274,10 +276,11 @@ void PlanCommandTest::sensitivityRefusals_data()
                                    << "DRAINAGE"
                                    << "lhs/results.csv: line 1: has no column SatConductivity[3]: these are "
                                       "not the results of morris.csv";
-    QTest::newRow("unknown column") << "morris.csv"
-                                    << "morris/results.csv"
-                                    << "DRAIN"
-                                    << "has no column \"DRAIN\"; its outputs are PRECIPITATION, INFILTRATION";
+    QTest::newRow("unknown column")
+        << "morris.csv"
+        << "morris/results.csv"
+        << "DRAIN"
+        << "has no column \"DRAIN\"; its outputs are precipitation_cm, infiltration_cm";
 }
 
 void PlanCommandTest::sensitivityRefusals()

@@ -338,6 +338,9 @@ void SweepGuardsTest::resumeRefused_data()
     QTest::newRow("another shard") << "shard"
                                    << "sweep.txt: the partial results are of shard 0/1, not of 0/2; run "
                                       "without --resume to start over";
+    QTest::newRow("the long form") << "long"
+                                   << "sweep.txt: the partial results are in the wide form, not in the long "
+                                      "form (--long); run without --resume to start over";
     QTest::newRow("no marker") << "marker"
                                << "sweep.txt: missing, so the partial results in {out} cannot be checked "
                                   "against the plan and the data file; run without --resume to start over";
@@ -373,6 +376,8 @@ void SweepGuardsTest::resumeRefused()
                 << "0/2";
     if (change == "marker")
         QVERIFY(QFile::remove(out + "/sweep.txt"));
+    if (change == "long")
+        options << "--long";
     if (change == "line") {
         QByteArray failures = FileBytes(out + "/failures.csv.partial");
         qsizetype third = -1;
@@ -431,7 +436,7 @@ void SweepGuardsTest::commandLineRefusals_data()
     const QString data = DefaultDataFile();
     const QString usage =
         "quilvan-batch: usage: quilvan-batch sweep DATAFILE PLAN.csv OUTDIR [-j N] [--shard K/M] "
-        "[--allow-failures] [--resume | --check] (";
+        "[--allow-failures] [--long] [--resume | --check] (";
     QTest::newRow("-j twice") << QStringList{"sweep", data, "{plan}", "{out}", "-j", "2", "-j", "3"}
                               << usage + "-j given twice)";
     QTest::newRow("--shard twice") << QStringList{"sweep",   data,  "{plan}",  "{out}",
@@ -454,12 +459,12 @@ void SweepGuardsTest::commandLineRefusals_data()
         << QStringList{"simulate", data, "--set", "Slope=3", "--set", "Slope=4"}
         << "quilvan-batch: usage: quilvan-batch simulate DATAFILE [--set FIELD=VALUE]... [--out DATAOUT] "
            "[--csv FILE] "
-           "[--json FILE] [--daily FILE] (--set Slope given twice)";
+           "[--json FILE] [--daily FILE] [--long] (--set Slope given twice)";
     QTest::newRow("simulate: two outputs on standard output")
         << QStringList{"simulate", data, "--csv", "-", "--json", "/dev/stdout"}
         << "quilvan-batch: usage: quilvan-batch simulate DATAFILE [--set FIELD=VALUE]... [--out DATAOUT] "
            "[--csv FILE] "
-           "[--json FILE] [--daily FILE] (\"/dev/stdout\" is named for two outputs)";
+           "[--json FILE] [--daily FILE] [--long] (\"/dev/stdout\" is named for two outputs)";
 }
 
 void SweepGuardsTest::commandLineRefusals()

@@ -168,6 +168,10 @@ void SweepScriptsTest::joinRefusesWrongParts_data()
                                              << "sweep-join.sh: {parts}/other-1: is a shard of another sweep "
                                                 "than {parts}/part-0 (the program, the "
                                                 "plan or the data file differ: see their sweep.txt)";
+    QTest::newRow("a shard in the long form") << QStringList{"part-0", "long-1", "part-2"}
+                                              << "sweep-join.sh: {parts}/long-1: holds results in the long "
+                                                 "form, but {parts}/part-0 in the wide form "
+                                                 "(--long)";
     QTest::newRow("of another shard count")
         << QStringList{"part-0", "part-1", "half-1"}
         << "sweep-join.sh: {parts}/half-1: is shard 1/2, but {parts}/part-0 "
@@ -186,6 +190,9 @@ void SweepScriptsTest::joinRefusesWrongParts()
         SweepShards(m_warningPlan, folder);
         QCOMPARE(Sweep(m_plan, folder + "/other-1", {"--shard", "1/3", "--allow-failures"}).exitCode, 0);
         QCOMPARE(Sweep(m_warningPlan, folder + "/half-1", {"--shard", "1/2", "--allow-failures"}).exitCode,
+                 0);
+        QCOMPARE(Sweep(m_warningPlan, folder + "/long-1", {"--shard", "1/3", "--allow-failures", "--long"})
+                     .exitCode,
                  0);
         QVERIFY(QDir().mkpath(folder + "/bare"));
         for (const char* name : {"results.csv", "failures.csv", "warnings.csv"})

@@ -143,38 +143,58 @@ void ResultsTest::slotLayout_data()
     // Row titles and slots as the budget table lists them.
     QTest::addColumn<int>("row");
     QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("column"); // in the machine outputs, with the unit
     QTest::addColumn<int>("firstMonth");
     QTest::addColumn<int>("lastMonth");
     QTest::addColumn<int>("summary");
-    QTest::newRow("1") << 1 << "PRECIPITATION" << 5 << 225 << 245;
-    QTest::newRow("2") << 2 << "INFILTRATION" << 6 << 226 << 246;
-    QTest::newRow("3") << 3 << "INTERCEPT-ET" << 7 << 227 << 247;
-    QTest::newRow("4") << 4 << "INTERCEP-STORE" << 8 << 228 << 248;
-    QTest::newRow("5") << 5 << "TRANSPIRATION" << 9 << 229 << 249;
-    QTest::newRow("6") << 6 << "NET RZ DRAIN" << 10 << 230 << 250;
-    QTest::newRow("7") << 7 << "ROOT UPTAKE 1" << 11 << 231 << 251;
-    QTest::newRow("8") << 8 << "ROOT UPTAKE 2" << 12 << 232 << 252;
-    QTest::newRow("9") << 9 << "FLUX BETWEEN" << 13 << 233 << 253;
-    QTest::newRow("10") << 10 << "SOIL EVAP" << 14 << 234 << 254;
-    QTest::newRow("11") << 11 << "ET PLANT" << 15 << 235 << 255;
-    QTest::newRow("12") << 12 << "TOTAL ET" << 16 << 236 << 256;
-    QTest::newRow("13") << 13 << "RUNOFF" << 17 << 237 << 257;
-    QTest::newRow("14") << 14 << "DRAINAGE" << 18 << 238 << 258;
-    QTest::newRow("15") << 15 << "OUTFLOW" << 19 << 239 << 259;
-    QTest::newRow("16") << 16 << "SOIL STORAGE" << 20 << 240 << 260;
-    QTest::newRow("17") << 17 << "BALANCE" << 21 << 241 << 261;
+    QTest::newRow("1") << 1 << "PRECIPITATION"
+                       << "precipitation_cm" << 5 << 225 << 245;
+    QTest::newRow("2") << 2 << "INFILTRATION"
+                       << "infiltration_cm" << 6 << 226 << 246;
+    QTest::newRow("3") << 3 << "INTERCEPT-ET"
+                       << "intercept_et_cm" << 7 << 227 << 247;
+    QTest::newRow("4") << 4 << "INTERCEP-STORE"
+                       << "intercept_store_cm" << 8 << 228 << 248;
+    QTest::newRow("5") << 5 << "TRANSPIRATION"
+                       << "transpiration_cm" << 9 << 229 << 249;
+    QTest::newRow("6") << 6 << "NET RZ DRAIN"
+                       << "net_rz_drain_cm" << 10 << 230 << 250;
+    QTest::newRow("7") << 7 << "ROOT UPTAKE 1"
+                       << "root_uptake_1_cm" << 11 << 231 << 251;
+    QTest::newRow("8") << 8 << "ROOT UPTAKE 2"
+                       << "root_uptake_2_cm" << 12 << 232 << 252;
+    QTest::newRow("9") << 9 << "FLUX BETWEEN"
+                       << "flux_between_cm" << 13 << 233 << 253;
+    QTest::newRow("10") << 10 << "SOIL EVAP"
+                        << "soil_evap_cm" << 14 << 234 << 254;
+    QTest::newRow("11") << 11 << "ET PLANT"
+                        << "et_plant_cm" << 15 << 235 << 255;
+    QTest::newRow("12") << 12 << "TOTAL ET"
+                        << "total_et_cm" << 16 << 236 << 256;
+    QTest::newRow("13") << 13 << "RUNOFF"
+                        << "runoff_cm" << 17 << 237 << 257;
+    QTest::newRow("14") << 14 << "DRAINAGE"
+                        << "drainage_cm" << 18 << 238 << 258;
+    QTest::newRow("15") << 15 << "OUTFLOW"
+                        << "outflow_cm" << 19 << 239 << 259;
+    QTest::newRow("16") << 16 << "SOIL STORAGE"
+                        << "soil_storage_cm" << 20 << 240 << 260;
+    QTest::newRow("17") << 17 << "BALANCE"
+                        << "balance_cm" << 21 << 241 << 261;
 }
 
 void ResultsTest::slotLayout()
 {
     QFETCH(int, row);
     QFETCH(QString, title);
+    QFETCH(QString, column);
     QFETCH(int, firstMonth);
     QFETCH(int, lastMonth);
     QFETCH(int, summary);
     const auto quantity = kBudgetQuantities[static_cast<std::size_t>(row - 1)];
     QCOMPARE(RowNumber(quantity), row);
     QCOMPARE(QString::fromStdString(std::string(RowTitle(quantity))), title);
+    QCOMPARE(QString::fromStdString(std::string(ColumnName(quantity))), column);
     QCOMPARE(MonthValueSlot(quantity, 1), firstMonth);
     QCOMPARE(MonthValueSlot(quantity, kMonthCount), lastMonth);
     for (int month = 2; month <= kMonthCount; ++month)

@@ -9,17 +9,49 @@ namespace quilvan {
 
 namespace {
 
-constexpr std::array<std::string_view, kBudgetQuantityCount> kRowTitles = {
-    "PRECIPITATION", "INFILTRATION",  "INTERCEPT-ET", "INTERCEP-STORE", "TRANSPIRATION", "NET RZ DRAIN",
-    "ROOT UPTAKE 1", "ROOT UPTAKE 2", "FLUX BETWEEN", "SOIL EVAP",      "ET PLANT",      "TOTAL ET",
-    "RUNOFF",        "DRAINAGE",      "OUTFLOW",      "SOIL STORAGE",   "BALANCE",
+// The one table of the quantities: the budget table's row title, and the
+// name with its unit that the machine outputs (CSV, JSON) use. Every value
+// is in cm, the unit the engine's blocks name.
+struct QuantityNames {
+    std::string_view title;
+    std::string_view column;
 };
+
+constexpr std::array<QuantityNames, kBudgetQuantityCount> kQuantityNames = {{
+    {"PRECIPITATION", "precipitation_cm"},
+    {"INFILTRATION", "infiltration_cm"},
+    {"INTERCEPT-ET", "intercept_et_cm"},
+    {"INTERCEP-STORE", "intercept_store_cm"},
+    {"TRANSPIRATION", "transpiration_cm"},
+    {"NET RZ DRAIN", "net_rz_drain_cm"},
+    {"ROOT UPTAKE 1", "root_uptake_1_cm"},
+    {"ROOT UPTAKE 2", "root_uptake_2_cm"},
+    {"FLUX BETWEEN", "flux_between_cm"},
+    {"SOIL EVAP", "soil_evap_cm"},
+    {"ET PLANT", "et_plant_cm"},
+    {"TOTAL ET", "total_et_cm"},
+    {"RUNOFF", "runoff_cm"},
+    {"DRAINAGE", "drainage_cm"},
+    {"OUTFLOW", "outflow_cm"},
+    {"SOIL STORAGE", "soil_storage_cm"},
+    {"BALANCE", "balance_cm"},
+}};
+
+const QuantityNames& NamesOf(BudgetQuantity quantity)
+{
+    return kQuantityNames[static_cast<std::size_t>(RowNumber(quantity) - 1)];
+}
 
 } // namespace
 
 std::string_view RowTitle(BudgetQuantity quantity)
 {
-    return kRowTitles[static_cast<std::size_t>(RowNumber(quantity) - 1)];
+    return NamesOf(quantity).title;
+}
+
+std::string_view ColumnName(BudgetQuantity quantity)
+{
+    return NamesOf(quantity).column;
 }
 
 double MonthValue(const EngineOutputEntries& entries, BudgetQuantity quantity, int month)

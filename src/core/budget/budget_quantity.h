@@ -54,6 +54,10 @@ constexpr int RowNumber(BudgetQuantity quantity)
 // The row title shown in the budget table ("PRECIPITATION" ... "BALANCE").
 std::string_view RowTitle(BudgetQuantity quantity);
 
+// Its name in the machine outputs: snake_case with the unit
+// ("precipitation_cm" ... "balance_cm").
+std::string_view ColumnName(BudgetQuantity quantity);
+
 // Slot numbers; month is 1..12 in simulated order.
 constexpr int MonthValueSlot(BudgetQuantity quantity, int month)
 {

@@ -14,6 +14,7 @@
 #include "pages/soil_layers_page.h"
 #include "pages/soil_water_page.h"
 #include "pages/watershed_page.h"
+#include "results/daily_window.h"
 #include "results/graph_window.h"
 #include "results/prepare_engine_input.h"
 #include "results/simulation_window.h"
@@ -33,6 +34,7 @@ ScreenFlow::~ScreenFlow()
 {
     delete m_current.data();
     delete m_graph.data();
+    delete m_daily.data();
     delete m_conversion.data();
     delete m_conversionProgress.data();
 }
@@ -40,6 +42,11 @@ ScreenFlow::~ScreenFlow()
 GraphWindow* ScreenFlow::Graph() const
 {
     return static_cast<GraphWindow*>(m_graph.data());
+}
+
+DailyWindow* ScreenFlow::Daily() const
+{
+    return static_cast<DailyWindow*>(m_daily.data());
 }
 
 void ScreenFlow::Start()
@@ -184,12 +191,19 @@ void ScreenFlow::ShowResults(SimulationWindow* window)
     m_session.Years = std::move(output->years);
     m_session.YearScales = std::move(output->scales);
     m_session.ShowYear(0);
-    // A graph left showing from an earlier run draws these results now.
+    // A graph left showing from an earlier run draws these results now, and
+    // a daily view shows this run's days, or closes when it cannot.
     if (m_graph)
         m_graph->update();
+    if (m_daily && !Daily()->Load()) {
+        m_daily->hide();
+        m_daily->deleteLater();
+        m_daily = nullptr;
+    }
     auto* budget = new WaterBudgetWindow(m_session, m_dialogs);
     budget->Load();
     connect(budget, &WaterBudgetWindow::GraphChosen, this, &ScreenFlow::ShowGraph);
+    connect(budget, &WaterBudgetWindow::DailyChosen, this, &ScreenFlow::ShowDaily);
     connect(budget, &WaterBudgetWindow::RowChosen, this, &ScreenFlow::PlotRow);
     connect(budget, &WaterBudgetWindow::RestartConfirmed, this, &ScreenFlow::Restart);
     // The graph plots the year the table shows.
@@ -197,6 +211,8 @@ void ScreenFlow::ShowResults(SimulationWindow* window)
         m_session.ShowYear(year);
         if (m_graph)
             m_graph->update();
+        if (m_daily)
+            Daily()->Follow();
     });
     Replace(budget);
 }
@@ -211,6 +227,29 @@ void ScreenFlow::ShowGraph()
     }
     m_graph->show();
     m_graph->raise();
+}
+
+void ScreenFlow::ShowDaily()
+{
+    if (!m_daily) {
+        auto* daily = new DailyWindow(m_session, m_dialogs);
+        if (const auto loaded = daily->Load(); !loaded) {
+            delete daily;
+            m_dialogs.Tell(m_current, kQuilvanTitle,
+                           QStringLiteral("The daily values cannot be shown:\n\n") + loaded.error(),
+                           Dialogs::Icon::Exclamation);
+            return;
+        }
+        m_daily = daily;
+        Watch(daily);
+        connect(daily, &DailyWindow::ClosedByItsButton, this, [this, daily] {
+            daily->deleteLater();
+            EndIfNoWindowLeft();
+        });
+    }
+    m_daily->show();
+    m_daily->raise();
+    m_daily->activateWindow();
 }
 
 void ScreenFlow::PlotRow(int row)
@@ -236,6 +275,7 @@ void ScreenFlow::Restart()
     }
     RemoveFileQuietly(m_session.EngineInputPath());
     RemoveFileQuietly(m_session.EngineOutputPath());
+    RemoveFileQuietly(m_session.EngineDailyPath());
     // The graph window, if it is showing, stays with its curves.
     ShowMainWindow();
 }

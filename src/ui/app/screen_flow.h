@@ -11,6 +11,7 @@ namespace quilvan {
 
 class ClimateGrid;
 class ConversionDialog;
+class DailyWindow;
 class Dialogs;
 class GraphWindow;
 class SimulationWindow;
@@ -34,6 +35,8 @@ public:
     FlowWindow* CurrentWindow() const { return m_current; }
     // The graph window, once it has been shown (it is then only hidden).
     GraphWindow* Graph() const;
+    // The daily view, while it is open.
+    DailyWindow* Daily() const;
 
 private:
     void ShowMainWindow();
@@ -48,6 +51,7 @@ private:
     void StartSimulation(ClimateGrid* grid);
     void ShowResults(SimulationWindow* window);
     void ShowGraph();
+    void ShowDaily();
     void PlotRow(int row);
     void Restart();
 
@@ -65,6 +69,7 @@ private:
     std::function<void()> m_endProgram;
     QPointer<FlowWindow> m_current;
     QPointer<FlowWindow> m_graph;
+    QPointer<FlowWindow> m_daily;
     // Beside the main window: hidden, not destroyed, while a conversion runs.
     QPointer<ConversionDialog> m_conversion;
     QPointer<FlowWindow> m_conversionProgress;

@@ -90,6 +90,8 @@ struct Session {
     }
     std::string EngineInputPath() const { return WorkFile("datain.n1c"); }
     std::string EngineOutputPath() const { return WorkFile("dataout.n1c"); }
+    // The engine's daily values of the run, for the daily view.
+    std::string EngineDailyPath() const { return WorkFile("daily.csv"); }
     std::string EngineProgramPath() const { return EngineProgram(ProgramFolderPath); }
 
 private:

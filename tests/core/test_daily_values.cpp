@@ -2,6 +2,11 @@
 // stand, and every damaged file refused with its line, column and text.
 #include "budget/budget_csv.h"
 #include "budget/daily_file.h"
+#include "budget/daily_graph.h"
+
+#include <algorithm>
+#include <cmath>
+#include <ranges>
 
 #include <QtTest>
 
@@ -23,7 +28,39 @@ private slots:
     void cellThatIsNoNumberIsNamed_data();
     void cellThatIsNoNumberIsNamed();
     void cellsForACsv();
+    void graphOfManyYearsKeepsEveryPeak();
+    void graphMarksTheTime_data();
+    void graphMarksTheTime();
 };
+
+namespace {
+
+// count days from 1 January 1981, rain on every seventh day rising with
+// the day, drainage a sine, one layer.
+std::string SyntheticDays(int count)
+{
+    std::string text = "date,simulated_year,precipitation_cm,runoff_cm,drainage_cm,water_1_cm\n";
+    DailyDate date{1981, 1, 1};
+    int year = 1;
+    for (int i = 0; i < count; ++i) {
+        const double rain = i % 7 == 0 ? 0.001 * i : 0;
+        text += DateText(date) + "," + std::to_string(year) + "," + std::to_string(rain) + ",0," +
+                std::to_string(0.5 + 0.5 * std::sin(i / 20.0)) + "," + std::to_string(10 + i % 13) + "\n";
+        static constexpr int kLengths[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+        const bool leap = date.year % 4 == 0;
+        if (++date.day > kLengths[date.month - 1] + (date.month == 2 && leap ? 1 : 0)) {
+            date.day = 1;
+            if (++date.month > 12) {
+                date.month = 1;
+                ++date.year;
+                ++year;
+            }
+        }
+    }
+    return text;
+}
+
+} // namespace
 
 void DailyValuesTest::columnsAreFoundByName_data()
 {
@@ -152,6 +189,83 @@ void DailyValuesTest::cellsForACsv()
              QString("date,precipitation_cm,drainage_cm\n"
                      "2001-01-01,0.1,0.30000000000000004\n"
                      "2001-01-02,1e-05,0.02\n"));
+}
+
+void DailyValuesTest::graphOfManyYearsKeepsEveryPeak()
+{
+    const auto days = ParseDailyFile(SyntheticDays(14610), "days.csv");
+    QVERIFY(days);
+    const auto series = DailyPlotSeries(*days);
+    QVERIFY(series);
+    const DailyGraphLook look{12000, 7000, 200, 100};
+    const DailyGraph graph = DailyGraphGeometry(*series, 0, days->RowCount(), "All years", look);
+    const int columns = static_cast<int>((graph.plotRight - graph.plotLeft) / 15);
+    // No more than two points a pixel column, a bar at most; the wettest day's
+    // bar and the layer's lowest and highest water stay.
+    for (const GraphCurve& curve : graph.picture.curves)
+        QVERIFY(static_cast<int>(curve.points.size()) <= 2 * columns);
+    QVERIFY(static_cast<int>(graph.picture.bars.size()) <= columns + 1);
+    const auto deepest =
+        std::ranges::max(graph.picture.bars, {}, [](const GraphLine& bar) { return bar.to.y; });
+    const double wettest = std::ranges::max(series->precipitation);
+    const double hydroBottom = graph.picture.frame.axes[1].from.y;
+    const double rainTop = std::stod(graph.picture.frame.rightLabels.back().text);
+    QVERIFY(std::abs(deepest.to.y -
+                     (graph.hydrographTop + wettest / rainTop * (hydroBottom - graph.hydrographTop))) < 1e-6);
+    // The layer's water, 10 to 22 cm, reaches both of its values.
+    const GraphCurve& layer = graph.picture.curves[2];
+    QCOMPARE(layer.name.text, std::string("Layer 1"));
+    const double waterTop = graph.picture.frame.axes[4].from.y;
+    std::vector<double> waterMarks;
+    for (const GraphText& label : graph.picture.frame.leftLabels)
+        if (label.at.y >= waterTop - look.lineHeight)
+            waterMarks.push_back(std::stod(label.text));
+    const double low = waterMarks.front(), high = waterMarks.back();
+    const auto yOf = [&](double v) {
+        return graph.waterBottom - (v - low) / (high - low) * (graph.waterBottom - waterTop);
+    };
+    const auto ys = layer.points | std::views::transform(&GraphPoint::y);
+    QVERIFY(std::abs(std::ranges::max(ys) - yOf(10)) < 1e-6);
+    QVERIFY(std::abs(std::ranges::min(ys) - yOf(22)) < 1e-6);
+    // The years under the panel, some left out so that they do not crowd.
+    QVERIFY(graph.picture.frame.xLabels.size() < 40);
+    QCOMPARE(graph.picture.frame.xLabels.front().text, std::string("1981"));
+    QCOMPARE(graph.RowAt(graph.plotLeft - 100), 0);
+    QCOMPARE(graph.RowAt(graph.plotRight + 100), days->RowCount() - 1);
+}
+
+void DailyValuesTest::graphMarksTheTime_data()
+{
+    QTest::addColumn<int>("first");
+    QTest::addColumn<int>("last");
+    QTest::addColumn<QStringList>("labels");
+    QTest::newRow("a week") << 31 << 38
+                            << QStringList{"1 Feb", "2 Feb", "3 Feb", "4 Feb", "5 Feb", "6 Feb", "7 Feb"};
+    QTest::newRow("a season") << 90 << 181 << QStringList{"Apr 1981", "May", "Jun"};
+    QTest::newRow("two years") << 0 << 730 << QStringList{"Jan 1981", "Feb", "Mar", "Apr", "May", "Jun",
+                                                          "Jul",      "Aug", "Sep", "Oct", "Nov", "Dec",
+                                                          "Jan 1982", "Feb", "Mar", "Apr", "May", "Jun",
+                                                          "Jul",      "Aug", "Sep", "Oct", "Nov", "Dec"};
+    QTest::newRow("ten years") << 0 << 3652 << QStringList{"1981", "1982", "1983", "1984", "1985",
+                                                           "1986", "1987", "1988", "1989", "1990"};
+}
+
+void DailyValuesTest::graphMarksTheTime()
+{
+    QFETCH(int, first);
+    QFETCH(int, last);
+    QFETCH(QStringList, labels);
+    const auto days = ParseDailyFile(SyntheticDays(3652), "days.csv");
+    QVERIFY(days);
+    const DailyGraph graph =
+        DailyGraphGeometry(*DailyPlotSeries(*days), first, last, "Daily water", {30000, 7000, 200, 100});
+    QStringList shown;
+    for (const GraphText& label : graph.picture.frame.xLabels)
+        shown << QString::fromStdString(label.text);
+    QCOMPARE(shown, labels);
+    // A tick under each panel at every start.
+    QCOMPARE(graph.picture.frame.xTicks.size() % 2, std::size_t(0));
+    QCOMPARE(graph.picture.curves.front().points.size(), std::size_t(last - first));
 }
 
 QTEST_APPLESS_MAIN(DailyValuesTest)

@@ -131,6 +131,7 @@ ClimateGrid::ClimateGrid(Session& session, Dialogs& dialogs)
     m_grid->viewport()->installEventFilter(this);
     m_grid->verticalScrollBar()->installEventFilter(this);
     m_grid->horizontalScrollBar()->installEventFilter(this);
+    SetUpClipboard();
 
     m_editor = new QLineEdit(QStringLiteral("Text1"), m_panel);
     m_editor->setObjectName(QStringLiteral("Text1"));
@@ -335,6 +336,8 @@ bool ClimateGrid::GridKey(const QKeyEvent& key)
         LeaveGrid(!backwards);
         return true;
     }
+    if (ClipboardKey(key))
+        return true;
     if (key.key() == Qt::Key_F2 || key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter) {
         PlaceCellEditor();
         return true;
@@ -358,7 +361,9 @@ bool ClimateGrid::eventFilter(QObject* watched, QEvent* event)
 {
     // A mouse action on the grid: a click on a cell places the editor over
     // it, one on the scroll bars hides it.
-    if (event->type() == QEvent::MouseButtonRelease && watched != m_editor && watched != m_grid) {
+    if (event->type() == QEvent::MouseButtonRelease && watched != m_editor && watched != m_grid &&
+        static_cast<QMouseEvent*>(event)->button() != Qt::RightButton) {
+        // The right button brings up the menu, not the editor.
         auto* widget = static_cast<QWidget*>(watched);
         const auto* mouse = static_cast<QMouseEvent*>(event);
         GridMouse(widget->mapTo(m_grid, mouse->position().toPoint()));

@@ -106,12 +106,15 @@ ClimateGrid::ClimateGrid(Session& session, Dialogs& dialogs)
     auto* corner = new TitleRowsCorner(m_grid);
     corner->setGeometry(m_grid->frameWidth(), m_grid->frameWidth(), TwipsToPixels(kColumnWidths[0]),
                         TwipsToPixels(titleHeight));
-    for (int r = kFirstDayRow; r < kRows; ++r) {
-        m_grid->setVerticalHeaderItem(r - kFirstDayRow, new QTableWidgetItem());
-        for (int c = 1; c < kColumns; ++c) {
-            auto* item = new QTableWidgetItem();
-            item->setTextAlignment(Qt::AlignCenter);
-            m_grid->setItem(r - kFirstDayRow, c - 1, item);
+    {
+        // Nothing shows yet: the view need not hear of each cell.
+        const QSignalBlocker quiet(m_grid->model());
+        QTableWidgetItem cell;
+        cell.setTextAlignment(Qt::AlignCenter);
+        for (int r = kFirstDayRow; r < kRows; ++r) {
+            m_grid->setVerticalHeaderItem(r - kFirstDayRow, new QTableWidgetItem());
+            for (int c = 1; c < kColumns; ++c)
+                m_grid->setItem(r - kFirstDayRow, c - 1, cell.clone());
         }
     }
     // The editor belongs to the cell under it: when the current cell moves by

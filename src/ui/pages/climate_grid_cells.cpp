@@ -39,9 +39,17 @@ void ClimateGrid::ShowBlock(int block)
 
 void ClimateGrid::SetRows(const std::vector<ClimateRow>& rows, int count)
 {
-    for (int k = 1; k <= count && k <= static_cast<int>(rows.size()); ++k)
-        for (int c = 0; c < kColumns; ++c)
-            SetCellText(k + 1, c, ToQt(rows[static_cast<std::size_t>(k - 1)][static_cast<std::size_t>(c)]));
+    // A year's cells go in as one change: told cell by cell, the view and the
+    // day labels' header would each redo their work two thousand times.
+    {
+        const QSignalBlocker quiet(m_grid->model());
+        for (int k = 1; k <= count && k <= static_cast<int>(rows.size()); ++k)
+            for (int c = 0; c < kColumns; ++c)
+                SetCellText(k + 1, c,
+                            ToQt(rows[static_cast<std::size_t>(k - 1)][static_cast<std::size_t>(c)]));
+    }
+    m_grid->viewport()->update();
+    m_grid->verticalHeader()->viewport()->update();
 }
 
 void ClimateGrid::FillClimateGrid()

@@ -10,6 +10,7 @@ packages=(
   fonts-liberation2
   xvfb xauth
   parallel
+  libcli11-dev
   desktop-file-utils appstream groff-base
   libcli11-dev
 )

@@ -88,6 +88,7 @@ CommandResult RunRewrite(const CommandContext& context);
 CommandResult RunTable(const CommandContext& context);
 CommandResult RunScale(const CommandContext& context);
 CommandResult RunWeather(const CommandContext& context);
+CommandResult RunClimate(const CommandContext& context);
 CommandResult RunConvert(const CommandContext& context);
 CommandResult RunSimulate(const CommandContext& context);
 CommandResult RunSweep(const CommandContext& context);

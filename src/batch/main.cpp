@@ -20,6 +20,13 @@ const std::array kCommands = {
             &RunScale},
     Command{"weather", "--climate STATS --year YYYY --seed N BASE OUT",
             "write BASE's parameters with one generated year of weather as OUT", &RunWeather},
+    Command{"climate",
+            "STATION.csv --out DATA.in [--base BASE.in] [--wind-height M] "
+            "[--date-format YYYY-MM-DD|DD.MM.YYYY|MM/DD/YYYY] [--delimiter comma|semicolon|tab] "
+            "[--decimal-comma] [--fill-gaps N] [--drop-partial-years]",
+            "turn a daily station table into a data file: BASE's parameters (default: the installed "
+            "default.in) and one climate block a calendar year",
+            &RunClimate},
     Command{"convert",
             "LEGACY OUT [--precip cm|inch] [--solar langley|kJ/m2] [--vapor milibar|pascal] "
             "[--temp celcius|farenheit] [--wind m/s|ml/hour|km/hour] [--progress]",

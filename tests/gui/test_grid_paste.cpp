@@ -18,7 +18,7 @@ using namespace quilvan::testing;
 namespace {
 
 using Cells = QList<QPair<QPoint, QString>>; // (column, row) and the text shown
-const QStringList kGridMenu{"Copy", "Paste"};
+const QStringList kGridMenu{"Copy", "Paste", "", "Import Station Data..."};
 
 } // namespace
 

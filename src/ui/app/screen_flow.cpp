@@ -13,12 +13,14 @@
 #include "pages/climate_grid.h"
 #include "pages/soil_layers_page.h"
 #include "pages/soil_water_page.h"
+#include "pages/station_import_window.h"
 #include "pages/watershed_page.h"
 #include "results/daily_window.h"
 #include "results/graph_window.h"
 #include "results/prepare_engine_input.h"
 #include "results/simulation_window.h"
 #include "results/water_budget_window.h"
+#include "station/station_climate.h"
 
 #include <QApplication>
 #include <QFile>
@@ -37,6 +39,7 @@ ScreenFlow::~ScreenFlow()
     delete m_daily.data();
     delete m_conversion.data();
     delete m_conversionProgress.data();
+    delete m_stationImport.data();
 }
 
 GraphWindow* ScreenFlow::Graph() const
@@ -161,7 +164,48 @@ void ScreenFlow::ShowClimateGrid()
     auto* grid = new ClimateGrid(m_session, m_dialogs);
     grid->Load();
     connect(grid, &ClimateGrid::SimulationChosen, this, [this, grid] { StartSimulation(grid); });
+    connect(grid, &ClimateGrid::StationImportChosen, this, [this, grid] { ShowStationImport(grid); });
     Replace(grid);
+}
+
+void ScreenFlow::ShowStationImport(ClimateGrid* grid)
+{
+    if (m_stationImport) {
+        m_stationImport->raise();
+        m_stationImport->activateWindow();
+        return;
+    }
+    auto* window = new StationImportWindow(m_session, m_dialogs);
+    m_stationImport = window;
+    Watch(window);
+    // The grid waits while the import window is up, however it goes.
+    grid->setEnabled(false);
+    QPointer<ClimateGrid> waiting = grid;
+    connect(window, &QObject::destroyed, this, [waiting] {
+        if (waiting)
+            waiting->setEnabled(true);
+    });
+    const auto close = [window] {
+        window->hide();
+        window->deleteLater();
+    };
+    connect(window, &StationImportWindow::Cancelled, this, close);
+    connect(window, &StationImportWindow::Imported, this, [this, window, close] {
+        const auto climate = ApplyClimateBlocks(m_session.DataSet, window->Blocks());
+        if (!climate) {
+            m_dialogs.Tell(window, kQuilvanTitle,
+                           QStringLiteral("The station data cannot be used:\n\n") +
+                               ToQt(climate.error().problem),
+                           Dialogs::Icon::Exclamation);
+            return;
+        }
+        m_session.Cycle.ClimateLineCount = static_cast<std::int16_t>(climate->climateLineCount);
+        m_session.ClimateImported = true;
+        close();
+        // A grid made afresh: its rows, and a Year box for several years.
+        ShowClimateGrid();
+    });
+    window->show();
 }
 
 void ScreenFlow::StartSimulation(ClimateGrid* grid)

@@ -35,6 +35,8 @@ public:
     FlowWindow* CurrentWindow() const { return m_current; }
     // The graph window, once it has been shown (it is then only hidden).
     GraphWindow* Graph() const;
+    // The station import window, while it is open.
+    FlowWindow* StationImport() const { return m_stationImport; }
     // The daily view, while it is open.
     DailyWindow* Daily() const;
 
@@ -48,6 +50,7 @@ private:
     void ShowSoilLayersPage();
     void ShowSoilWaterPage();
     void ShowClimateGrid();
+    void ShowStationImport(ClimateGrid* grid);
     void StartSimulation(ClimateGrid* grid);
     void ShowResults(SimulationWindow* window);
     void ShowGraph();
@@ -73,6 +76,7 @@ private:
     // Beside the main window: hidden, not destroyed, while a conversion runs.
     QPointer<ConversionDialog> m_conversion;
     QPointer<FlowWindow> m_conversionProgress;
+    QPointer<FlowWindow> m_stationImport;
     bool m_ended = false;
 };
 

@@ -45,6 +45,9 @@ struct Session {
     int ShownYear = 0;
     // The warnings of the run whose results these are.
     EngineWarnings Warnings;
+    // Whether the data set's climate came from a station table since page 1
+    // last read the data file: a copy of that file would run without it.
+    bool ClimateImported = false;
     // The folder the user last opened or saved a data file in; empty at first.
     std::string LastDataFolder;
     // Where default.in, the engine and its work files are found: the folder

@@ -52,6 +52,8 @@ constexpr GridButton kButtons[] = {
     {"cmdSet", "&Reset", QRect(4080, 5760, 1575, 615)},
     {"cmdHelp", "&Help", QRect(5880, 5760, 1575, 615)},
     {"cmdCont", "&Simulation...", QRect(7680, 5760, 1575, 615)},
+    // Ours, in a row of its own under the designed buttons.
+    {"cmdStation", "&Import Station Data...", QRect(4080, 6495, 3375, 435)},
 };
 
 const char* const kTitles[] = {"Rainfall", "Solar Radiation", "Vapor Pressure", "Air Temperature",
@@ -166,6 +168,7 @@ ClimateGrid::ClimateGrid(Session& session, Dialogs& dialogs)
     connect(button("cmdSet"), &QPushButton::clicked, this, &ClimateGrid::FillClimateGrid);
     connect(button("cmdHelp"), &QPushButton::clicked, this, &ClimateGrid::ShowHelp);
     connect(button("cmdCont"), &QPushButton::clicked, this, &ClimateGrid::ChooseSimulation);
+    connect(button("cmdStation"), &QPushButton::clicked, this, &ClimateGrid::ChooseStationImport);
 
     if (!m_session.DataSet.FurtherClimateBlocks.empty())
         AddYearBox();
@@ -208,6 +211,26 @@ void ClimateGrid::ChooseSimulation()
 {
     if (AcceptEditor())
         emit SimulationChosen();
+}
+
+void ClimateGrid::ChooseStationImport()
+{
+    if (!AcceptEditor())
+        return;
+    const int edited = EditedCellCount();
+    if (edited > 0) {
+        const QString cells =
+            edited == 1 ? QStringLiteral("1 changed cell") : QStringLiteral("%1 changed cells").arg(edited);
+        if (m_dialogs.Ask(this,
+                          {kQuilvanTitle,
+                           QStringLiteral("The climate grid holds %1. Station data replace every climate "
+                                          "block, and these changes with them.\n\nImport station data "
+                                          "anyway?")
+                               .arg(cells),
+                           Dialogs::Buttons::YesNo, Dialogs::Icon::Question}) != Dialogs::Answer::Yes)
+            return;
+    }
+    emit StationImportChosen();
 }
 
 void ClimateGrid::GridMouse(const QPoint& atInGrid)

@@ -40,6 +40,9 @@ struct Session;
 // that chooses the block shown; edits, Multiply and Reset act on the block
 // shown, and a block's rows are kept when another is chosen.
 //
+// "Import Station Data..." (also in the context menu) replaces every
+// climate block by the years of a station table (StationImportWindow).
+//
 // Ctrl+V, or Paste in the grid's context menu, pastes a block of cells
 // copied from a spreadsheet (tab-separated rows, decimals as the locale
 // writes them) at the selected cell; every cell is checked as the editor
@@ -95,8 +98,13 @@ public:
     bool PasteText(const QString& text);
     QMenu* ContextMenu() const { return m_menu; }
 
+    // "Import Station Data...": once the editor holds a number and the user
+    // has agreed to lose any changed cells, asks the flow for the import.
+    void ChooseStationImport();
+
 signals:
     void SimulationChosen();
+    void StationImportChosen();
 
 protected:
     void mouseMoveEvent(QMouseEvent* event) override;

@@ -35,6 +35,8 @@ void ClimateGrid::SetUpClipboard()
     m_menu->setObjectName(QStringLiteral("GridMenu"));
     m_menu->addAction(QStringLiteral("Copy"), QKeySequence::Copy, this, &ClimateGrid::CopyCells);
     m_menu->addAction(QStringLiteral("Paste"), QKeySequence::Paste, this, &ClimateGrid::PasteCells);
+    m_menu->addSeparator();
+    m_menu->addAction(QStringLiteral("Import Station Data..."), this, &ClimateGrid::ChooseStationImport);
     m_grid->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_grid, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
         // Not exec(): the menu must not hold up the event loop it was asked from.

@@ -28,7 +28,7 @@ namespace quilvan {
 
 namespace {
 
-constexpr int kWidth = 10500, kHeight = 7200;
+constexpr int kWidth = 10500, kHeight = 9000;
 // Notes beyond these stand in the message's details.
 constexpr int kShownNotes = 10;
 
@@ -91,6 +91,7 @@ StationImportWindow::StationImportWindow(const Session& session, Dialogs& dialog
         {QStringLiteral("Column"), QStringLiteral("Holds"), QStringLiteral("In the unit")});
     m_columns->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_columns->verticalHeader()->hide();
+    m_columns->verticalHeader()->setDefaultSectionSize(m_columns->fontMetrics().height() + 6);
     m_columns->horizontalHeader()->setStretchLastSection(true);
     m_columns->setColumnWidth(0, TwipsToPixels(2400));
     m_columns->setColumnWidth(1, TwipsToPixels(2400));

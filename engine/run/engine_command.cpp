@@ -7,6 +7,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <charconv>
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
@@ -20,11 +21,84 @@ EngineFailure Usage(std::string problem)
     return EngineFailure{101, std::move(problem)};
 }
 
-std::string Number(double value)
+// The shortest text that reads back as the same double.
+void AppendNumber(std::string& out, double value)
 {
-    char buffer[40];
-    std::snprintf(buffer, sizeof buffer, "%.17g", value);
-    return buffer;
+    char buffer[32];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    out.append(buffer, result.ptr);
+}
+
+bool IsLeapYear(int year)
+{
+    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
+
+int CalendarLength(int year, int month)
+{
+    static constexpr int kLengths[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return month == 2 && IsLeapYear(year) ? 29 : kLengths[month - 1];
+}
+
+struct Date {
+    int year = 0, month = 0, day = 0;
+};
+
+// "OCT. 2001", as MonthLabels writes it.
+Date FirstOfLabel(std::string_view label)
+{
+    static constexpr std::string_view kNames = "JANFEBMARAPRMAYJUNJULAUGSEPOCTNOVDEC";
+    Date date;
+    date.month = static_cast<int>(kNames.find(label.substr(0, 3)) / 3) + 1;
+    const std::string_view digits = label.substr(label.find(' ') + 1);
+    std::from_chars(digits.data(), digits.data() + digits.size(), date.year);
+    date.day = 1;
+    return date;
+}
+
+// Each day of a year is its month's label and its place in that month. Month
+// lengths longer than the calendar's (a February of 29 days in 2001) would
+// make dates that do not exist: such a year's dates run on day by day from
+// the first of its first month instead.
+std::vector<Date> DayDates(const BudgetYear& year)
+{
+    std::vector<Date> dates;
+    dates.reserve(year.days.size());
+    bool real = true;
+    int lastMonth = 0;
+    Date date;
+    for (const DayRecord& d : year.days) {
+        if (d.month != lastMonth) {
+            lastMonth = d.month;
+            date = FirstOfLabel(year.monthLabels[static_cast<std::size_t>(d.month - 1)]);
+        } else {
+            ++date.day;
+        }
+        real =
+            real && date.month >= 1 && date.month <= 12 && date.day <= CalendarLength(date.year, date.month);
+        dates.push_back(date);
+    }
+    if (real || dates.empty())
+        return dates;
+    Date next = dates.front();
+    for (Date& day : dates) {
+        day = next;
+        if (++next.day > CalendarLength(next.year, next.month)) {
+            next.day = 1;
+            if (++next.month > 12) {
+                next.month = 1;
+                ++next.year;
+            }
+        }
+    }
+    return dates;
+}
+
+void AppendDate(std::string& out, const Date& date)
+{
+    char buffer[16];
+    std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d", date.year, date.month, date.day);
+    out += buffer;
 }
 
 } // namespace
@@ -32,29 +106,46 @@ std::string Number(double value)
 std::string FormatDailyFile(const Simulation& simulation)
 {
     const int layerCount = simulation.layerCount;
-    std::string out =
-        "record,month,day_of_year,season,sub_steps,leaf_area,tilt_factor,net_radiation,rain,throughfall,"
-        "intercept_et,canopy_store,infiltration,runoff,soil_evap,uptake_1,uptake_2";
+    std::string out = "date,simulated_year,record,simulation_month,day_of_year,season,sub_steps,"
+                      "leaf_area_index,tilt_factor,net_radiation_MJ_m2,precipitation_cm,throughfall_cm,"
+                      "interception_cm,canopy_storage_cm,infiltration_cm,runoff_cm,soil_evaporation_cm,"
+                      "transpiration_cm,root_uptake_1_cm,root_uptake_2_cm";
     for (int i = 1; i < layerCount; ++i)
-        out += ",flux_" + std::to_string(i) + "_" + std::to_string(i + 1);
-    out += ",drainage";
+        out += ",flux_" + std::to_string(i) + "_" + std::to_string(i + 1) + "_cm";
+    out += ",drainage_cm";
     for (int i = 1; i <= layerCount; ++i)
-        out += ",water_" + std::to_string(i);
-    out += ",soil_storage\r\n";
+        out += ",water_" + std::to_string(i) + "_cm";
+    out += ",soil_storage_cm\r\n";
+    int yearNumber = 0;
     for (const BudgetYear& year : simulation.years) {
-        for (const DayRecord& d : year.days) {
-            out += std::to_string(d.record) + "," + std::to_string(d.month) + "," +
-                   std::to_string(d.dayOfYear) + "," + (d.summer ? "summer" : "winter") + "," +
-                   std::to_string(d.subSteps);
+        ++yearNumber;
+        const std::vector<Date> dates = DayDates(year);
+        for (std::size_t k = 0; k < year.days.size(); ++k) {
+            const DayRecord& d = year.days[k];
+            AppendDate(out, dates[k]);
+            out += ',' + std::to_string(yearNumber) + ',' + std::to_string(d.record) + ',' +
+                   std::to_string(d.month) + ',' + std::to_string(d.dayOfYear) + ',' +
+                   (d.summer ? "summer" : "winter") + ',' + std::to_string(d.subSteps);
+            // Transpiration as the budget adds it up: the uptakes' sum.
             for (double v : {d.leafArea, d.tiltFactor, d.netRadiation, d.rain, d.throughfall, d.interceptET,
-                             d.canopyStore, d.infiltration, d.runoff, d.soilEvap, d.uptake[0], d.uptake[1]})
-                out += "," + Number(v);
-            for (int i = 0; i + 1 < layerCount; ++i)
-                out += "," + Number(d.interfaceFlux[static_cast<std::size_t>(i)]);
-            out += "," + Number(d.drainage);
-            for (int i = 0; i < layerCount; ++i)
-                out += "," + Number(d.water[static_cast<std::size_t>(i)]);
-            out += "," + Number(d.soilStorage) + "\r\n";
+                             d.canopyStore, d.infiltration, d.runoff, d.soilEvap, d.uptake[0] + d.uptake[1],
+                             d.uptake[0], d.uptake[1]}) {
+                out += ',';
+                AppendNumber(out, v);
+            }
+            for (int i = 0; i + 1 < layerCount; ++i) {
+                out += ',';
+                AppendNumber(out, d.interfaceFlux[static_cast<std::size_t>(i)]);
+            }
+            out += ',';
+            AppendNumber(out, d.drainage);
+            for (int i = 0; i < layerCount; ++i) {
+                out += ',';
+                AppendNumber(out, d.water[static_cast<std::size_t>(i)]);
+            }
+            out += ',';
+            AppendNumber(out, d.soilStorage);
+            out += "\r\n";
         }
     }
     return out;

@@ -30,6 +30,8 @@ std::vector<double> DailyColumn(const QByteArray& daily, const QByteArray& name)
     if (lines.isEmpty())
         return values;
     const auto column = lines[0].split(',').indexOf(name);
+    if (column < 0)
+        return values;
     for (const QByteArray& line : lines.mid(1))
         values.push_back(line.split(',')[column].toDouble());
     return values;
@@ -109,7 +111,7 @@ void CalibrateCommandTest::initTestCase()
                  QStringList{"--daily", m_dir.filePath("truth.csv"), "--csv", m_dir.filePath("budget.csv")});
     QCOMPARE(truth.exitCode, 0);
     m_truthDaily = FileBytes(m_dir.filePath("truth.csv"));
-    m_drainage = DailyColumn(m_truthDaily, "drainage");
+    m_drainage = DailyColumn(m_truthDaily, "drainage_cm");
     QCOMPARE(m_drainage.size(), std::size_t{365});
     WriteFileBytes(m_dir.filePath("observed.csv"), DailySeries(m_drainage));
 }
@@ -220,7 +222,7 @@ void CalibrateCommandTest::monthlyInMillimetres()
                        m_dir.filePath("budget.csv")})
                  .exitCode,
              0);
-    const std::vector<double> drainage = DailyColumn(FileBytes(m_dir.filePath("ks3.csv")), "drainage");
+    const std::vector<double> drainage = DailyColumn(FileBytes(m_dir.filePath("ks3.csv")), "drainage_cm");
     QByteArray csv = "month,drainage_mm\n";
     std::vector<double> months;
     QDate day(2001, 1, 1);
@@ -258,7 +260,7 @@ void CalibrateCommandTest::soilWaterOfALayer()
         {"simulate", truth, "--daily", m_dir.filePath("fc.csv"), "--csv", m_dir.filePath("budget.csv")});
     QCOMPARE(simulated.exitCode, 0);
     WriteFileBytes(m_dir.filePath("water1.csv"),
-                   DailySeries(DailyColumn(FileBytes(m_dir.filePath("fc.csv")), "water_1"), 10));
+                   DailySeries(DailyColumn(FileBytes(m_dir.filePath("fc.csv")), "water_1_cm"), 10));
     const BatchRun run =
         RunBatch({"calibrate", DefaultDataFile(), "--observed", m_dir.filePath("water1.csv"), "--target",
                   "soil_water[1]", "--fit", "FieldCapacity[1]=0.1:0.45", "--objective", "rmse", "--max-runs",

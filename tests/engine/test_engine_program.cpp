@@ -365,10 +365,11 @@ void EngineProgramTest::dailyFileAndStartYear()
     QCOMPARE(rows.takeLast(), QString());
     QCOMPARE(rows.size(), 366);
     const QStringList header = rows[0].split(',');
-    QVERIFY(header.contains("water_4") && header.contains("flux_3_4") && !header.contains("water_5"));
+    QVERIFY(header.contains("water_4_cm") && header.contains("flux_3_4_cm") &&
+            !header.contains("water_5_cm"));
     for (const QString& row : rows)
         QCOMPARE(row.split(',').size(), header.size());
-    QVERIFY(rows[1].startsWith("1,1,1,winter,24,"));
+    QVERIFY(rows[1].startsWith("1987-01-01,1,1,1,1,winter,24,"));
     // Every day takes 24 sub-steps or 24 doubled up to six times.
     const auto subStepsColumn = header.indexOf("sub_steps");
     QVERIFY(subStepsColumn > 0);

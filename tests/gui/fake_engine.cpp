@@ -8,6 +8,8 @@
 // warnings and then an error, and exits with 3. With QUILVAN_FAKE_WARNINGS=N
 // a run that succeeds first prints N warnings on standard error, as the
 // engine prints them: at most 50, then a line that counts the rest.
+// Given --daily FILE after the output, a run that succeeds copies the file
+// named by QUILVAN_FAKE_DAILY there, if that is set.
 // In every case it first writes its arguments, one a line, to args.txt
 // beside the output, and then its process id to pid.txt, which a test may
 // take as the sign that it runs.
@@ -40,8 +42,9 @@ int main(int argc, char** argv)
 {
     const char* mode = std::getenv("QUILVAN_FAKE_ENGINE");
     const std::string behaviour = mode ? mode : "ok";
-    if (argc != 4 || std::strcmp(argv[1], "/d") != 0) {
-        std::fprintf(stderr, "usage: cquilvan /d INPUT OUTPUT\n");
+    const bool daily = argc == 6 && std::strcmp(argv[4], "--daily") == 0;
+    if ((argc != 4 && !daily) || std::strcmp(argv[1], "/d") != 0) {
+        std::fprintf(stderr, "usage: cquilvan /d INPUT OUTPUT [--daily FILE]\n");
         return 1;
     }
     const std::string output = argv[3];
@@ -79,6 +82,13 @@ int main(int argc, char** argv)
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
     if (const char* warnings = std::getenv("QUILVAN_FAKE_WARNINGS"))
         PrintWarnings(std::atoi(warnings));
+    if (const char* days = std::getenv("QUILVAN_FAKE_DAILY"); daily && days) {
+        std::ifstream in(days, std::ios::binary);
+        std::ofstream out(argv[5], std::ios::binary);
+        out << in.rdbuf();
+        if (!in || !out)
+            return 4;
+    }
     const char* source = std::getenv("QUILVAN_FAKE_OUTPUT");
     std::ifstream in(source ? source : "", std::ios::binary);
     std::ofstream out(output, std::ios::binary);

@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTableWidget>
 
@@ -40,6 +41,7 @@ private slots:
     void resetHidesTheEditor();
     void yearBoxOnlyWithSeveralBlocks();
     void yearBoxChoosesTheBlockShown();
+    void screenShowsTheYearChosen();
     void cellTakesANumberOnly_data();
     void cellTakesANumberOnly();
     void everyWayOutOfTheEditorIsRefused_data();
@@ -463,6 +465,34 @@ void ClimateGridTest::yearBoxChoosesTheBlockShown()
     QCOMPARE(m_grid->CellText(2, 0), QString("D1"));
     QCOMPARE(m_grid->CellText(4, 1), QString("9.00"));
     QCOMPARE(m_grid->CellText(366, 0), QString("D365"));
+}
+
+// What reaches the screen, not a fresh drawing: a year's cells go in at once,
+// and the grid must still be drawn again with them.
+void ClimateGridTest::screenShowsTheYearChosen()
+{
+    AddFurtherBlocks();
+    Open();
+    QTableWidget* table = m_grid->Grid();
+    const auto onScreen = [&](QWidget* part) {
+        QCoreApplication::processEvents();
+        const QPoint at = part->mapTo(m_grid.get(), QPoint(0, 0));
+        return QGuiApplication::primaryScreen()
+            ->grabWindow(m_grid->winId(), at.x(), at.y(), part->width(), part->height())
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
+    };
+    QWidget* cells = table->viewport();
+    QWidget* labels = table->verticalHeader()->viewport();
+    const QImage first = onScreen(cells);
+    // What the screen shows is the grid drawn afresh, and not the year before.
+    for (const int key : {Qt::Key_Down, Qt::Key_Down, Qt::Key_Up}) {
+        ChooseYear(key);
+        QVERIFY(onScreen(cells) != first);
+        for (QWidget* part : {cells, labels})
+            QCOMPARE(onScreen(part), part->grab().toImage().convertToFormat(QImage::Format_RGB32));
+    }
+    QCOMPARE(m_grid->CellText(2, 0), QString("E1"));
 }
 
 // A cell takes a finite decimal number within the grid's range; anything

@@ -45,27 +45,6 @@ QByteArray Bytes(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// A right click at pos of widget, as the window system delivers it, and a
-// click on entry in the menu that comes up.
-void ChooseFromMenu(QWidget* widget, QPoint pos, QMenu* menu, const QStringList& entries,
-                    const QString& entry)
-{
-    QContextMenuEvent event(QContextMenuEvent::Mouse, pos, widget->mapToGlobal(pos));
-    QApplication::sendEvent(widget, &event);
-    QVERIFY(menu->isVisible());
-    QStringList shown;
-    QAction* chosen = nullptr;
-    for (QAction* action : menu->actions()) {
-        shown << action->text();
-        if (action->text() == entry)
-            chosen = action;
-    }
-    QCOMPARE(shown, entries);
-    QVERIFY(chosen);
-    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(chosen).center());
-    QVERIFY(!menu->isVisible());
-}
-
 const QStringList kGraphMenu{"Copy", "Save As...", "Save As (2x)..."};
 const QStringList kBudgetMenu{"Copy", "Export CSV..."};
 
@@ -87,22 +66,6 @@ bool HasInk(const QImage& picture, const QRect& part)
         for (int x = part.left(); x <= part.right(); ++x)
             if (picture.pixelColor(x, y) != kWindowGrey)
                 return true;
-    return false;
-}
-
-// Whether a pixel within two of (x, y) has about this colour: SVG is drawn
-// smooth (a thin line between two rows of pixels only tints both), and a pen
-// of 2 pixels covers the one or the other side of a line.
-bool ColourNear(const QImage& picture, double x, double y, const QColor& colour)
-{
-    for (int dy = -2; dy <= 2; ++dy)
-        for (int dx = -2; dx <= 2; ++dx) {
-            const QColor found = picture.pixelColor(qFloor(x) + dx, qFloor(y) + dy);
-            if (std::abs(found.red() - colour.red()) + std::abs(found.green() - colour.green()) +
-                    std::abs(found.blue() - colour.blue()) <
-                120)
-                return true;
-        }
     return false;
 }
 

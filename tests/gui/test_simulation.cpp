@@ -146,6 +146,7 @@ std::string SimulationTest::RunFolder()
     qputenv("QUILVAN_FAKE_ENGINE", "ok");
     qputenv("QUILVAN_FAKE_OUTPUT", (kData + "/results/water_year.n1c").toLocal8Bit());
     qunsetenv("QUILVAN_FAKE_WARNINGS");
+    qunsetenv("QUILVAN_FAKE_DAILY");
     return m_folder->path().toStdString();
 }
 
@@ -257,9 +258,11 @@ void SimulationTest::answerNoCopiesTheDataFile()
     QVERIFY(QTest::qWaitForWindowExposed(window));
     QVERIFY2(DarkestGrey(window->findChild<QPushButton*>("cmdStt")) > 100, "Start looks enabled");
     QVERIFY2(DarkestGrey(viewResults) < 64, "View Results looks disabled");
-    // The engine got exactly the switch, the input and the output.
-    QCOMPARE(QString::fromLocal8Bit(Bytes(Folder("args.txt"))),
-             "/d\n" + Folder("datain.n1c") + "\n" + Folder("dataout.n1c") + "\n");
+    // The engine got exactly the switch, the input, the output and the file
+    // of the daily values, all in the work folder.
+    QCOMPARE(QString::fromLocal8Bit(Bytes(Folder("args.txt"))), "/d\n" + Folder("datain.n1c") + "\n" +
+                                                                    Folder("dataout.n1c") + "\n--daily\n" +
+                                                                    Folder("daily.csv") + "\n");
 }
 
 void SimulationTest::answerYesThenCancelWritesTheEditedDataSet()

@@ -123,6 +123,8 @@ GraphCurve CurveGeometry(const GraphData& data, BudgetQuantity quantity);
 struct GraphPicture {
     GraphFrame frame;
     std::vector<GraphCurve> curves; // in the order they were plotted
+    // Drawn first, under the frame: a hydrograph's daily bars (none on the budget graph).
+    std::vector<GraphLine> bars;
 };
 
 GraphPicture GraphGeometry(const GraphData& data, std::span<const BudgetQuantity> curves);

@@ -13,11 +13,14 @@
 #include "pages/climate_grid.h"
 #include "pages/soil_layers_page.h"
 #include "pages/soil_water_page.h"
+#include "pages/station_import_window.h"
 #include "pages/watershed_page.h"
+#include "results/daily_window.h"
 #include "results/graph_window.h"
 #include "results/prepare_engine_input.h"
 #include "results/simulation_window.h"
 #include "results/water_budget_window.h"
+#include "station/station_climate.h"
 
 #include <QApplication>
 #include <QFile>
@@ -33,13 +36,20 @@ ScreenFlow::~ScreenFlow()
 {
     delete m_current.data();
     delete m_graph.data();
+    delete m_daily.data();
     delete m_conversion.data();
     delete m_conversionProgress.data();
+    delete m_stationImport.data();
 }
 
 GraphWindow* ScreenFlow::Graph() const
 {
     return static_cast<GraphWindow*>(m_graph.data());
+}
+
+DailyWindow* ScreenFlow::Daily() const
+{
+    return static_cast<DailyWindow*>(m_daily.data());
 }
 
 void ScreenFlow::Start()
@@ -154,7 +164,48 @@ void ScreenFlow::ShowClimateGrid()
     auto* grid = new ClimateGrid(m_session, m_dialogs);
     grid->Load();
     connect(grid, &ClimateGrid::SimulationChosen, this, [this, grid] { StartSimulation(grid); });
+    connect(grid, &ClimateGrid::StationImportChosen, this, [this, grid] { ShowStationImport(grid); });
     Replace(grid);
+}
+
+void ScreenFlow::ShowStationImport(ClimateGrid* grid)
+{
+    if (m_stationImport) {
+        m_stationImport->raise();
+        m_stationImport->activateWindow();
+        return;
+    }
+    auto* window = new StationImportWindow(m_session, m_dialogs);
+    m_stationImport = window;
+    Watch(window);
+    // The grid waits while the import window is up, however it goes.
+    grid->setEnabled(false);
+    QPointer<ClimateGrid> waiting = grid;
+    connect(window, &QObject::destroyed, this, [waiting] {
+        if (waiting)
+            waiting->setEnabled(true);
+    });
+    const auto close = [window] {
+        window->hide();
+        window->deleteLater();
+    };
+    connect(window, &StationImportWindow::Cancelled, this, close);
+    connect(window, &StationImportWindow::Imported, this, [this, window, close] {
+        const auto climate = ApplyClimateBlocks(m_session.DataSet, window->Blocks());
+        if (!climate) {
+            m_dialogs.Tell(window, kQuilvanTitle,
+                           QStringLiteral("The station data cannot be used:\n\n") +
+                               ToQt(climate.error().problem),
+                           Dialogs::Icon::Exclamation);
+            return;
+        }
+        m_session.Cycle.ClimateLineCount = static_cast<std::int16_t>(climate->climateLineCount);
+        m_session.ClimateImported = true;
+        close();
+        // A grid made afresh: its rows, and a Year box for several years.
+        ShowClimateGrid();
+    });
+    window->show();
 }
 
 void ScreenFlow::StartSimulation(ClimateGrid* grid)
@@ -184,12 +235,19 @@ void ScreenFlow::ShowResults(SimulationWindow* window)
     m_session.Years = std::move(output->years);
     m_session.YearScales = std::move(output->scales);
     m_session.ShowYear(0);
-    // A graph left showing from an earlier run draws these results now.
+    // A graph left showing from an earlier run draws these results now, and
+    // a daily view shows this run's days, or closes when it cannot.
     if (m_graph)
         m_graph->update();
+    if (m_daily && !Daily()->Load()) {
+        m_daily->hide();
+        m_daily->deleteLater();
+        m_daily = nullptr;
+    }
     auto* budget = new WaterBudgetWindow(m_session, m_dialogs);
     budget->Load();
     connect(budget, &WaterBudgetWindow::GraphChosen, this, &ScreenFlow::ShowGraph);
+    connect(budget, &WaterBudgetWindow::DailyChosen, this, &ScreenFlow::ShowDaily);
     connect(budget, &WaterBudgetWindow::RowChosen, this, &ScreenFlow::PlotRow);
     connect(budget, &WaterBudgetWindow::RestartConfirmed, this, &ScreenFlow::Restart);
     // The graph plots the year the table shows.
@@ -197,6 +255,8 @@ void ScreenFlow::ShowResults(SimulationWindow* window)
         m_session.ShowYear(year);
         if (m_graph)
             m_graph->update();
+        if (m_daily)
+            Daily()->Follow();
     });
     Replace(budget);
 }
@@ -211,6 +271,29 @@ void ScreenFlow::ShowGraph()
     }
     m_graph->show();
     m_graph->raise();
+}
+
+void ScreenFlow::ShowDaily()
+{
+    if (!m_daily) {
+        auto* daily = new DailyWindow(m_session, m_dialogs);
+        if (const auto loaded = daily->Load(); !loaded) {
+            delete daily;
+            m_dialogs.Tell(m_current, kQuilvanTitle,
+                           QStringLiteral("The daily values cannot be shown:\n\n") + loaded.error(),
+                           Dialogs::Icon::Exclamation);
+            return;
+        }
+        m_daily = daily;
+        Watch(daily);
+        connect(daily, &DailyWindow::ClosedByItsButton, this, [this, daily] {
+            daily->deleteLater();
+            EndIfNoWindowLeft();
+        });
+    }
+    m_daily->show();
+    m_daily->raise();
+    m_daily->activateWindow();
 }
 
 void ScreenFlow::PlotRow(int row)
@@ -236,6 +319,7 @@ void ScreenFlow::Restart()
     }
     RemoveFileQuietly(m_session.EngineInputPath());
     RemoveFileQuietly(m_session.EngineOutputPath());
+    RemoveFileQuietly(m_session.EngineDailyPath());
     // The graph window, if it is showing, stays with its curves.
     ShowMainWindow();
 }

@@ -11,6 +11,7 @@ namespace quilvan {
 
 class ClimateGrid;
 class ConversionDialog;
+class DailyWindow;
 class Dialogs;
 class GraphWindow;
 class SimulationWindow;
@@ -34,6 +35,10 @@ public:
     FlowWindow* CurrentWindow() const { return m_current; }
     // The graph window, once it has been shown (it is then only hidden).
     GraphWindow* Graph() const;
+    // The station import window, while it is open.
+    FlowWindow* StationImport() const { return m_stationImport; }
+    // The daily view, while it is open.
+    DailyWindow* Daily() const;
 
 private:
     void ShowMainWindow();
@@ -45,9 +50,11 @@ private:
     void ShowSoilLayersPage();
     void ShowSoilWaterPage();
     void ShowClimateGrid();
+    void ShowStationImport(ClimateGrid* grid);
     void StartSimulation(ClimateGrid* grid);
     void ShowResults(SimulationWindow* window);
     void ShowGraph();
+    void ShowDaily();
     void PlotRow(int row);
     void Restart();
 
@@ -65,9 +72,11 @@ private:
     std::function<void()> m_endProgram;
     QPointer<FlowWindow> m_current;
     QPointer<FlowWindow> m_graph;
+    QPointer<FlowWindow> m_daily;
     // Beside the main window: hidden, not destroyed, while a conversion runs.
     QPointer<ConversionDialog> m_conversion;
     QPointer<FlowWindow> m_conversionProgress;
+    QPointer<FlowWindow> m_stationImport;
     bool m_ended = false;
 };
 

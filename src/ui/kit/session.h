@@ -45,6 +45,9 @@ struct Session {
     int ShownYear = 0;
     // The warnings of the run whose results these are.
     EngineWarnings Warnings;
+    // Whether the data set's climate came from a station table since page 1
+    // last read the data file: a copy of that file would run without it.
+    bool ClimateImported = false;
     // The folder the user last opened or saved a data file in; empty at first.
     std::string LastDataFolder;
     // Where default.in, the engine and its work files are found: the folder
@@ -90,6 +93,8 @@ struct Session {
     }
     std::string EngineInputPath() const { return WorkFile("datain.n1c"); }
     std::string EngineOutputPath() const { return WorkFile("dataout.n1c"); }
+    // The engine's daily values of the run, for the daily view.
+    std::string EngineDailyPath() const { return WorkFile("daily.csv"); }
     std::string EngineProgramPath() const { return EngineProgram(ProgramFolderPath); }
 
 private:

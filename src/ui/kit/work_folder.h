@@ -7,7 +7,7 @@
 
 namespace quilvan {
 
-// The folder of this program's engine files (datain.n1c, dataout.n1c),
+// The folder of this program's engine files (datain.n1c, dataout.n1c, daily.csv),
 // claimed with a lock file for as long as the program runs, so that two
 // programs never read each other's engine output. In a build tree (default.in
 // beside the program) it is the program's folder; installed, the program's

@@ -52,6 +52,8 @@ constexpr GridButton kButtons[] = {
     {"cmdSet", "&Reset", QRect(4080, 5760, 1575, 615)},
     {"cmdHelp", "&Help", QRect(5880, 5760, 1575, 615)},
     {"cmdCont", "&Simulation...", QRect(7680, 5760, 1575, 615)},
+    // Ours, in a row of its own under the designed buttons.
+    {"cmdStation", "&Import Station Data...", QRect(4080, 6495, 3375, 435)},
 };
 
 const char* const kTitles[] = {"Rainfall", "Solar Radiation", "Vapor Pressure", "Air Temperature",
@@ -106,12 +108,15 @@ ClimateGrid::ClimateGrid(Session& session, Dialogs& dialogs)
     auto* corner = new TitleRowsCorner(m_grid);
     corner->setGeometry(m_grid->frameWidth(), m_grid->frameWidth(), TwipsToPixels(kColumnWidths[0]),
                         TwipsToPixels(titleHeight));
-    for (int r = kFirstDayRow; r < kRows; ++r) {
-        m_grid->setVerticalHeaderItem(r - kFirstDayRow, new QTableWidgetItem());
-        for (int c = 1; c < kColumns; ++c) {
-            auto* item = new QTableWidgetItem();
-            item->setTextAlignment(Qt::AlignCenter);
-            m_grid->setItem(r - kFirstDayRow, c - 1, item);
+    {
+        // Nothing shows yet: the view need not hear of each cell.
+        const QSignalBlocker quiet(m_grid->model());
+        QTableWidgetItem cell;
+        cell.setTextAlignment(Qt::AlignCenter);
+        for (int r = kFirstDayRow; r < kRows; ++r) {
+            m_grid->setVerticalHeaderItem(r - kFirstDayRow, new QTableWidgetItem());
+            for (int c = 1; c < kColumns; ++c)
+                m_grid->setItem(r - kFirstDayRow, c - 1, cell.clone());
         }
     }
     // The editor belongs to the cell under it: when the current cell moves by
@@ -131,6 +136,7 @@ ClimateGrid::ClimateGrid(Session& session, Dialogs& dialogs)
     m_grid->viewport()->installEventFilter(this);
     m_grid->verticalScrollBar()->installEventFilter(this);
     m_grid->horizontalScrollBar()->installEventFilter(this);
+    SetUpClipboard();
 
     m_editor = new QLineEdit(QStringLiteral("Text1"), m_panel);
     m_editor->setObjectName(QStringLiteral("Text1"));
@@ -162,6 +168,7 @@ ClimateGrid::ClimateGrid(Session& session, Dialogs& dialogs)
     connect(button("cmdSet"), &QPushButton::clicked, this, &ClimateGrid::FillClimateGrid);
     connect(button("cmdHelp"), &QPushButton::clicked, this, &ClimateGrid::ShowHelp);
     connect(button("cmdCont"), &QPushButton::clicked, this, &ClimateGrid::ChooseSimulation);
+    connect(button("cmdStation"), &QPushButton::clicked, this, &ClimateGrid::ChooseStationImport);
 
     if (!m_session.DataSet.FurtherClimateBlocks.empty())
         AddYearBox();
@@ -200,116 +207,30 @@ void ClimateGrid::Load()
     SetCurrentCell(kFirstDayRow, 1);
 }
 
-void ClimateGrid::ShowBlock(int block)
-{
-    if (block < 0 || block >= m_blocks.Count() || block == m_shownBlock || !AcceptEditor()) {
-        if (m_year)
-            m_year->setCurrentIndex(m_shownBlock);
-        return;
-    }
-    m_editor->hide();
-    BeginBusy();
-    m_blocks.Keep(m_shownBlock, ShownRows());
-    m_shownBlock = block;
-    SetRows(m_blocks.RowsToShow(block), kClimateGridDayRows);
-    EndBusy();
-    if (m_year)
-        m_year->setCurrentIndex(block);
-    m_grid->clearSelection();
-    SetCurrentCell(kFirstDayRow, 1);
-    m_grid->scrollToTop();
-}
-
-void ClimateGrid::SetRows(const std::vector<ClimateRow>& rows, int count)
-{
-    for (int k = 1; k <= count && k <= static_cast<int>(rows.size()); ++k)
-        for (int c = 0; c < kColumns; ++c)
-            SetCellText(k + 1, c, ToQt(rows[static_cast<std::size_t>(k - 1)][static_cast<std::size_t>(c)]));
-}
-
-void ClimateGrid::FillClimateGrid()
-{
-    // The editor would show the old value over the restored cell; what it
-    // holds is thrown away with every other edit.
-    m_editor->hide();
-    BeginBusy();
-    // Rows below the filled ones keep what they hold, edits included.
-    SetRows(m_blocks.FreshRows(m_shownBlock), m_blocks.FilledRowCount(m_shownBlock));
-    EndBusy();
-}
-
-QString ClimateGrid::CellText(int row, int column) const
-{
-    if (row < kFirstDayRow || row >= kRows || column < 0 || column >= kColumns)
-        return row >= 0 && row < kFirstDayRow && column > 0 && column < kColumns
-                   ? m_grid->horizontalHeaderItem(column - 1)->text().section(QLatin1Char('\n'), row, row)
-                   : QString();
-    if (column == 0)
-        return m_grid->verticalHeaderItem(row - kFirstDayRow)->text();
-    return m_grid->item(row - kFirstDayRow, column - 1)->text();
-}
-
-void ClimateGrid::SetCellText(int row, int column, const QString& text)
-{
-    if (row < kFirstDayRow || row >= kRows || column < 0 || column >= kColumns)
-        return;
-    if (column == 0)
-        m_grid->verticalHeaderItem(row - kFirstDayRow)->setText(text);
-    else
-        m_grid->item(row - kFirstDayRow, column - 1)->setText(text);
-}
-
-void ClimateGrid::SetCurrentCell(int row, int column)
-{
-    if (row < kFirstDayRow || row >= kRows || column < 1 || column >= kColumns)
-        return;
-    const bool wasMoving = m_programMoving;
-    m_programMoving = true;
-    m_grid->setCurrentCell(row - kFirstDayRow, column - 1, QItemSelectionModel::NoUpdate);
-    m_programMoving = wasMoving;
-}
-
-int ClimateGrid::CurrentRow() const
-{
-    const int row = m_grid->currentRow();
-    return row < 0 ? 0 : row + kFirstDayRow;
-}
-
-int ClimateGrid::CurrentColumn() const
-{
-    const int column = m_grid->currentColumn();
-    return column < 0 ? 0 : column + 1;
-}
-
-std::vector<ClimateRow> ClimateGrid::DayRows() const
-{
-    return m_blocks.DayRows(m_shownBlock, ShownRows());
-}
-
-std::vector<ClimateBlockTexts> ClimateGrid::FurtherBlocks() const
-{
-    return m_blocks.FurtherBlocks(m_shownBlock, ShownRows());
-}
-
-int ClimateGrid::EditedCellCount() const
-{
-    return m_blocks.EditedCellCount(m_shownBlock, ShownRows());
-}
-
-std::vector<ClimateRow> ClimateGrid::ShownRows() const
-{
-    std::vector<ClimateRow> rows(kRows - kFirstDayRow);
-    for (int r = kFirstDayRow; r < kRows; ++r)
-        for (int c = 0; c < kColumns; ++c)
-            rows[static_cast<std::size_t>(r - kFirstDayRow)][static_cast<std::size_t>(c)] =
-                FromQt(CellText(r, c));
-    return rows;
-}
-
 void ClimateGrid::ChooseSimulation()
 {
     if (AcceptEditor())
         emit SimulationChosen();
+}
+
+void ClimateGrid::ChooseStationImport()
+{
+    if (!AcceptEditor())
+        return;
+    const int edited = EditedCellCount();
+    if (edited > 0) {
+        const QString cells =
+            edited == 1 ? QStringLiteral("1 changed cell") : QStringLiteral("%1 changed cells").arg(edited);
+        if (m_dialogs.Ask(this,
+                          {kQuilvanTitle,
+                           QStringLiteral("The climate grid holds %1. Station data replace every climate "
+                                          "block, and these changes with them.\n\nImport station data "
+                                          "anyway?")
+                               .arg(cells),
+                           Dialogs::Buttons::YesNo, Dialogs::Icon::Question}) != Dialogs::Answer::Yes)
+            return;
+    }
+    emit StationImportChosen();
 }
 
 void ClimateGrid::GridMouse(const QPoint& atInGrid)
@@ -335,6 +256,8 @@ bool ClimateGrid::GridKey(const QKeyEvent& key)
         LeaveGrid(!backwards);
         return true;
     }
+    if (ClipboardKey(key))
+        return true;
     if (key.key() == Qt::Key_F2 || key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter) {
         PlaceCellEditor();
         return true;
@@ -358,7 +281,9 @@ bool ClimateGrid::eventFilter(QObject* watched, QEvent* event)
 {
     // A mouse action on the grid: a click on a cell places the editor over
     // it, one on the scroll bars hides it.
-    if (event->type() == QEvent::MouseButtonRelease && watched != m_editor && watched != m_grid) {
+    if (event->type() == QEvent::MouseButtonRelease && watched != m_editor && watched != m_grid &&
+        static_cast<QMouseEvent*>(event)->button() != Qt::RightButton) {
+        // The right button brings up the menu, not the editor.
         auto* widget = static_cast<QWidget*>(watched);
         const auto* mouse = static_cast<QMouseEvent*>(event);
         GridMouse(widget->mapTo(m_grid, mouse->position().toPoint()));

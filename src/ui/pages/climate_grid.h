@@ -11,7 +11,9 @@
 
 class QComboBox;
 class QFrame;
+class QKeyEvent;
 class QLineEdit;
+class QMenu;
 class QTableWidget;
 
 namespace quilvan {
@@ -37,6 +39,15 @@ struct Session;
 // A data set of several climate blocks gets a "Year" box beside the grid
 // that chooses the block shown; edits, Multiply and Reset act on the block
 // shown, and a block's rows are kept when another is chosen.
+//
+// "Import Station Data..." (also in the context menu) replaces every
+// climate block by the years of a station table (StationImportWindow).
+//
+// Ctrl+V, or Paste in the grid's context menu, pastes a block of cells
+// copied from a spreadsheet (tab-separated rows, decimals as the locale
+// writes them) at the selected cell; every cell is checked as the editor
+// checks one, and one that is refused, or a block that does not fit, leaves
+// every cell as it was and says which. Ctrl+C copies the selected block.
 //
 // Keys: the arrows move the current cell, F2 or Enter opens the editor over
 // it, Enter in the editor closes it; Tab at the last cell (Shift+Tab at the
@@ -80,8 +91,20 @@ public:
 
     QTableWidget* Grid() const { return m_grid; }
 
+    // The clipboard (climate_grid_paste.cpp). PasteText pastes text as if it
+    // were on the clipboard and returns whether it was pasted.
+    void CopyCells();
+    void PasteCells();
+    bool PasteText(const QString& text);
+    QMenu* ContextMenu() const { return m_menu; }
+
+    // "Import Station Data...": once the editor holds a number and the user
+    // has agreed to lose any changed cells, asks the flow for the import.
+    void ChooseStationImport();
+
 signals:
     void SimulationChosen();
+    void StationImportChosen();
 
 protected:
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -109,6 +132,11 @@ private:
     QString CellName(int row, int column) const;
     std::optional<double> Factor();
 
+    void SetUpClipboard();
+    bool ClipboardKey(const QKeyEvent& key);
+    // The selected block, or the current cell, in the user's rows and columns.
+    QRect SelectedBlock() const;
+
     Session& m_session;
     Dialogs& m_dialogs;
     QFrame* m_panel = nullptr;
@@ -116,6 +144,7 @@ private:
     QLineEdit* m_editor = nullptr;
     QLineEdit* m_factor = nullptr;
     QComboBox* m_year = nullptr;
+    QMenu* m_menu = nullptr;
     int m_shownBlock = 0;
     ClimateGridBlocks m_blocks;
     // Set while the program itself moves the current cell (fill, multiply,

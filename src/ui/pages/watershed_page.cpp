@@ -74,6 +74,7 @@ std::expected<void, Error> WatershedPage::Load()
     if (!read)
         return std::unexpected(read.error());
     m_session.Cycle.ClimateLineCount = static_cast<std::int16_t>(*read);
+    m_session.ClimateImported = false;
     LoadFromDataSet();
     return {};
 }

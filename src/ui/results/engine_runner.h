@@ -24,6 +24,12 @@ public:
     {
         return {QStringLiteral("/d"), inputPath, outputPath};
     }
+    // The same, and the file for the daily values.
+    static QStringList Arguments(const QString& inputPath, const QString& outputPath,
+                                 const QString& dailyPath)
+    {
+        return Arguments(inputPath, outputPath) << QStringLiteral("--daily") << dailyPath;
+    }
 
     static constexpr int kStopGraceMs = kEngineStopGraceMs;
 

@@ -79,6 +79,8 @@ void DrawGraph(QPainter& painter, const GraphPicture& picture, const GraphLook& 
     painter.setRenderHint(QPainter::Antialiasing, false);
     painter.setFont(look.font);
     const GraphFrame& frame = picture.frame;
+    for (const GraphLine& bar : picture.bars)
+        DrawLine(painter, bar);
     for (const auto* lines : {&frame.axes, &frame.xTicks, &frame.leftTicks, &frame.rightTicks})
         for (const GraphLine& line : *lines)
             DrawLine(painter, line);

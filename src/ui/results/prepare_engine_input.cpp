@@ -95,7 +95,11 @@ bool PrepareEngineInput(Session& session, Dialogs& dialogs, QWidget* grid,
     };
     const std::string input = session.EngineInputPath();
     const StartMode mode = session.Cycle.Mode;
-    if (mode == StartMode::DataFile || mode == StartMode::DefaultFile) {
+    if (session.ClimateImported && mode != StartMode::EnterData) {
+        // The station's climate is in no file yet: the data set is written,
+        // and may be saved, whatever the answer would have been.
+        SaveIfChosen(session, dialogs, grid, written(), dayRows);
+    } else if (mode == StartMode::DataFile || mode == StartMode::DefaultFile) {
         const auto answer =
             dialogs.Ask(grid, {kChangedDataTitle, QStringLiteral("Have you changed any data?"),
                                Dialogs::Buttons::YesNo, Dialogs::Icon::Question});
@@ -120,7 +124,9 @@ bool PrepareEngineInput(Session& session, Dialogs& dialogs, QWidget* grid,
         data.HiddenVegetationValue1 = "0.200000";
         data.HiddenVegetationValue2 = "135.0000";
         data.HiddenVegetationValue3 = "289.0000";
-        data.ClimateLines[0] = "DATA AND SIMULATION OF WATERSHED. DATA FILE 1";
+        // An imported title names the year its days' dates come from.
+        if (!session.ClimateImported)
+            data.ClimateLines[0] = "DATA AND SIMULATION OF WATERSHED. DATA FILE 1";
     }
     if (const auto engineInput = WriteDataFile(input, written(), dayRows); !engineInput) {
         Report(dialogs, grid, QStringLiteral("The engine input cannot be written."), engineInput.error());

@@ -97,16 +97,20 @@ void SimulationWindow::RunEngine()
     connect(&clock, &QTimer::timeout, this, showRunning);
     clock.start(1000);
     std::expected<EngineWarnings, QString> run;
+    // The daily values of an earlier run must not pass for this one's.
+    const QString daily = PathToQt(m_session.EngineDailyPath());
+    QFile::remove(daily);
     {
         const InputDrop drop(this, [this] { OfferToStop(); });
         run = m_runner.Run(PathToQt(m_session.EngineProgramPath()),
                            EngineRunner::Arguments(PathToQt(m_session.EngineInputPath()),
-                                                   PathToQt(m_session.EngineOutputPath())),
+                                                   PathToQt(m_session.EngineOutputPath()), daily),
                            PathToQt(m_session.EngineOutputPath()));
     }
     clock.stop();
     EndBusy();
     if (!run) {
+        QFile::remove(daily);
         // Nothing to view: back to the first state, so the user can go back
         // to the grid or try again.
         m_session.Warnings = {};

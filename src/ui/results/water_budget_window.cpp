@@ -37,10 +37,13 @@ constexpr int kTitleColumnWidth = 1360, kValueColumnWidth = 1040, kRowHeight = 2
 constexpr QRect kYearLabelPlace(9495, 240, 1800, 285);
 constexpr QRect kYearPlace(9495, 525, 1800, 315);
 constexpr int kYearWidthGrowth = 1800 + 240;
+// "Daily...", under "Graph..."; the window grows by its row.
+constexpr QRect kDailyPlace(600, 6675, 3735, 555);
+constexpr int kDailyHeightGrowth = 675;
 // The line that tells of the run's warnings, under the buttons; the window
 // grows by it.
-constexpr QRect kWarningsLabelPlace(600, 6720, 4335, 285);
-constexpr QRect kWarningsPlace(5160, 6660, 3735, 405);
+constexpr QRect kWarningsLabelPlace(600, 6720 + kDailyHeightGrowth, 4335, 285);
+constexpr QRect kWarningsPlace(5160, 6660 + kDailyHeightGrowth, 3735, 405);
 constexpr int kWarningsHeightGrowth = 525;
 const QString kAllYearsEntry = QStringLiteral("All years");
 
@@ -137,6 +140,10 @@ WaterBudgetWindow::WaterBudgetWindow(const Session& session, Dialogs& dialogs)
     restart->setObjectName(QStringLiteral("cmdExit"));
     PlaceTwips(restart, 5160, 6000, 3735, 555);
     connect(graph, &QPushButton::clicked, this, &WaterBudgetWindow::GraphChosen);
+    auto* daily = new QPushButton(QStringLiteral("&Daily..."), this);
+    daily->setObjectName(QStringLiteral("cmdDaily"));
+    PlaceTwips(daily, kDailyPlace);
+    connect(daily, &QPushButton::clicked, this, &WaterBudgetWindow::DailyChosen);
     connect(restart, &QPushButton::clicked, this, &WaterBudgetWindow::AskRestart);
 
     m_menu = new QMenu(this);
@@ -149,7 +156,8 @@ WaterBudgetWindow::WaterBudgetWindow(const Session& session, Dialogs& dialogs)
     if (m_session.Warnings.count > 0)
         AddWarningsLine();
     SetDesignedSize(this, m_year ? kWidth + kYearWidthGrowth : kWidth,
-                    m_session.Warnings.count > 0 ? kHeight + kWarningsHeightGrowth : kHeight);
+                    kHeight + kDailyHeightGrowth +
+                        (m_session.Warnings.count > 0 ? kWarningsHeightGrowth : 0));
     MoveToTwips(this, kLeft, kTop);
 }
 

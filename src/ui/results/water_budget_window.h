@@ -32,6 +32,8 @@ class Dialogs;
 // entry a year, by its label, and "All years", which shows one column a year
 // of the annual values with their mean in the summary column.
 //
+// "Daily..." asks for the daily view of the run.
+//
 // A run that gave warnings gets a line under the buttons that says how many,
 // with "Show Warnings..." to read them.
 class WaterBudgetWindow : public FlowWindow {
@@ -62,6 +64,7 @@ public:
 
 signals:
     void GraphChosen();
+    void DailyChosen();
     // A row (1..17, 0 the title row) was chosen; the flow plots its quantity.
     void RowChosen(int row);
     void RestartConfirmed();

@@ -2,6 +2,7 @@
 #include "kit/dialogs.h"
 #include "kit/look.h"
 #include "kit/session.h"
+#include "kit/window_places.h"
 
 #include <QApplication>
 #include <QSettings>
@@ -22,10 +23,14 @@ int main(int argc, char** argv)
     // Only the program keeps the folder between runs; tests make sessions of their own.
     QSettings settings;
     session.LastDataFolder = settings.value(QStringLiteral("folders/data")).toString().toStdString();
+    quilvan::WindowPlaces places;
+    places.Load(settings);
+    app.installEventFilter(&places);
     quilvan::QtDialogs dialogs;
     quilvan::ScreenFlow flow(session, dialogs, [] { QApplication::quit(); });
     flow.Start();
     const int status = QApplication::exec();
+    places.Save(settings);
     if (!session.LastDataFolder.empty())
         settings.setValue(QStringLiteral("folders/data"), QString::fromStdString(session.LastDataFolder));
     return status;

@@ -1,7 +1,9 @@
 #include "batch/batch_command.h"
+#include "batch/command_line.h"
 
 #include <array>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -9,77 +11,86 @@ namespace {
 
 using namespace quilvan::batch;
 
-const std::array kCommands = {
-    Command{"rewrite", "IN OUT", "read a data file and write it back as the program writes it", &RunRewrite},
-    Command{
-        "table", "DATAOUT [OUT] [--year K]",
-        "write the budget table of an engine output, every year or year K, to OUT (default: table.dat here)",
-        &RunTable},
-    Command{"scale", "DATAOUT [--year K]",
-            "print the graph scale of year K (default 1) of an engine output, one \"Name value\" a line",
-            &RunScale},
-    Command{"weather", "--climate STATS --year YYYY --seed N BASE OUT",
-            "write BASE's parameters with one generated year of weather as OUT", &RunWeather},
-    Command{"convert",
-            "LEGACY OUT [--precip cm|inch] [--solar langley|kJ/m2] [--vapor milibar|pascal] "
-            "[--temp celcius|farenheit] [--wind m/s|ml/hour|km/hour] [--progress]",
-            "convert a legacy input file into a data file, the weather data from the units named",
-            &RunConvert},
-    Command{
-        "simulate",
-        "DATAFILE [--set FIELD=VALUE]... [--out DATAOUT] [--csv FILE] [--json FILE] [--daily FILE]",
-        "simulate a data file in-process with the fields set, and write the engine output and/or the budget "
-        "at full precision (without one: the budget as CSV on standard output)",
-        &RunSimulate},
-    Command{
-        "sweep", "DATAFILE PLAN.csv OUTDIR [-j N] [--shard K/M] [--allow-failures]",
-        "simulate DATAFILE once per row of PLAN.csv (a header of field names, one row per run) on N "
-        "threads; every cell is checked before the first run, an empty cell keeps the data file's value "
-        "and a row of empty cells is skipped; the budgets to OUTDIR/results.csv in row order, failed runs "
-        "to OUTDIR/failures.csv, the engine's warnings to OUTDIR/warnings.csv (row,code,message; the "
-        "climate's, shared by every run, with no row); exit status 1 when any run failed, 0 with "
-        "--allow-failures",
-        &RunSweep},
-};
-
-void PrintHelp(std::ostream& out)
+// A command that still reads its own words: they reach it as they were typed.
+template <CommandResult (*run)(const CommandContext&)> CommandRun OwnWords(CLI::App& command)
 {
-    out << "usage: quilvan-batch COMMAND ARGUMENTS\n"
-           "The jobs of the Quilvan front end, without windows.\n\ncommands:\n";
-    for (const auto& command : kCommands)
-        out << "  " << command.name << ' ' << command.usage << "\n      " << command.summary << '\n';
-    out << "\nExit status: 0 on success; 1 when a sweep ran every row but some runs failed (its files are "
-           "complete); 2 on any other failure, with one line on standard error.\n";
+    command.prefix_command();
+    command.fallthrough(false);
+    return [&command](const CommandContext& context) {
+        const std::vector<std::string> words = command.remaining();
+        return run(CommandContext{words, context.out, context.err, context.quiet});
+    };
 }
+
+CommandRun DeclareSimulateWords(CLI::App& command)
+{
+    command.description("simulate a data file in-process with the fields set, and write the engine output "
+                        "and/or the budget at full precision (without one: the budget as CSV on standard "
+                        "output)");
+    return OwnWords<&RunSimulate>(command);
+}
+
+CommandRun DeclareSweepWords(CLI::App& command)
+{
+    command.description(
+        "simulate DATAFILE once per row of PLAN.csv (a header of field names, one row per run) "
+        "on N threads");
+    return OwnWords<&RunSweep>(command);
+}
+
+// Every command of the program, in the order --help lists them.
+const std::array kCommands = {
+    Command{"rewrite", &DeclareRewrite},  Command{"table", &DeclareTable},
+    Command{"scale", &DeclareScale},      Command{"weather", &DeclareWeather},
+    Command{"convert", &DeclareConvert},  Command{"simulate", &DeclareSimulateWords},
+    Command{"sweep", &DeclareSweepWords},
+};
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    const std::vector<std::string> args(argv + 1, argv + argc);
-    if (args.empty() || args[0] == "--help" || args[0] == "-h") {
-        PrintHelp(args.empty() ? std::cerr : std::cout);
-        return args.empty() ? 2 : 0;
+    ProgramCommandLine commandLine;
+    std::vector<std::pair<const CLI::App*, CommandRun>> runs;
+    for (const Command& command : kCommands) {
+        CLI::App& declared = commandLine.AddCommand(command.name);
+        runs.emplace_back(&declared, command.declare(declared));
     }
-    for (const auto& command : kCommands) {
-        if (args[0] != command.name)
-            continue;
-        const CommandContext context{std::span(args).subspan(1), std::cout, std::cerr};
-        const auto result = command.run(context);
-        if (!result) {
-            const auto& [error, usage, status, reported] = result.error();
-            if (reported)
-                return status;
-            if (usage)
-                std::cerr << "quilvan-batch: usage: quilvan-batch " << command.name << ' ' << command.usage
-                          << " (" << error.problem << ")\n";
-            else
-                std::cerr << "quilvan-batch: " << (error.file.empty() ? error.problem : error.Message())
-                          << '\n';
+    const auto request = commandLine.Parse(std::vector<std::string>(argv + 1, argv + argc));
+    using Kind = CommandLineRequest::Kind;
+    switch (request.kind) {
+    case Kind::Help:
+        std::cout << commandLine.Help(request.command);
+        return std::cout.flush() ? 0 : kFailedStatus;
+    case Kind::Version:
+        std::cout << "quilvan-batch " << QUILVAN_VERSION << '\n';
+        return std::cout.flush() ? 0 : kFailedStatus;
+    case Kind::None:
+        std::cerr << commandLine.Help(nullptr);
+        return kUsageStatus;
+    case Kind::Mistake:
+        if (request.command)
+            std::cerr << "quilvan-batch: usage: " << UsageLine(*request.command) << " (" << request.problem
+                      << ")\n";
+        else
+            std::cerr << "quilvan-batch: " << request.problem << " (see quilvan-batch --help)\n";
+        return kUsageStatus;
+    case Kind::Run:
+        break;
+    }
+    const auto chosen = std::ranges::find(runs, request.command, &decltype(runs)::value_type::first);
+    const CommandContext context{{}, std::cout, std::cerr, request.quiet};
+    const auto result = chosen->second(context);
+    if (!result) {
+        const auto& [error, usage, status, reported] = result.error();
+        if (reported)
             return status;
-        }
-        return 0;
+        if (usage)
+            std::cerr << "quilvan-batch: usage: " << UsageLine(*request.command) << " (" << error.problem
+                      << ")\n";
+        else
+            std::cerr << "quilvan-batch: " << (error.file.empty() ? error.problem : error.Message()) << '\n';
+        return status;
     }
-    std::cerr << "quilvan-batch: unknown command \"" << args[0] << "\" (see quilvan-batch --help)\n";
-    return 2;
+    return 0;
 }

@@ -137,41 +137,51 @@ void BatchSimulateTest::refusals_data()
 {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QString>("message");
+    // 2 a wrong command line; 1 a value this data file cannot take, or the engine refuses the run.
+    QTest::addColumn<int>("status");
     QTest::newRow("unknown field") << QStringList{"--set", "Slope=3", "--set", "Sloap=3"}
-                                   << "unknown field \"Sloap\"";
+                                   << "unknown field \"Sloap\"" << 2;
     QTest::newRow("layer beyond five")
-        << QStringList{"--set", "Porosity[6]=0.4"} << "no slot \"Porosity[6]\"";
-    QTest::newRow("missing index") << QStringList{"--set", "SoilWater[2]=0.4"} << "SoilWater[1..9][1..5]";
-    QTest::newRow("index on a single value") << QStringList{"--set", "Slope[1]=3"} << "Slope takes no index";
+        << QStringList{"--set", "Porosity[6]=0.4"} << "no slot \"Porosity[6]\"" << 2;
+    QTest::newRow("missing index") << QStringList{"--set", "SoilWater[2]=0.4"} << "SoilWater[1..9][1..5]"
+                                   << 2;
+    QTest::newRow("index on a single value")
+        << QStringList{"--set", "Slope[1]=3"} << "Slope takes no index" << 2;
     QTest::newRow("layer the data set lacks")
-        << QStringList{"--set", "Porosity[5]=0.4"} << "the data set has 3 soil layers";
-    QTest::newRow("two items") << QStringList{"--set", "Slope=3 4"} << "--set Slope: the value \"3 4\"";
-    QTest::newRow("decimal comma") << QStringList{"--set", "Slope=2,5"} << "--set Slope: the value \"2,5\"";
+        << QStringList{"--set", "Porosity[5]=0.4"} << "the data set has 3 soil layers" << 1;
+    QTest::newRow("two items") << QStringList{"--set", "Slope=3 4"} << "--set Slope: the value \"3 4\"" << 2;
+    QTest::newRow("decimal comma") << QStringList{"--set", "Slope=2,5"} << "--set Slope: the value \"2,5\""
+                                   << 2;
     QTest::newRow("not a number") << QStringList{"--set", "Slope=abc"}
-                                  << "quilvan-batch: --set Slope: \"abc\" is not a number\n";
+                                  << "quilvan-batch: --set Slope: \"abc\" is not a number\n"
+                                  << 2;
     QTest::newRow("not finite") << QStringList{"--set", "Slope=1e400"}
-                                << "quilvan-batch: --set Slope: \"1e400\" is not a number\n";
+                                << "quilvan-batch: --set Slope: \"1e400\" is not a number\n"
+                                << 2;
     QTest::newRow("a layer's value") << QStringList{"--set", "Porosity[2]=x0.4"}
-                                     << "quilvan-batch: --set Porosity[2]: \"x0.4\" is not a number\n";
+                                     << "quilvan-batch: --set Porosity[2]: \"x0.4\" is not a number\n"
+                                     << 2;
     // An unset shell variable: without a word the data file's value would run.
     QTest::newRow("empty value")
         << QStringList{"--set", "Slope="}
-        << "quilvan-batch: --set Slope: no value; leave the --set out to keep the data file's value\n";
+        << "quilvan-batch: --set Slope: no value; leave the --set out to keep the data file's value\n"
+        << 2;
     QTest::newRow("below three decimals")
         << QStringList{"--set", "SatConductivity[1]=0.0004"}
         << "quilvan-batch: --set SatConductivity[1]: \"0.0004\" is too small for the data file's three "
-           "decimals: it would run as 0.000\n";
+           "decimals: it would run as 0.000\n"
+        << 2;
     QTest::newRow("negative, below three decimals")
         << QStringList{"--set", "InitialWater[1]=-0.0002"}
-        << "--set InitialWater[1]: \"-0.0002\" is too small for the data file's three decimals";
+        << "--set InitialWater[1]: \"-0.0002\" is too small for the data file's three decimals" << 2;
     QTest::newRow("built-in constant")
-        << QStringList{"--set", "Gravity=9.8"} << "Gravity: a built-in constant";
-    QTest::newRow("no value") << QStringList{"--set", "Slope"} << "expected FIELD=VALUE";
+        << QStringList{"--set", "Gravity=9.8"} << "Gravity: a built-in constant" << 2;
+    QTest::newRow("no value") << QStringList{"--set", "Slope"} << "expected FIELD=VALUE" << 2;
     QTest::newRow("the engine refuses") << QStringList{"--set", "SatConductivity[2]=-5"}
-                                        << "data.in: E306: layer 2 SatConductivity \"-5.000\"";
-    QTest::newRow("unknown option") << QStringList{"--csvv", "x.csv"} << "unknown option \"--csvv\"";
+                                        << "data.in: E306: layer 2 SatConductivity \"-5.000\"" << 1;
+    QTest::newRow("unknown option") << QStringList{"--csvv", "x.csv"} << "unknown option \"--csvv\"" << 2;
     QTest::newRow("output is the input")
-        << QStringList{"--out", "DATAFILE"} << "Output file must be different from Input file!";
+        << QStringList{"--out", "DATAFILE"} << "Output file must be different from Input file!" << 2;
 }
 
 // A refused command line names what is wrong, and nothing is written.
@@ -179,6 +189,7 @@ void BatchSimulateTest::refusals()
 {
     QFETCH(QStringList, arguments);
     QFETCH(QString, message);
+    QFETCH(int, status);
     QTemporaryDir dir;
     const QString dataFile = dir.filePath("data.in");
     QVERIFY(QFile::copy(DefaultDataFile(), dataFile));
@@ -186,7 +197,7 @@ void BatchSimulateTest::refusals()
     const QByteArray before = FileBytes(dataFile);
     const BatchRun batch =
         RunBatch(QStringList{"simulate", dataFile, "--csv", dir.filePath("budget.csv")} + arguments);
-    QCOMPARE(batch.exitCode, 2);
+    QCOMPARE(batch.exitCode, status);
     QVERIFY2(batch.ErrText().contains(message), qPrintable(batch.ErrText()));
     QCOMPARE(batch.ErrText().count('\n'), 1);
     QVERIFY(!QFile::exists(dir.filePath("budget.csv")));

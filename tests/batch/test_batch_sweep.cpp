@@ -159,7 +159,8 @@ void BatchSweepTest::planRefusals()
     WriteFileBytes(m_plan, plan);
     const BatchRun run = Sweep(m_plan, m_dir.filePath("refused"));
     WriteFileBytes(m_plan, kPlan);
-    QCOMPARE(run.exitCode, 2);
+    // A plan is data: a check failed.
+    QCOMPARE(run.exitCode, 1);
     QVERIFY2(run.ErrText().contains(message), qPrintable(run.ErrText()));
     QCOMPARE(run.err.count('\n'), 1);
     for (const char* name : {"results.csv", "failures.csv", "warnings.csv"})
@@ -339,7 +340,7 @@ void BatchSweepTest::earlierResultsGoFirst()
     WriteFileBytes(readOnly + "/results.csv", "kept\n");
     QFile::setPermissions(readOnly + "/results.csv", QFile::ReadOwner);
     const BatchRun refused = Sweep(m_plan, readOnly);
-    QCOMPARE(refused.exitCode, 2);
+    QCOMPARE(refused.exitCode, 1); // a file that cannot be written
     QVERIFY2(refused.ErrText().contains("results.csv: cannot be written: it is read-only"),
              qPrintable(refused.ErrText()));
     QCOMPARE(FileBytes(readOnly + "/results.csv"), "kept\n");

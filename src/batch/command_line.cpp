@@ -332,9 +332,22 @@ CommandLineRequest ProgramCommandLine::Parse(const std::vector<std::string>& arg
     }
     if (!request.command)
         return request; // Kind::None
+    const auto isOption = [&](const std::string& word) {
+        const std::string name = word.substr(0, word.find('='));
+        return word.size() > 1 && word.front() == '-' &&
+               (request.command->get_option_no_throw(name) || m_app.get_option_no_throw(name));
+    };
     for (const CLI::App* scope : std::initializer_list<const CLI::App*>{request.command, &m_app})
         for (const CLI::Option* option : scope->get_options()) {
-            if (IsFlag(*option) || Repeatable(*option) || option->count() < 2)
+            if (IsFlag(*option) || option->get_positional())
+                continue;
+            // "--year --quiet": the value is missing, not "--quiet".
+            if (std::ranges::any_of(option->results(), isOption)) {
+                request.kind = Kind::Mistake;
+                request.problem = option->get_name() + " needs a value";
+                return request;
+            }
+            if (Repeatable(*option) || option->count() < 2)
                 continue;
             const auto& given = option->results();
             request.kind = Kind::Mistake;

@@ -1,0 +1,201 @@
+#include "batch_runner.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace quilvan::testing;
+
+namespace {
+
+const QString kData = QStringLiteral(QUILVAN_TEST_DATA);
+
+} // namespace
+
+// What the command line itself answers, whatever the command: help, version,
+// the forms of an option, and every kind of mistake with its status.
+class BatchCommandLineTest : public QObject {
+    Q_OBJECT
+private slots:
+    void help_data();
+    void help();
+    void programHelpListsEveryCommand();
+    void version();
+    void mistakes_data();
+    void mistakes();
+    void bothFormsOfAValue();
+    void dashDashEndsTheOptions();
+};
+
+void BatchCommandLineTest::help_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QStringList>("shown"); // each on a line of its own, in this order
+    const QStringList common = {"--quiet", "-h, --help", "Exit status: 0 success; 1 a run or a check failed"};
+    QTest::newRow("program") << QStringList{"--help"}
+                             << QStringList{"usage: quilvan-batch [--quiet] COMMAND", "--quiet", "-h, --help",
+                                            "--version", "Exit status:"};
+    QTest::newRow("program, -h") << QStringList{"-h"} << QStringList{"usage: quilvan-batch", "--version"};
+    QTest::newRow("rewrite") << QStringList{"rewrite", "--help"}
+                             << QStringList{"usage: quilvan-batch rewrite IN OUT", "IN", "OUT"} + common;
+    QTest::newRow("table") << QStringList{"table", "-h"}
+                           << QStringList{"usage: quilvan-batch table DATAOUT [OUT] [--year K]", "DATAOUT",
+                                          "OUT", "--year K"} +
+                                  common;
+    QTest::newRow("scale") << QStringList{"scale", "--help"}
+                           << QStringList{"usage: quilvan-batch scale DATAOUT [--year K]", "DATAOUT",
+                                          "--year K"} +
+                                  common;
+    QTest::newRow("weather")
+        << QStringList{"weather", "--help"}
+        << QStringList{"usage: quilvan-batch weather --climate STATS --year YYYY --seed N "
+                       "BASE OUT",
+                       "BASE",
+                       "OUT",
+                       "--climate STATS",
+                       "--year YYYY",
+                       "--seed N"} +
+               common;
+    QTest::newRow("convert") << QStringList{"convert", "--help"}
+                             << QStringList{"usage: quilvan-batch convert LEGACY OUT [--precip UNIT]",
+                                            "LEGACY",
+                                            "OUT",
+                                            "--precip UNIT",
+                                            "--solar UNIT",
+                                            "--vapor UNIT",
+                                            "--temp UNIT",
+                                            "--wind UNIT",
+                                            "--progress"} +
+                                    common;
+    // --help wins over whatever else the line holds, even a missing argument.
+    QTest::newRow("help with the arguments missing")
+        << QStringList{"weather", "--year", "3", "--help"} << QStringList{"usage: quilvan-batch weather"};
+    QTest::newRow("help after the program's option")
+        << QStringList{"--quiet", "scale", "--help"} << QStringList{"usage: quilvan-batch scale"};
+}
+
+void BatchCommandLineTest::help()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QStringList, shown);
+    const BatchRun run = RunBatch(arguments);
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.err, QByteArray());
+    const QStringList lines = run.OutText().split('\n');
+    qsizetype at = 0;
+    for (const QString& text : shown) {
+        while (at < lines.size() && !lines[at].trimmed().startsWith(text))
+            ++at;
+        QVERIFY2(at < lines.size(),
+                 qPrintable("no line beginning \"" + text + "\" (in order) in\n" + run.OutText()));
+    }
+    // Every line fits a terminal.
+    for (const QString& line : lines)
+        QVERIFY2(line.size() <= 79, qPrintable(line));
+}
+
+void BatchCommandLineTest::programHelpListsEveryCommand()
+{
+    const BatchRun run = RunBatch({"--help"});
+    QCOMPARE(run.exitCode, 0);
+    for (const QString& command : {"rewrite IN OUT", "table DATAOUT", "scale DATAOUT", "weather --climate",
+                                   "convert LEGACY OUT", "simulate", "sweep"})
+        QVERIFY2(run.OutText().contains("\n  " + command), qPrintable(command));
+}
+
+void BatchCommandLineTest::version()
+{
+    for (const QStringList& arguments : {QStringList{"--version"}, QStringList{"table", "x", "--version"}}) {
+        const BatchRun run = RunBatch(arguments);
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.OutText(), QStringLiteral("quilvan-batch " QUILVAN_VERSION "\n"));
+        QCOMPARE(run.err, QByteArray());
+    }
+}
+
+void BatchCommandLineTest::mistakes_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("message"); // the whole of standard error; {data} the fixtures
+    const QString table = "quilvan-batch: usage: quilvan-batch table DATAOUT [OUT] [--year K] (";
+    QTest::newRow("unknown command")
+        << QStringList{"tabel", "x"} << 2
+        << "quilvan-batch: unknown command \"tabel\" (see quilvan-batch --help)\n";
+    QTest::newRow("unknown option of the program")
+        << QStringList{"--loud", "table", "x"} << 2 << table + "unknown option \"--loud\")\n";
+    QTest::newRow("unknown option, no command")
+        << QStringList{"--loud"} << 2
+        << "quilvan-batch: unknown option \"--loud\" (see quilvan-batch --help)\n";
+    QTest::newRow("unknown option of a command")
+        << QStringList{"table", "x", "--yaer", "2"} << 2 << table + "unknown option \"--yaer\")\n";
+    QTest::newRow("unknown short option")
+        << QStringList{"table", "-y", "x"} << 2 << table + "unknown option \"-y\")\n";
+    QTest::newRow("missing argument")
+        << QStringList{"table", "--year", "2"} << 2 << table + "table needs DATAOUT)\n";
+    QTest::newRow("one argument too many")
+        << QStringList{"table", "a", "b", "c"} << 2 << table + "unexpected argument \"c\")\n";
+    QTest::newRow("missing value") << QStringList{"table", "x", "--year"} << 2
+                                   << table + "--year needs a value)\n";
+    QTest::newRow("missing value, another option next")
+        << QStringList{"table", "x", "--year", "--quiet"} << 2 << table + "--year needs a value)\n";
+    QTest::newRow("option given twice") << QStringList{"table", "x", "--year", "1", "--year=2"} << 2
+                                        << table + "--year given twice (\"1\", then \"2\"); give it once)\n";
+    QTest::newRow("option given three times")
+        << QStringList{"scale", "x", "--year", "1", "--year", "1", "--year", "3"} << 2
+        << "quilvan-batch: usage: quilvan-batch scale DATAOUT [--year K] (--year given 3 times (\"1\", then "
+           "\"3\"); give it once)\n";
+    QTest::newRow("bad value") << QStringList{"table", "x", "--year=two"} << 2
+                               << table + "the year \"two\" is no whole number from 1 on)\n";
+    // Bad data, not a bad command line.
+    QTest::newRow("a file that is not there")
+        << QStringList{"table", "/no/such.n1c", "/no/out.dat"} << 1
+        << "quilvan-batch: /no/such.n1c: cannot be opened: No such file or "
+           "directory\n";
+    QTest::newRow("a year the file does not hold")
+        << QStringList{"scale", "{data}/results/water_year.n1c", "--year", "2"} << 1
+        << "quilvan-batch: {data}/results/water_year.n1c: holds 1 year; there is no year 2\n";
+}
+
+// A mistake is one line on standard error, nothing on standard output, and
+// its own status.
+void BatchCommandLineTest::mistakes()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, status);
+    QFETCH(QString, message);
+    arguments.replaceInStrings("{data}", kData);
+    QTemporaryDir dir;
+    const BatchRun run = RunBatch(arguments, dir.path());
+    QCOMPARE(run.ErrText(), message.replace("{data}", kData));
+    QCOMPARE(run.exitCode, status);
+    QCOMPARE(run.out, QByteArray());
+    QVERIFY(QDir(dir.path()).isEmpty());
+}
+
+void BatchCommandLineTest::bothFormsOfAValue()
+{
+    const QString output = kData + "/results/three_years.n1c";
+    const BatchRun separate = RunBatch({"scale", output, "--year", "2"});
+    const BatchRun joined = RunBatch({"scale", "--year=2", output});
+    QCOMPARE(separate.exitCode, 0);
+    QCOMPARE(joined.exitCode, 0);
+    QVERIFY(!separate.out.isEmpty());
+    QCOMPARE(joined.out, separate.out);
+    QVERIFY(joined.out != RunBatch({"scale", output}).out);
+}
+
+// A file whose name begins with "-" follows "--".
+void BatchCommandLineTest::dashDashEndsTheOptions()
+{
+    QTemporaryDir dir;
+    QVERIFY(QFile::copy(kData + "/datafile/two_layers.in", dir.filePath("-in.in")));
+    const BatchRun refused = RunBatch({"rewrite", "-in.in", "out.in"}, dir.path());
+    QCOMPARE(refused.exitCode, 2);
+    const BatchRun run = RunBatch({"rewrite", "--", "-in.in", "--out.in"}, dir.path());
+    QCOMPARE(run.err, QByteArray());
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(FileBytes(dir.filePath("--out.in")), FileBytes(kData + "/datafile/two_layers.rewritten"));
+}
+
+QTEST_APPLESS_MAIN(BatchCommandLineTest)
+#include "test_batch_command_line.moc"

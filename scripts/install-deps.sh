@@ -10,7 +10,7 @@ packages=(
   fonts-liberation2
   xvfb xauth
   parallel
-  desktop-file-utils appstream groff-base
+  desktop-file-utils appstream groff-base bash-completion
   libcli11-dev
 )
 

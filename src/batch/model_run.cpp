@@ -192,7 +192,7 @@ std::string BudgetCsvHeader()
         header += ',';
         header += CsvCell(RowTitle(quantity));
     }
-    return header;
+    return header + ",quilvan_version";
 }
 
 void AppendBudgetCsvLines(std::string& out, const Simulation& simulation, std::string_view prefix)
@@ -210,14 +210,14 @@ void AppendBudgetCsvLines(std::string& out, const Simulation& simulation, std::s
                 out += ',';
                 AppendShortest(out, value);
             }
-            out += '\n';
+            out += "," QUILVAN_VERSION "\n";
         }
     }
 }
 
 std::string BudgetJson(const Simulation& simulation)
 {
-    std::string out = "{\n  \"units\": ";
+    std::string out = "{\n  \"quilvan_version\": \"" QUILVAN_VERSION "\",\n  \"units\": ";
     AppendJsonString(out, kBlockUnitsText);
     out += ",\n  \"quantities\": [";
     for (const BudgetQuantity quantity : kBudgetQuantities) {

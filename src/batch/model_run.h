@@ -50,11 +50,13 @@ std::expected<void, std::string> ApplyOverrides(InputDataSet& dataSet,
 
 // The budget as a table: one line per block (twelve months, then the year)
 // of each simulated year, every value as the shortest text that reads back as
-// the same double. A sweep puts its own columns before these.
+// the same double, and last the version of the program that made it, so that
+// each line (a part of a joined sweep too) says which build it comes from. A
+// sweep puts its own columns before these.
 std::string BudgetCsvHeader();
 void AppendBudgetCsvLines(std::string& out, const Simulation& simulation, std::string_view prefix = {});
 
-// The same as one JSON document.
+// The same as one JSON document, the version first ("quilvan_version").
 std::string BudgetJson(const Simulation& simulation);
 
 // A CSV cell: quoted when the text holds a comma, a quote or a line break.

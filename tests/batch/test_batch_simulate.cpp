@@ -72,11 +72,14 @@ void BatchSimulateTest::equalsEngine()
     const QList<QByteArray> csv = Lines(FileBytes(dir.filePath("budget.csv")));
     QVERIFY(csv.size() > 1);
     QVERIFY(csv[0].startsWith("year,block,label,PRECIPITATION,"));
+    // The build that made it, last on every line.
+    QVERIFY(csv[0].endsWith(",BALANCE,quilvan_version"));
     QList<double> csvValues;
     for (qsizetype k = 1; k < csv.size(); ++k) {
         const QList<QByteArray> cells = csv[k].split(',');
-        QCOMPARE(cells.size(), 3 + 17);
-        for (qsizetype c = 3; c < cells.size(); ++c) {
+        QCOMPARE(cells.size(), 3 + 17 + 1);
+        QCOMPARE(cells.last(), QByteArray(QUILVAN_VERSION));
+        for (qsizetype c = 3; c < cells.size() - 1; ++c) {
             double value = 0;
             const auto [end, ec] = std::from_chars(cells[c].cbegin(), cells[c].cend(), value);
             QVERIFY(ec == std::errc() && end == cells[c].cend());
@@ -94,6 +97,7 @@ void BatchSimulateTest::equalsEngine()
     QFile json(dir.filePath("budget.json"));
     QVERIFY(json.open(QIODevice::ReadOnly));
     const QJsonDocument document = QJsonDocument::fromJson(json.readAll());
+    QCOMPARE(document["quilvan_version"].toString(), QStringLiteral(QUILVAN_VERSION));
     QList<double> jsonValues;
     for (const auto year : document["years"].toArray())
         for (const auto block : year.toObject()["blocks"].toArray())

@@ -58,7 +58,8 @@ void BatchSweepTest::rowsEqualSimulateAndFailuresEqualEngine()
     QCOMPARE(results[0],
              "row,Slope,SatConductivity[2],LeafLength,year,block,label,PRECIPITATION,INFILTRATION,"
              "INTERCEPT-ET,INTERCEP-STORE,TRANSPIRATION,NET RZ DRAIN,ROOT UPTAKE 1,ROOT UPTAKE 2,"
-             "FLUX BETWEEN,SOIL EVAP,ET PLANT,TOTAL ET,RUNOFF,DRAINAGE,OUTFLOW,SOIL STORAGE,BALANCE");
+             "FLUX BETWEEN,SOIL EVAP,ET PLANT,TOTAL ET,RUNOFF,DRAINAGE,OUTFLOW,SOIL "
+             "STORAGE,BALANCE,quilvan_version");
     QCOMPARE(results.size(), 1 + 7 * 13);
     const BatchRun simulate = RunBatch({"simulate", DefaultDataFile(), "--set", "Slope=30", "--set",
                                         "SatConductivity[2]=35", "--set", "LeafLength=3.5"});

@@ -339,10 +339,10 @@ CommandLineRequest ProgramCommandLine::Parse(const std::vector<std::string>& arg
     };
     for (const CLI::App* scope : std::initializer_list<const CLI::App*>{request.command, &m_app})
         for (const CLI::Option* option : scope->get_options()) {
-            if (IsFlag(*option) || option->get_positional())
+            if (option->get_positional())
                 continue;
             // "--year --quiet": the value is missing, not "--quiet".
-            if (std::ranges::any_of(option->results(), isOption)) {
+            if (!IsFlag(*option) && std::ranges::any_of(option->results(), isOption)) {
                 request.kind = Kind::Mistake;
                 request.problem = option->get_name() + " needs a value";
                 return request;
@@ -353,8 +353,10 @@ CommandLineRequest ProgramCommandLine::Parse(const std::vector<std::string>& arg
             request.kind = Kind::Mistake;
             request.problem =
                 option->get_name() + " given " +
-                (given.size() == 2 ? std::string("twice") : std::to_string(given.size()) + " times") +
-                " (\"" + given.front() + "\", then \"" + given.back() + "\"); give it once";
+                (given.size() == 2 ? std::string("twice") : std::to_string(given.size()) + " times");
+            if (!IsFlag(*option))
+                request.problem +=
+                    " (\"" + given.front() + "\", then \"" + given.back() + "\"); give it once";
             return request;
         }
     request.kind = Kind::Run;

@@ -12,8 +12,9 @@ namespace quilvan::batch {
 
 // Declaring a command's arguments and options on its CLI11 subcommand. Every
 // value is kept as the text given, so that each command checks it in its own
-// words. An option of one value refuses a second one (ParseCommandLine), one
-// declared by Values takes any number. The help is the text after the name.
+// words. Every option may be given once (ProgramCommandLine::Parse refuses a
+// second one by name), but one declared by Values, which takes any number.
+// The help is the text after the name.
 
 // A file or word the command needs, in its place on the line.
 CLI::Option* Argument(CLI::App& command, const std::string& name, std::string& value,
@@ -28,7 +29,7 @@ CLI::Option* Value(CLI::App& command, const std::string& name, const std::string
 // The same, as often as the user likes ("--set FIELD=VALUE ...").
 CLI::Option* Values(CLI::App& command, const std::string& name, const std::string& placeholder,
                     std::vector<std::string>& values, const std::string& help);
-// "--name", with no value; twice is as once.
+// "--name", with no value.
 CLI::Option* Flag(CLI::App& command, const std::string& name, bool& value, const std::string& help);
 
 // The line a usage mistake is answered with and the help begins with:

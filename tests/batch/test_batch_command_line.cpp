@@ -144,6 +144,8 @@ void BatchCommandLineTest::mistakes_data()
         << QStringList{"scale", "x", "--year", "1", "--year", "1", "--year", "3"} << 2
         << "quilvan-batch: usage: quilvan-batch scale DATAOUT [--year K] (--year given 3 times (\"1\", then "
            "\"3\"); give it once)\n";
+    QTest::newRow("flag given twice")
+        << QStringList{"--quiet", "table", "x", "--quiet"} << 2 << table + "--quiet given twice)\n";
     QTest::newRow("bad value") << QStringList{"table", "x", "--year=two"} << 2
                                << table + "the year \"two\" is no whole number from 1 on)\n";
     // Bad data, not a bad command line.

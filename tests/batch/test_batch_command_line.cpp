@@ -97,8 +97,8 @@ void BatchCommandLineTest::programHelpListsEveryCommand()
 {
     const BatchRun run = RunBatch({"--help"});
     QCOMPARE(run.exitCode, 0);
-    for (const QString& command : {"rewrite IN OUT", "table DATAOUT", "scale DATAOUT", "weather --climate",
-                                   "convert LEGACY OUT", "simulate", "sweep"})
+    for (const QString& command : QStringList{"rewrite IN OUT", "table DATAOUT", "scale DATAOUT",
+                                              "weather --climate", "convert LEGACY OUT", "simulate", "sweep"})
         QVERIFY2(run.OutText().contains("\n  " + command), qPrintable(command));
 }
 

@@ -174,7 +174,8 @@ private:
                           kProgram + " COMMAND --help\n       " + kProgram + " --help | --version\n" +
                           kProgramSummary + "\n\ncommands:\n";
         for (const CLI::App* command : program.get_subcommands({}))
-            out += "  " + Wrapped(UsageItems(*command), 6, 2) + "\n      " +
+            // The usage goes on under its arguments, the summary below it.
+            out += "  " + Wrapped(UsageItems(*command), 3 + command->get_name().size(), 2) + "\n      " +
                    Wrapped(command->get_description(), 6, 6) + '\n';
         out += "\noptions:\n";
         AppendOptions(out, InHelpOrder(program.get_options(), program));

@@ -34,7 +34,8 @@ struct CommandContext {
 
 // A failed command: what went wrong, whether it was the command line itself,
 // which is answered with the command's usage, and the exit status: 1 for a
-// failed run or check, 2 for a usage mistake.
+// failed run or check, 2 for a usage mistake (and 128 + its number for a
+// command stopped by a signal).
 struct Failure {
     Error error;
     bool usage = false;
@@ -80,6 +81,7 @@ inline std::unexpected<Failure> InputError(const std::string& problem)
 // An output that is one of the command's inputs would be lost or read half
 // written: refused before anything is read, as the conversion dialog does,
 // as a mistake of the command line (status 2) that names the output.
+// Standard input ("-") is no file an output could replace.
 std::expected<void, Failure> RefuseSameFile(const std::string& input, const std::string& output);
 
 // --year K of a command on an engine output (1-based), declared on the

@@ -1,10 +1,16 @@
 #include "batch/batch_command.h"
 #include "batch/command_line.h"
 
+#include "common/file_io.h"
+#include "common/output_file.h"
+
 #include <array>
+#include <csignal>
+#include <exception>
 #include <iostream>
-#include <memory>
+#include <new>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace {
@@ -46,10 +52,55 @@ const std::array kCommands = {
     Command{"sweep", &DeclareSweepWords},
 };
 
+// Runs a command; what the system could not give it (memory, a thread)
+// ends it with a line as any other failure does. Its outputs are written
+// whole or not at all, so nothing half written stays behind.
+int Run(const CLI::App& command, const CommandRun& run, const CommandContext& context)
+{
+    quilvan::Error stopped{command.get_name(), 0, {}};
+    try {
+        const auto result = run(context);
+        if (result)
+            return 0;
+        const auto& failure = result.error();
+        if (failure.reported)
+            return failure.status;
+        quilvan::Error shown = failure.error;
+        if (shown.file == quilvan::kStandardStream)
+            shown.file = quilvan::kStandardInputName;
+        if (failure.usage)
+            std::cerr << "quilvan-batch: usage: " << UsageLine(command) << " (" << shown.problem << ")\n";
+        else
+            std::cerr << "quilvan-batch: " << (shown.file.empty() ? shown.problem : shown.Message()) << '\n';
+        return failure.status;
+    } catch (const std::bad_alloc&) {
+        stopped.problem = "stopped: out of memory";
+    } catch (const std::system_error& e) {
+        stopped.problem = "stopped: the system refused a thread or a lock: " + e.code().message();
+    } catch (const std::exception& e) {
+        stopped.problem = std::string("stopped: ") + e.what();
+    }
+    std::cerr << "quilvan-batch: " << stopped.Message() << '\n';
+    return kFailedStatus;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    // A file size limit then fails a write with a reason, as a full disk does,
+    // instead of killing the program with its temporary files left behind.
+    std::signal(SIGXFSZ, SIG_IGN);
+    // Standard output is checked at the end: a full disk or a closed stream
+    // must not pass for output written.
+    const auto flushed = [](int status) {
+        if (const auto written = quilvan::FlushStandardOutput(); !written) {
+            std::cerr << "quilvan-batch: " << written.error().Message() << '\n';
+            return status == 0 ? kFailedStatus : status;
+        }
+        return status;
+    };
+
     ProgramCommandLine commandLine;
     std::vector<std::pair<const CLI::App*, CommandRun>> runs;
     for (const Command& command : kCommands) {
@@ -60,11 +111,11 @@ int main(int argc, char** argv)
     using Kind = CommandLineRequest::Kind;
     switch (request.kind) {
     case Kind::Help:
-        std::cout << commandLine.Help(request.command);
-        return std::cout.flush() ? 0 : kFailedStatus;
+        quilvan::StandardOutput() << commandLine.Help(request.command);
+        return flushed(0);
     case Kind::Version:
-        std::cout << "quilvan-batch " << QUILVAN_VERSION << '\n';
-        return std::cout.flush() ? 0 : kFailedStatus;
+        quilvan::StandardOutput() << "quilvan-batch " << QUILVAN_VERSION << '\n';
+        return flushed(0);
     case Kind::None:
         std::cerr << commandLine.Help(nullptr);
         return kUsageStatus;
@@ -79,18 +130,6 @@ int main(int argc, char** argv)
         break;
     }
     const auto chosen = std::ranges::find(runs, request.command, &decltype(runs)::value_type::first);
-    const CommandContext context{{}, std::cout, std::cerr, request.quiet};
-    const auto result = chosen->second(context);
-    if (!result) {
-        const auto& [error, usage, status, reported] = result.error();
-        if (reported)
-            return status;
-        if (usage)
-            std::cerr << "quilvan-batch: usage: " << UsageLine(*request.command) << " (" << error.problem
-                      << ")\n";
-        else
-            std::cerr << "quilvan-batch: " << (error.file.empty() ? error.problem : error.Message()) << '\n';
-        return status;
-    }
-    return 0;
+    const CommandContext context{{}, quilvan::StandardOutput(), std::cerr, request.quiet};
+    return flushed(Run(*request.command, chosen->second, context));
 }

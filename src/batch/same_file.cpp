@@ -6,7 +6,7 @@ namespace quilvan::batch {
 
 std::expected<void, Failure> RefuseSameFile(const std::string& input, const std::string& output)
 {
-    if (IsSameFile(input, output)) {
+    if (input != kStandardStream && IsSameFile(input, output)) {
         Failure failure(Error{output, 0, kSameFileProblem});
         failure.status = kUsageStatus;
         return std::unexpected(std::move(failure));

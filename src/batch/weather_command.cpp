@@ -54,6 +54,8 @@ CommandResult Weather(const WeatherOptions& options)
     const std::string& basePath = options.base;
     const std::string& outPath = options.out;
     const std::string& statisticsPath = *options.statistics;
+    if (basePath == "-" && statisticsPath == "-")
+        return UsageError("standard input (\"-\") can be read only once: give BASE or STATS as a file");
     for (const std::string* input : std::array<const std::string*, 2>{&basePath, &statisticsPath})
         if (auto distinct = RefuseSameFile(*input, outPath); !distinct)
             return distinct;

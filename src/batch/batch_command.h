@@ -26,7 +26,6 @@ inline constexpr int kUsageStatus = 2;  // the command line is wrong
 // returns a Failure for anything that failed; the dispatcher prints it as
 // "quilvan-batch: FILE: problem" and exits with its status.
 struct CommandContext {
-    std::span<const std::string> args; // the words after the command's, for a command that reads them itself
     std::ostream& out;
     std::ostream& err;
     bool quiet = false;
@@ -107,7 +106,7 @@ CommandRun DeclareTable(CLI::App& command);
 CommandRun DeclareScale(CLI::App& command);
 CommandRun DeclareWeather(CLI::App& command);
 CommandRun DeclareConvert(CLI::App& command);
-CommandResult RunSimulate(const CommandContext& context);
-CommandResult RunSweep(const CommandContext& context);
+CommandRun DeclareSimulate(CLI::App& command);
+CommandRun DeclareSweep(CLI::App& command);
 
 } // namespace quilvan::batch

@@ -16,11 +16,13 @@ constexpr std::size_t kNameColumn = 26;
 constexpr const char* kProgramSummary = "The jobs of the Quilvan front end, without windows.";
 constexpr const char* kValueForms =
     "Options take their value as --option VALUE or --option=VALUE; \"--\" ends the options, "
-    "so a file whose name begins with \"-\" follows it.";
+    "so a file whose name begins with \"-\" follows it. \"-\" as a file name is standard output (or "
+    "standard input, where a command reads one file).";
 constexpr const char* kExitStatus =
     "Exit status: 0 success; 1 a run or a check failed (unreadable or bad data, an engine error, a file "
     "that cannot be written, a failed run in a sweep); 2 wrong usage (an unknown command or option, a "
-    "missing argument, an option given twice, a bad option value).";
+    "missing argument, an option given twice, a bad option value); 130 or 143 stopped by SIGINT or "
+    "SIGTERM.";
 
 std::vector<std::string> Words(const std::string& text)
 {

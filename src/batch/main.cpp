@@ -17,39 +17,12 @@ namespace {
 
 using namespace quilvan::batch;
 
-// A command that still reads its own words: they reach it as they were typed.
-template <CommandResult (*run)(const CommandContext&)> CommandRun OwnWords(CLI::App& command)
-{
-    command.prefix_command();
-    command.fallthrough(false);
-    return [&command](const CommandContext& context) {
-        const std::vector<std::string> words = command.remaining();
-        return run(CommandContext{words, context.out, context.err, context.quiet});
-    };
-}
-
-CommandRun DeclareSimulateWords(CLI::App& command)
-{
-    command.description("simulate a data file in-process with the fields set, and write the engine output "
-                        "and/or the budget at full precision (without one: the budget as CSV on standard "
-                        "output)");
-    return OwnWords<&RunSimulate>(command);
-}
-
-CommandRun DeclareSweepWords(CLI::App& command)
-{
-    command.description(
-        "simulate DATAFILE once per row of PLAN.csv (a header of field names, one row per run) "
-        "on N threads");
-    return OwnWords<&RunSweep>(command);
-}
-
 // Every command of the program, in the order --help lists them.
 const std::array kCommands = {
-    Command{"rewrite", &DeclareRewrite},  Command{"table", &DeclareTable},
-    Command{"scale", &DeclareScale},      Command{"weather", &DeclareWeather},
-    Command{"convert", &DeclareConvert},  Command{"simulate", &DeclareSimulateWords},
-    Command{"sweep", &DeclareSweepWords},
+    Command{"rewrite", &DeclareRewrite}, Command{"table", &DeclareTable},
+    Command{"scale", &DeclareScale},     Command{"weather", &DeclareWeather},
+    Command{"convert", &DeclareConvert}, Command{"simulate", &DeclareSimulate},
+    Command{"sweep", &DeclareSweep},
 };
 
 // Runs a command; what the system could not give it (memory, a thread)
@@ -130,6 +103,6 @@ int main(int argc, char** argv)
         break;
     }
     const auto chosen = std::ranges::find(runs, request.command, &decltype(runs)::value_type::first);
-    const CommandContext context{{}, quilvan::StandardOutput(), std::cerr, request.quiet};
+    const CommandContext context{quilvan::StandardOutput(), std::cerr, request.quiet};
     return flushed(Run(*request.command, chosen->second, context));
 }

@@ -66,6 +66,26 @@ void BatchCommandLineTest::help_data()
                                             "--wind UNIT",
                                             "--progress"} +
                                     common;
+    QTest::newRow("simulate") << QStringList{"simulate", "--help"}
+                              << QStringList{"usage: quilvan-batch simulate DATAFILE [--set FIELD=VALUE]...",
+                                             "DATAFILE",
+                                             "--set FIELD=VALUE",
+                                             "--out DATAOUT",
+                                             "--csv FILE",
+                                             "--json FILE",
+                                             "--daily FILE"} +
+                                     common;
+    QTest::newRow("sweep") << QStringList{"sweep", "--help"}
+                           << QStringList{"usage: quilvan-batch sweep DATAFILE PLAN.csv [OUTDIR] [-j N]",
+                                          "DATAFILE",
+                                          "PLAN.csv",
+                                          "OUTDIR",
+                                          "-j N",
+                                          "--shard K/M",
+                                          "--allow-failures",
+                                          "--resume",
+                                          "--check"} +
+                                  common;
     // --help wins over whatever else the line holds, even a missing argument.
     QTest::newRow("help with the arguments missing")
         << QStringList{"weather", "--year", "3", "--help"} << QStringList{"usage: quilvan-batch weather"};
@@ -97,8 +117,9 @@ void BatchCommandLineTest::programHelpListsEveryCommand()
 {
     const BatchRun run = RunBatch({"--help"});
     QCOMPARE(run.exitCode, 0);
-    for (const QString& command : QStringList{"rewrite IN OUT", "table DATAOUT", "scale DATAOUT",
-                                              "weather --climate", "convert LEGACY OUT", "simulate", "sweep"})
+    for (const QString& command :
+         QStringList{"rewrite IN OUT", "table DATAOUT", "scale DATAOUT", "weather --climate",
+                     "convert LEGACY OUT", "simulate DATAFILE", "sweep DATAFILE PLAN.csv"})
         QVERIFY2(run.OutText().contains("\n  " + command), qPrintable(command));
 }
 
@@ -148,7 +169,33 @@ void BatchCommandLineTest::mistakes_data()
         << QStringList{"--quiet", "table", "x", "--quiet"} << 2 << table + "--quiet given twice)\n";
     QTest::newRow("bad value") << QStringList{"table", "x", "--year=two"} << 2
                                << table + "the year \"two\" is no whole number from 1 on)\n";
+    const QString simulate = "quilvan-batch: usage: quilvan-batch simulate DATAFILE [--set FIELD=VALUE]... "
+                             "[--out DATAOUT] [--csv FILE] [--json FILE] [--daily FILE] (";
+    const QString sweep = "quilvan-batch: usage: quilvan-batch sweep DATAFILE PLAN.csv [OUTDIR] [-j N] "
+                          "[--shard K/M] [--allow-failures] [--resume] [--check] (";
+    QTest::newRow("simulate without a file")
+        << QStringList{"simulate"} << 2 << simulate + "simulate needs DATAFILE)\n";
+    QTest::newRow("--out given twice") << QStringList{"simulate", "x.in", "--out", "a", "--out=b"} << 2
+                                       << simulate + "--out given twice (\"a\", then \"b\"); give it once)\n";
+    QTest::newRow("--set of one field twice")
+        << QStringList{"simulate", "x.in", "--set", "Slope=1", "--set", "LeafLength=2", "--set=Slope=3"} << 2
+        << simulate + "--set Slope given twice)\n";
+    QTest::newRow("--set without a value")
+        << QStringList{"simulate", "x.in", "--set"} << 2 << simulate + "--set needs a value)\n";
+    QTest::newRow("-j given twice") << QStringList{"sweep", "d.in", "p.csv", "out", "-j4", "-j", "8"} << 2
+                                    << sweep + "-j given twice (\"4\", then \"8\"); give it once)\n";
+    QTest::newRow("--shard given twice")
+        << QStringList{"sweep", "d.in", "p.csv", "out", "--shard=0/2", "--shard", "1/2"} << 2
+        << sweep + "--shard given twice (\"0/2\", then \"1/2\"); give it once)\n";
+    QTest::newRow("-j of no number") << QStringList{"sweep", "d.in", "p.csv", "out", "-j", "many"} << 2
+                                     << sweep + "-j \"many\": must be a number of threads, 1 or more)\n";
+    QTest::newRow("sweep without OUTDIR")
+        << QStringList{"sweep", "d.in", "p.csv"} << 2 << sweep + "sweep needs OUTDIR (or --check))\n";
     // Bad data, not a bad command line.
+    QTest::newRow("simulate of a file that is not there")
+        << QStringList{"simulate", "/no/such.in"} << 1
+        << "quilvan-batch: /no/such.in: cannot be opened: No such file "
+           "or directory\n";
     QTest::newRow("a file that is not there")
         << QStringList{"table", "/no/such.n1c", "/no/out.dat"} << 1
         << "quilvan-batch: /no/such.n1c: cannot be opened: No such file or "

@@ -10,6 +10,7 @@ class BatchSweepTest : public QObject {
 private slots:
     void init();
     void sameWhateverThreads();
+    void quietSaysOnlyWhatFailed();
     void rowsEqualSimulateAndFailuresEqualEngine();
     void spreadsheetPlan();
     void planRefusals_data();
@@ -48,6 +49,21 @@ void BatchSweepTest::sameWhateverThreads()
     QVERIFY2(lines[7].contains("100 %: 8/8 runs"), qPrintable(lines[7]));
     QVERIFY2(lines[8].contains("8 runs, 1 failed"), qPrintable(lines[8]));
     QVERIFY(!QFile::exists(m_dir.filePath("j4/results.csv.partial")));
+}
+
+// --quiet: no progress and no closing count, but for runs that failed.
+void BatchSweepTest::quietSaysOnlyWhatFailed()
+{
+    const BatchRun failing = Sweep(m_plan, m_dir.filePath("quiet"), {"--quiet", "-j", "2"});
+    QCOMPARE(failing.exitCode, kRunsFailed);
+    const QStringList lines = failing.ErrText().split('\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 1);
+    QVERIFY2(lines[0].startsWith("quilvan-batch: sweep: 8 runs, 1 failed"), qPrintable(lines[0]));
+    QCOMPARE(FileBytes(m_dir.filePath("quiet/results.csv")), FileBytes(m_single + "/results.csv"));
+    const BatchRun allowed = RunBatch(
+        {"--quiet", "sweep", DefaultDataFile(), m_plan, m_dir.filePath("quiet-allowed"), "--allow-failures"});
+    QCOMPARE(allowed.exitCode, 0);
+    QCOMPARE(allowed.err, QByteArray());
 }
 
 // Each row's lines are the simulate budget of that row's fields, behind the

@@ -2,6 +2,7 @@
 #include "batch/calibrate_fit.h"
 #include "batch/calibrate_model.h"
 #include "batch/calibrate_outputs.h"
+#include "batch/command_line.h"
 #include "batch/field_ranges.h"
 #include "batch/model_run.h"
 
@@ -110,29 +111,29 @@ std::expected<void, Failure> TakeOption(CalibrateOptions& o, const std::string& 
     return {};
 }
 
-std::expected<CalibrateOptions, Failure> ParseOptions(std::span<const std::string> args)
+// The options that take one value, in the order of the usage.
+constexpr std::array<std::string_view, 10> kValueOptions = {
+    "--observed", "--objective", "--target", "--period", "--units",
+    "--max-runs", "--seed",      "--chains", "-j",       "--out"};
+
+// The command line as given, before its values are checked.
+struct CalibrateWords {
+    std::string dataFile;
+    std::vector<std::string> fits;
+    std::array<std::optional<std::string>, kValueOptions.size()> values; // as kValueOptions
+};
+
+std::expected<CalibrateOptions, Failure> CheckOptions(const CalibrateWords& words)
 {
-    static constexpr std::array<std::string_view, 12> kOptions = {
-        "--observed", "--fit",  "--objective", "--target", "--period", "--units",
-        "--max-runs", "--seed", "--chains",    "-j",       "--out"};
     CalibrateOptions options;
-    std::vector<std::string> paths;
-    for (std::size_t k = 0; k < args.size(); ++k) {
-        if (!args[k].starts_with("-") || args[k].size() == 1) {
-            paths.push_back(args[k]);
-            continue;
-        }
-        if (std::ranges::find(kOptions, args[k]) == kOptions.end())
-            return UsageError("unknown option \"" + args[k] + "\"");
-        if (k + 1 >= args.size())
-            return UsageError(args[k] + " needs a value");
-        if (auto taken = TakeOption(options, args[k], args[k + 1]); !taken)
+    options.dataFile = words.dataFile;
+    for (const std::string& fit : words.fits)
+        if (auto taken = TakeOption(options, "--fit", fit); !taken)
             return std::unexpected(taken.error());
-        ++k;
-    }
-    if (paths.size() != 1)
-        return UsageError("calibrate needs one DATA.in");
-    options.dataFile = paths[0];
+    for (std::size_t k = 0; k < kValueOptions.size(); ++k)
+        if (words.values[k])
+            if (auto taken = TakeOption(options, std::string(kValueOptions[k]), *words.values[k]); !taken)
+                return std::unexpected(taken.error());
     if (options.observed.empty())
         return UsageError("--observed OBS.csv is needed");
     if (options.fits.empty())
@@ -177,16 +178,14 @@ std::string Shortest(double value)
     return text;
 }
 
-} // namespace
-
 // Fits the named fields to an observed series within their ranges.
-CommandResult RunCalibrate(const CommandContext& context)
+CommandResult Calibrate(const CalibrateWords& words, const CommandContext& context)
 {
     if (!kHaveOptimizers)
         return InputError(
             "calibrate needs NLopt, which this statically linked quilvan-batch was built without "
             "(Debian ships NLopt as a shared library only); use a build without -DQUILVAN_STATIC=ON");
-    const auto options = ParseOptions(context.args);
+    const auto options = CheckOptions(words);
     if (!options)
         return std::unexpected(options.error());
     const auto outPath = [&](const char* name) {
@@ -207,11 +206,14 @@ CommandResult RunCalibrate(const CommandContext& context)
         return std::unexpected(observed.error());
     const int layers = LayerBlockCount(base);
     if (options->target.layer > layers)
-        return InputError("--target " + options->targetName + ": " + options->dataFile + " has " +
-                          std::to_string(layers) + " soil layers");
+        // The data file lacks the layer: bad data, not a wrong command line.
+        return std::unexpected(Failure(Error{{},
+                                             0,
+                                             "--target " + options->targetName + ": " + options->dataFile +
+                                                 " has " + std::to_string(layers) + " soil layers"}));
     for (const SlotRange& fit : options->fits)
         if (auto problem = LayerProblem(Override{fit.slot, "0"}, layers))
-            return InputError("--fit " + *problem);
+            return std::unexpected(Failure(Error{{}, 0, "--fit " + *problem}));
 
     Diagnostics climateWarnings;
     const ModelClimate climate = ReadModelClimate(base, *climateLines, climateWarnings);
@@ -381,6 +383,42 @@ CommandResult RunCalibrate(const CommandContext& context)
         return std::unexpected(stopped);
     }
     return {};
+}
+
+} // namespace
+
+CommandRun DeclareCalibrate(CLI::App& command)
+{
+    auto words = std::make_shared<CalibrateWords>();
+    command.description("fit the fields within their ranges to an observed series: chains of NLopt's CRS2 "
+                        "then Nelder-Mead from the data file's values, then a walk over the three-decimal "
+                        "steps; the best data set to DIR/best.in");
+    Argument(command, "DATA.in", words->dataFile, "the data file whose fields are fitted");
+    const std::array<std::pair<const char*, const char*>, kValueOptions.size()> shown = {{
+        {"OBS.csv", "the observed series, DATE,VALUE a line (ISO days or YYYY-MM months)"},
+        {"kge|nse|rmse|bias", "what the fit makes best (default kge)"},
+        {"TARGET", "the simulated series: drainage (default), runoff, et, soil_water or soil_water[LAYER]"},
+        {"daily|monthly", "compare by day or by month (default: as the observed series is)"},
+        {"cm|mm", "the unit of the observed values (default cm)"},
+        {"N", "at most N runs in all (default 2000)"},
+        {"S", "the random seed (default 1): the same seed gives the same fit, whatever -j"},
+        {"C", "the chains, each from its own start (default 4)"},
+        {"N", "run the chains on N threads (default: the cores this process may use)"},
+        {"DIR", "the folder of best.in, evaluations.csv, fit.svg and series.csv, made if need be"},
+    }};
+    for (std::size_t k = 0; k < kValueOptions.size(); ++k) {
+        CLI::Option* option =
+            Value(command, std::string(kValueOptions[k]), shown[k].first, words->values[k], shown[k].second);
+        if (kValueOptions[k] == "--observed" || kValueOptions[k] == "--out")
+            option->required();
+        if (kValueOptions[k] == "--observed")
+            Values(command, "--fit", "[log:]FIELD=LOW:HIGH", words->fits,
+                   "a field to fit and its range, as --set spells it; log: searches over its logarithm")
+                ->required();
+    }
+    command.footer("Every set tried goes to DIR/evaluations.csv, the fit to DIR/fit.svg and DIR/series.csv. "
+                   "Ctrl-C stops the fit and writes the best so far (exit status 130).");
+    return [words](const CommandContext& context) { return Calibrate(*words, context); };
 }
 
 } // namespace quilvan::batch

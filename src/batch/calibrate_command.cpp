@@ -1,6 +1,7 @@
 #include "batch/batch_command.h"
 #include "batch/calibrate_fit.h"
 #include "batch/calibrate_model.h"
+#include "batch/calibrate_options.h"
 #include "batch/calibrate_outputs.h"
 #include "batch/command_line.h"
 #include "batch/field_ranges.h"
@@ -17,7 +18,6 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <charconv>
 #include <cmath>
 #include <csignal>
 #include <filesystem>
@@ -27,121 +27,6 @@
 namespace quilvan::batch {
 
 namespace {
-
-struct CalibrateOptions {
-    std::string dataFile;
-    std::string observed;
-    std::vector<SlotRange> fits;
-    Objective objective = Objective::Kge;
-    Target target;
-    std::string targetName = "drainage";
-    std::optional<SeriesPeriod> period; // by default the observed series'
-    SeriesUnit unit = SeriesUnit::Cm;
-    std::size_t maxRuns = 2000;
-    std::uint64_t seed = 1;
-    int chains = 4;
-    int threads = 0; // 0: one per usable core
-    std::string outDir;
-};
-
-template <class Number> std::optional<Number> Whole(std::string_view text)
-{
-    Number n{};
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
-    if (text.empty() || ec != std::errc() || end != text.data() + text.size())
-        return std::nullopt;
-    return n;
-}
-
-std::expected<void, Failure> TakeOption(CalibrateOptions& o, const std::string& option,
-                                        const std::string& value)
-{
-    const auto bad = [&](const std::string& must) {
-        return UsageError(option + " \"" + value + "\": " + must);
-    };
-    if (option == "--observed") {
-        o.observed = value;
-    } else if (option == "--fit") {
-        auto fit = ReadSlotRange("--fit", value, o.fits);
-        if (!fit)
-            return std::unexpected(fit.error());
-        o.fits.push_back(std::move(*fit));
-    } else if (option == "--objective") {
-        const auto objective = ObjectiveNamed(value);
-        if (!objective)
-            return bad("must be kge, nse, rmse or bias");
-        o.objective = *objective;
-    } else if (option == "--target") {
-        const auto target = TargetNamed(value);
-        if (!target)
-            return bad("must be drainage, runoff, et, soil_water or soil_water[LAYER]");
-        o.target = *target;
-        o.targetName = value;
-    } else if (option == "--period") {
-        if (value != "daily" && value != "monthly")
-            return bad("must be daily or monthly");
-        o.period = value == "daily" ? SeriesPeriod::Daily : SeriesPeriod::Monthly;
-    } else if (option == "--units") {
-        if (value != "cm" && value != "mm")
-            return bad("must be cm or mm");
-        o.unit = value == "cm" ? SeriesUnit::Cm : SeriesUnit::Mm;
-    } else if (option == "--max-runs") {
-        const auto n = Whole<std::size_t>(value);
-        if (!n || *n < 1)
-            return bad("must be a whole number of runs, 1 or more");
-        o.maxRuns = *n;
-    } else if (option == "--seed") {
-        const auto n = Whole<std::uint64_t>(value);
-        if (!n)
-            return bad("must be a whole number, 0 or more");
-        o.seed = *n;
-    } else if (option == "--chains") {
-        const auto n = Whole<int>(value);
-        if (!n || *n < 1 || *n > 1000)
-            return bad("must be a whole number from 1 to 1000");
-        o.chains = *n;
-    } else if (option == "-j") {
-        const auto n = Whole<int>(value);
-        if (!n || *n < 1)
-            return bad("must be a number of threads, 1 or more");
-        o.threads = *n;
-    } else {
-        o.outDir = value;
-    }
-    return {};
-}
-
-// The options that take one value, in the order of the usage.
-constexpr std::array<std::string_view, 10> kValueOptions = {
-    "--observed", "--objective", "--target", "--period", "--units",
-    "--max-runs", "--seed",      "--chains", "-j",       "--out"};
-
-// The command line as given, before its values are checked.
-struct CalibrateWords {
-    std::string dataFile;
-    std::vector<std::string> fits;
-    std::array<std::optional<std::string>, kValueOptions.size()> values; // as kValueOptions
-};
-
-std::expected<CalibrateOptions, Failure> CheckOptions(const CalibrateWords& words)
-{
-    CalibrateOptions options;
-    options.dataFile = words.dataFile;
-    for (const std::string& fit : words.fits)
-        if (auto taken = TakeOption(options, "--fit", fit); !taken)
-            return std::unexpected(taken.error());
-    for (std::size_t k = 0; k < kValueOptions.size(); ++k)
-        if (words.values[k])
-            if (auto taken = TakeOption(options, std::string(kValueOptions[k]), *words.values[k]); !taken)
-                return std::unexpected(taken.error());
-    if (options.observed.empty())
-        return UsageError("--observed OBS.csv is needed");
-    if (options.fits.empty())
-        return UsageError("give at least one --fit FIELD=LOW:HIGH");
-    if (options.outDir.empty())
-        return UsageError("--out DIR is needed");
-    return options;
-}
 
 // Set by Ctrl-C; the searches stop at their next run.
 std::atomic<bool> g_stop{false};
@@ -185,7 +70,7 @@ CommandResult Calibrate(const CalibrateWords& words, const CommandContext& conte
         return InputError(
             "calibrate needs NLopt, which this statically linked quilvan-batch was built without "
             "(Debian ships NLopt as a shared library only); use a build without -DQUILVAN_STATIC=ON");
-    const auto options = CheckOptions(words);
+    const auto options = CheckCalibrateOptions(words);
     if (!options)
         return std::unexpected(options.error());
     const auto outPath = [&](const char* name) {
@@ -390,34 +275,7 @@ CommandResult Calibrate(const CalibrateWords& words, const CommandContext& conte
 CommandRun DeclareCalibrate(CLI::App& command)
 {
     auto words = std::make_shared<CalibrateWords>();
-    command.description("fit the fields within their ranges to an observed series: chains of NLopt's CRS2 "
-                        "then Nelder-Mead from the data file's values, then a walk over the three-decimal "
-                        "steps; the best data set to DIR/best.in");
-    Argument(command, "DATA.in", words->dataFile, "the data file whose fields are fitted");
-    const std::array<std::pair<const char*, const char*>, kValueOptions.size()> shown = {{
-        {"OBS.csv", "the observed series, DATE,VALUE a line (ISO days or YYYY-MM months)"},
-        {"kge|nse|rmse|bias", "what the fit makes best (default kge)"},
-        {"TARGET", "the simulated series: drainage (default), runoff, et, soil_water or soil_water[LAYER]"},
-        {"daily|monthly", "compare by day or by month (default: as the observed series is)"},
-        {"cm|mm", "the unit of the observed values (default cm)"},
-        {"N", "at most N runs in all (default 2000)"},
-        {"S", "the random seed (default 1): the same seed gives the same fit, whatever -j"},
-        {"C", "the chains, each from its own start (default 4)"},
-        {"N", "run the chains on N threads (default: the cores this process may use)"},
-        {"DIR", "the folder of best.in, evaluations.csv, fit.svg and series.csv, made if need be"},
-    }};
-    for (std::size_t k = 0; k < kValueOptions.size(); ++k) {
-        CLI::Option* option =
-            Value(command, std::string(kValueOptions[k]), shown[k].first, words->values[k], shown[k].second);
-        if (kValueOptions[k] == "--observed" || kValueOptions[k] == "--out")
-            option->required();
-        if (kValueOptions[k] == "--observed")
-            Values(command, "--fit", "[log:]FIELD=LOW:HIGH", words->fits,
-                   "a field to fit and its range, as --set spells it; log: searches over its logarithm")
-                ->required();
-    }
-    command.footer("Every set tried goes to DIR/evaluations.csv, the fit to DIR/fit.svg and DIR/series.csv. "
-                   "Ctrl-C stops the fit and writes the best so far (exit status 130).");
+    DeclareCalibrateOptions(command, *words);
     return [words](const CommandContext& context) { return Calibrate(*words, context); };
 }
 

@@ -84,6 +84,10 @@ struct ClimateWords {
 
 std::expected<ClimateArguments, Failure> CheckArguments(const ClimateWords& words)
 {
+    // An unset shell variable would otherwise be a file named "".
+    for (const auto& [option, given] : {std::pair{"--out", words.out}, std::pair{"--base", words.base}})
+        if (given && given->empty())
+            return UsageError(std::string(option) + " needs a file name");
     ClimateArguments arguments;
     arguments.station = words.station;
     arguments.out = words.out.value_or("");

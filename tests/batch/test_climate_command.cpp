@@ -329,6 +329,9 @@ void ClimateCommandTest::usageRefusals_data()
                                     << "unknown option \"--bogus\"";
     QTest::newRow("output twice") << QStringList{"s.csv", "--out", "o.in", "--out", "p.in"}
                                   << "--out given twice (\"o.in\", then \"p.in\"); give it once";
+    QTest::newRow("empty output") << QStringList{"s.csv", "--out", ""} << "--out needs a file name";
+    QTest::newRow("empty base") << QStringList{"s.csv", "--out", "o.in", "--base", ""}
+                                << "--base needs a file name";
     QTest::newRow("wind height with a comma")
         << QStringList{"s.csv", "--out", "o.in", "--wind-height", "1,5"}
         << "the wind height \"1,5\" is no number of metres from 0.5 to 100";

@@ -11,6 +11,7 @@
 // of xargs -P: on a machine that others use, the cores left free.
 
 #include "batch/batch_command.h"
+#include "batch/command_line.h"
 #include "batch/model_run.h"
 
 #include "common/usable_cores.h"
@@ -51,11 +52,18 @@ double Median(std::vector<double> values)
 // The seconds a sweep of the plan takes in-process.
 double TimeSweep(const std::string& data, const std::string& plan, const std::string& out, int threads)
 {
-    const std::vector<std::string> args{data, plan, out, "-j", std::to_string(threads)};
+    // The command line as the program parses it, so that the sweep is the program's.
+    batch::ProgramCommandLine commandLine;
+    const batch::CommandRun sweep = batch::DeclareSweep(commandLine.AddCommand("sweep"));
+    if (commandLine.Parse({"sweep", data, plan, out, "-j", std::to_string(threads)}).kind !=
+        batch::CommandLineRequest::Kind::Run) {
+        std::fprintf(stderr, "sweep_bench: the sweep's command line was refused\n");
+        std::exit(2);
+    }
     std::ostringstream sink;
-    const batch::CommandContext context{args, sink, sink};
+    const batch::CommandContext context{sink, sink};
     const auto start = Clock::now();
-    if (!batch::RunSweep(context)) {
+    if (!sweep(context)) {
         std::fprintf(stderr, "sweep_bench: the sweep failed: %s\n", sink.str().c_str());
         std::exit(2);
     }

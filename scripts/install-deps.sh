@@ -13,7 +13,7 @@ packages=(
   parallel
   libcli11-dev
   pkg-config libnlopt-cxx-dev
-  desktop-file-utils appstream groff-base
+  desktop-file-utils appstream groff-base bash-completion
 )
 
 missing=()

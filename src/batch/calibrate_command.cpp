@@ -1,7 +1,9 @@
 #include "batch/batch_command.h"
 #include "batch/calibrate_fit.h"
 #include "batch/calibrate_model.h"
+#include "batch/calibrate_options.h"
 #include "batch/calibrate_outputs.h"
+#include "batch/command_line.h"
 #include "batch/field_ranges.h"
 #include "batch/model_run.h"
 
@@ -16,7 +18,6 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <charconv>
 #include <cmath>
 #include <csignal>
 #include <filesystem>
@@ -26,121 +27,6 @@
 namespace quilvan::batch {
 
 namespace {
-
-struct CalibrateOptions {
-    std::string dataFile;
-    std::string observed;
-    std::vector<SlotRange> fits;
-    Objective objective = Objective::Kge;
-    Target target;
-    std::string targetName = "drainage";
-    std::optional<SeriesPeriod> period; // by default the observed series'
-    SeriesUnit unit = SeriesUnit::Cm;
-    std::size_t maxRuns = 2000;
-    std::uint64_t seed = 1;
-    int chains = 4;
-    int threads = 0; // 0: one per usable core
-    std::string outDir;
-};
-
-template <class Number> std::optional<Number> Whole(std::string_view text)
-{
-    Number n{};
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
-    if (text.empty() || ec != std::errc() || end != text.data() + text.size())
-        return std::nullopt;
-    return n;
-}
-
-std::expected<void, Failure> TakeOption(CalibrateOptions& o, const std::string& option,
-                                        const std::string& value)
-{
-    const auto bad = [&](const std::string& must) {
-        return UsageError(option + " \"" + value + "\": " + must);
-    };
-    if (option == "--observed") {
-        o.observed = value;
-    } else if (option == "--fit") {
-        auto fit = ReadSlotRange("--fit", value, o.fits);
-        if (!fit)
-            return std::unexpected(fit.error());
-        o.fits.push_back(std::move(*fit));
-    } else if (option == "--objective") {
-        const auto objective = ObjectiveNamed(value);
-        if (!objective)
-            return bad("must be kge, nse, rmse or bias");
-        o.objective = *objective;
-    } else if (option == "--target") {
-        const auto target = TargetNamed(value);
-        if (!target)
-            return bad("must be drainage, runoff, et, soil_water or soil_water[LAYER]");
-        o.target = *target;
-        o.targetName = value;
-    } else if (option == "--period") {
-        if (value != "daily" && value != "monthly")
-            return bad("must be daily or monthly");
-        o.period = value == "daily" ? SeriesPeriod::Daily : SeriesPeriod::Monthly;
-    } else if (option == "--units") {
-        if (value != "cm" && value != "mm")
-            return bad("must be cm or mm");
-        o.unit = value == "cm" ? SeriesUnit::Cm : SeriesUnit::Mm;
-    } else if (option == "--max-runs") {
-        const auto n = Whole<std::size_t>(value);
-        if (!n || *n < 1)
-            return bad("must be a whole number of runs, 1 or more");
-        o.maxRuns = *n;
-    } else if (option == "--seed") {
-        const auto n = Whole<std::uint64_t>(value);
-        if (!n)
-            return bad("must be a whole number, 0 or more");
-        o.seed = *n;
-    } else if (option == "--chains") {
-        const auto n = Whole<int>(value);
-        if (!n || *n < 1 || *n > 1000)
-            return bad("must be a whole number from 1 to 1000");
-        o.chains = *n;
-    } else if (option == "-j") {
-        const auto n = Whole<int>(value);
-        if (!n || *n < 1)
-            return bad("must be a number of threads, 1 or more");
-        o.threads = *n;
-    } else {
-        o.outDir = value;
-    }
-    return {};
-}
-
-std::expected<CalibrateOptions, Failure> ParseOptions(std::span<const std::string> args)
-{
-    static constexpr std::array<std::string_view, 12> kOptions = {
-        "--observed", "--fit",  "--objective", "--target", "--period", "--units",
-        "--max-runs", "--seed", "--chains",    "-j",       "--out"};
-    CalibrateOptions options;
-    std::vector<std::string> paths;
-    for (std::size_t k = 0; k < args.size(); ++k) {
-        if (!args[k].starts_with("-") || args[k].size() == 1) {
-            paths.push_back(args[k]);
-            continue;
-        }
-        if (std::ranges::find(kOptions, args[k]) == kOptions.end())
-            return UsageError("unknown option \"" + args[k] + "\"");
-        if (k + 1 >= args.size())
-            return UsageError(args[k] + " needs a value");
-        if (auto taken = TakeOption(options, args[k], args[k + 1]); !taken)
-            return std::unexpected(taken.error());
-        ++k;
-    }
-    if (paths.size() != 1)
-        return UsageError("calibrate needs one DATA.in");
-    options.dataFile = paths[0];
-    if (options.observed.empty())
-        return UsageError("--observed OBS.csv is needed");
-    if (options.fits.empty())
-        return UsageError("give at least one --fit FIELD=LOW:HIGH");
-    if (options.outDir.empty())
-        return UsageError("--out DIR is needed");
-    return options;
-}
 
 // Set by Ctrl-C; the searches stop at their next run.
 std::atomic<bool> g_stop{false};
@@ -177,16 +63,14 @@ std::string Shortest(double value)
     return text;
 }
 
-} // namespace
-
 // Fits the named fields to an observed series within their ranges.
-CommandResult RunCalibrate(const CommandContext& context)
+CommandResult Calibrate(const CalibrateWords& words, const CommandContext& context)
 {
     if (!kHaveOptimizers)
         return InputError(
             "calibrate needs NLopt, which this statically linked quilvan-batch was built without "
             "(Debian ships NLopt as a shared library only); use a build without -DQUILVAN_STATIC=ON");
-    const auto options = ParseOptions(context.args);
+    const auto options = CheckCalibrateOptions(words);
     if (!options)
         return std::unexpected(options.error());
     const auto outPath = [&](const char* name) {
@@ -207,11 +91,14 @@ CommandResult RunCalibrate(const CommandContext& context)
         return std::unexpected(observed.error());
     const int layers = LayerBlockCount(base);
     if (options->target.layer > layers)
-        return InputError("--target " + options->targetName + ": " + options->dataFile + " has " +
-                          std::to_string(layers) + " soil layers");
+        // The data file lacks the layer: bad data, not a wrong command line.
+        return std::unexpected(Failure(Error{{},
+                                             0,
+                                             "--target " + options->targetName + ": " + options->dataFile +
+                                                 " has " + std::to_string(layers) + " soil layers"}));
     for (const SlotRange& fit : options->fits)
         if (auto problem = LayerProblem(Override{fit.slot, "0"}, layers))
-            return InputError("--fit " + *problem);
+            return std::unexpected(Failure(Error{{}, 0, "--fit " + *problem}));
 
     Diagnostics climateWarnings;
     const ModelClimate climate = ReadModelClimate(base, *climateLines, climateWarnings);
@@ -381,6 +268,15 @@ CommandResult RunCalibrate(const CommandContext& context)
         return std::unexpected(stopped);
     }
     return {};
+}
+
+} // namespace
+
+CommandRun DeclareCalibrate(CLI::App& command)
+{
+    auto words = std::make_shared<CalibrateWords>();
+    DeclareCalibrateOptions(command, *words);
+    return [words](const CommandContext& context) { return Calibrate(*words, context); };
 }
 
 } // namespace quilvan::batch

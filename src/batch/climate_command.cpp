@@ -1,4 +1,5 @@
 #include "batch/batch_command.h"
+#include "batch/command_line.h"
 
 #include "common/file_io.h"
 #include "common/number_format.h"
@@ -7,11 +8,10 @@
 #include "station/station_climate.h"
 #include "station/station_table.h"
 
-#include <CLI/CLI.hpp>
-
 #include <algorithm>
 #include <charconv>
 #include <filesystem>
+#include <memory>
 #include <optional>
 
 namespace quilvan::batch {
@@ -28,102 +28,75 @@ struct ClimateArguments {
 // The options as texts, read by the core's own number and date rules, so
 // that "--wind-height 1,5" is refused as the table's cells would be.
 struct OptionTexts {
-    std::string windHeight;
-    std::string dateFormat;
-    std::string delimiter;
-    std::string fillGaps;
+    std::optional<std::string> windHeight;
+    std::optional<std::string> dateFormat;
+    std::optional<std::string> delimiter;
+    std::optional<std::string> fillGaps;
 };
-
-std::unique_ptr<CLI::App> MakeParser(ClimateArguments& arguments, OptionTexts& texts)
-{
-    auto app = std::make_unique<CLI::App>(
-        "Turns a daily station table into a data file: BASE's parameters and one climate block a calendar "
-        "year. Columns are named with their units (see docs/station-import.md).",
-        "quilvan-batch climate");
-    app->option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::Throw);
-    app->add_option("STATION", arguments.station, "the station table (comma, semicolon or tab between cells)")
-        ->required();
-    app->add_option("--out", arguments.out, "the data file to write")->required();
-    app->add_option("--base", arguments.base,
-                    "the data file whose parameters are kept (default: default.in)");
-    app->add_option(
-        "--wind-height", texts.windHeight,
-        "metres above the ground at which the wind was measured (default 2; 10 at most stations)");
-    app->add_option("--date-format", texts.dateFormat, "YYYY-MM-DD (default), DD.MM.YYYY or MM/DD/YYYY");
-    app->add_option("--delimiter", texts.delimiter, "comma, semicolon or tab (default: found in the header)");
-    app->add_flag("--decimal-comma", arguments.options.decimalComma, "numbers are written as 12,5");
-    app->add_option("--fill-gaps", texts.fillGaps,
-                    "fill gaps in the dates of up to N days by linear interpolation (default 0)");
-    app->add_flag("--drop-partial-years", arguments.options.dropPartialYears,
-                  "leave out an incomplete first or last year instead of refusing the table");
-    return app;
-}
 
 std::expected<void, Failure> ReadOptionTexts(const OptionTexts& texts, StationOptions& options)
 {
-    if (!texts.windHeight.empty()) {
-        const auto height = StationNumber(texts.windHeight, false);
+    if (texts.windHeight) {
+        const std::string& windHeight = *texts.windHeight;
+        const auto height = StationNumber(windHeight, false);
         if (!height || *height < kMinWindHeight || *height > kMaxWindHeight)
-            return UsageError("the wind height \"" + texts.windHeight + "\" is no number of metres from " +
+            return UsageError("the wind height \"" + windHeight + "\" is no number of metres from " +
                               NumberText(kMinWindHeight) + " to " + NumberText(kMaxWindHeight));
         options.windHeight = *height;
     }
-    if (!texts.dateFormat.empty()) {
-        const auto format = DateFormatNamed(texts.dateFormat);
+    if (texts.dateFormat) {
+        const std::string& dateFormat = *texts.dateFormat;
+        const auto format = DateFormatNamed(dateFormat);
         if (!format)
-            return UsageError("the date format \"" + texts.dateFormat +
+            return UsageError("the date format \"" + dateFormat +
                               "\" is none of YYYY-MM-DD, DD.MM.YYYY and MM/DD/YYYY");
         options.dateFormat = *format;
     }
-    if (!texts.delimiter.empty()) {
-        const auto delimiter = DelimiterNamed(texts.delimiter);
+    if (texts.delimiter) {
+        const std::string& delimiterText = *texts.delimiter;
+        const auto delimiter = DelimiterNamed(delimiterText);
         if (!delimiter)
-            return UsageError("the delimiter \"" + texts.delimiter +
-                              "\" is none of comma, semicolon and tab");
+            return UsageError("the delimiter \"" + delimiterText + "\" is none of comma, semicolon and tab");
         options.delimiter = *delimiter;
     }
-    if (!texts.fillGaps.empty()) {
+    if (texts.fillGaps) {
+        const std::string& fillGaps = *texts.fillGaps;
         int days = -1;
-        const char* end = texts.fillGaps.data() + texts.fillGaps.size();
-        const auto [ptr, ec] = std::from_chars(texts.fillGaps.data(), end, days);
+        const char* end = fillGaps.data() + fillGaps.size();
+        const auto [ptr, ec] = std::from_chars(fillGaps.data(), end, days);
         if (ec != std::errc() || ptr != end || days < 0 || days > 366 ||
-            texts.fillGaps.find_first_not_of("0123456789") != std::string::npos)
-            return UsageError("the gap length \"" + texts.fillGaps +
-                              "\" is no whole number of days from 0 to 366");
+            fillGaps.find_first_not_of("0123456789") != std::string::npos)
+            return UsageError("the gap length \"" + fillGaps + "\" is no whole number of days from 0 to 366");
         options.fillGaps = days;
     }
     return {};
 }
 
-std::expected<ClimateArguments, Failure> ParseArguments(const CommandContext& context, bool& help)
-{
-    ClimateArguments arguments;
+// The options as given, before their values are read.
+struct ClimateWords {
+    std::string station;
+    std::optional<std::string> out;
+    std::optional<std::string> base;
     OptionTexts texts;
-    const auto app = MakeParser(arguments, texts);
-    // Said in the words of the other commands rather than the parser's.
-    std::vector<std::string> seen;
-    for (const std::string& arg : context.args) {
-        if (!arg.starts_with("--"))
-            continue;
-        const std::string name = arg.substr(0, arg.find('='));
-        if (std::ranges::find(seen, name) != seen.end())
-            return UsageError(name + " given twice");
-        seen.push_back(name);
-    }
-    std::vector<std::string> reversed(context.args.rbegin(), context.args.rend());
-    try {
-        app->parse(reversed);
-    } catch (const CLI::CallForHelp&) {
-        context.out << app->help();
-        help = true;
-        return arguments;
-    } catch (const CLI::ParseError& error) {
-        return UsageError(error.what());
-    }
-    if (auto ok = ReadOptionTexts(texts, arguments.options); !ok)
+    bool decimalComma = false;
+    bool dropPartialYears = false;
+};
+
+std::expected<ClimateArguments, Failure> CheckArguments(const ClimateWords& words)
+{
+    // An unset shell variable would otherwise be a file named "".
+    for (const auto& [option, given] : {std::pair{"--out", words.out}, std::pair{"--base", words.base}})
+        if (given && given->empty())
+            return UsageError(std::string(option) + " needs a file name");
+    ClimateArguments arguments;
+    arguments.station = words.station;
+    arguments.out = words.out.value_or("");
+    arguments.options.decimalComma = words.decimalComma;
+    arguments.options.dropPartialYears = words.dropPartialYears;
+    if (auto ok = ReadOptionTexts(words.texts, arguments.options); !ok)
         return std::unexpected(ok.error());
-    if (arguments.base.empty())
-        arguments.base = FormProgramPath(ResourceFolder(ProgramFolder()), "default.in");
+    arguments.base =
+        words.base ? *words.base : FormProgramPath(ResourceFolder(ProgramFolder()), "default.in");
     return arguments;
 }
 
@@ -143,18 +116,13 @@ std::string ColumnLine(const StationColumn& column, const StationOptions& option
     return line;
 }
 
-} // namespace
-
 // Reads the whole station table before anything is written, so a refused
 // table leaves no data file and an existing one untouched.
-CommandResult RunClimate(const CommandContext& context)
+CommandResult Climate(const ClimateWords& words, const CommandContext& context)
 {
-    bool help = false;
-    const auto arguments = ParseArguments(context, help);
+    const auto arguments = CheckArguments(words);
     if (!arguments)
         return std::unexpected(arguments.error());
-    if (help)
-        return {};
     for (const std::string* input : {&arguments->station, &arguments->base})
         if (auto distinct = RefuseSameFile(*input, arguments->out); !distinct)
             return std::unexpected(distinct.error());
@@ -205,6 +173,32 @@ CommandResult RunClimate(const CommandContext& context)
                         : " (" + std::to_string(firstYear) + " to " + std::to_string(lastYear) + ")")
                 << ", " << table->days.size() << " days, the parameters of " << arguments->base << '\n';
     return {};
+}
+
+} // namespace
+
+CommandRun DeclareClimate(CLI::App& command)
+{
+    auto words = std::make_shared<ClimateWords>();
+    command.description("turn a daily station table into a data file: BASE's parameters (default: the "
+                        "installed default.in) and one climate block a calendar year");
+    Argument(command, "STATION.csv", words->station,
+             "the station table (comma, semicolon or tab between cells), its columns named with their units");
+    Value(command, "--out", "DATA.in", words->out, "the data file to write")->required();
+    Value(command, "--base", "BASE.in", words->base,
+          "the data file whose parameters are kept (default: default.in)");
+    Value(command, "--wind-height", "M", words->texts.windHeight,
+          "metres above the ground at which the wind was measured (default 2; 10 at most stations)");
+    Value(command, "--date-format", "FORMAT", words->texts.dateFormat,
+          "YYYY-MM-DD (default), DD.MM.YYYY or MM/DD/YYYY");
+    Value(command, "--delimiter", "NAME", words->texts.delimiter,
+          "comma, semicolon or tab (default: found in the header)");
+    Flag(command, "--decimal-comma", words->decimalComma, "numbers are written as 12,5");
+    Value(command, "--fill-gaps", "N", words->texts.fillGaps,
+          "fill gaps in the dates of up to N days by linear interpolation (default 0)");
+    Flag(command, "--drop-partial-years", words->dropPartialYears,
+         "leave out an incomplete first or last year instead of refusing the table");
+    return [words](const CommandContext& context) { return Climate(*words, context); };
 }
 
 } // namespace quilvan::batch

@@ -1,12 +1,13 @@
 #include "batch/batch_command.h"
+#include "batch/command_line.h"
 
 #include "legacy/legacy_converter.h"
 
-#include <algorithm>
 #include <array>
+#include <memory>
+#include <optional>
 #include <span>
 #include <string_view>
-#include <vector>
 
 namespace quilvan::batch {
 
@@ -44,60 +45,72 @@ const std::array<UnitOption, 5> kUnitOptions = {{
     {"--wind", "wind speed", kWindSpeedUnitEntries, &WeatherUnits::windSpeed},
 }};
 
+struct ConvertOptions {
+    std::string legacy;
+    std::string out;
+    std::array<std::optional<std::string>, kUnitOptions.size()> units;
+    bool progress = false;
+};
+
 // The position of word among the box's list entries, as the dialog reads a
 // typed unit.
 std::expected<int, Failure> UnitEntryOf(const UnitOption& option, std::string_view word)
 {
     if (const auto entry = UnitEntryNamed(option.entries, word))
         return *entry;
-    return UsageError("unknown " + std::string(option.quantity) + " unit \"" + std::string(word) +
-                      "\"; valid: " + UnitEntryList(option.entries));
+    return InputError(std::string(option.option) + ": unknown " + std::string(option.quantity) + " unit \"" +
+                      std::string(word) + "\"; accepted: " + AcceptedUnitSpellings(option.entries));
 }
-
-} // namespace
 
 // Converts a legacy input file into a data file, as the conversion dialog
 // and its progress window do.
-CommandResult RunConvert(const CommandContext& context)
+CommandResult Convert(const ConvertOptions& options, const CommandContext& context)
 {
-    std::vector<std::string> paths;
     WeatherUnits units;
-    bool showProgress = false;
-    for (std::size_t i = 0; i < context.args.size(); ++i) {
-        const std::string& arg = context.args[i];
-        if (arg == "--progress") {
-            showProgress = true;
+    for (std::size_t i = 0; i < kUnitOptions.size(); ++i) {
+        if (!options.units[i])
             continue;
-        }
-        const auto option = std::ranges::find(kUnitOptions, std::string_view(arg), &UnitOption::option);
-        if (option != kUnitOptions.end()) {
-            if (i + 1 == context.args.size())
-                return UsageError(arg + " needs a unit");
-            const auto entry = UnitEntryOf(*option, context.args[++i]);
-            if (!entry)
-                return std::unexpected(entry.error());
-            units.*(option->field) = *entry;
-            continue;
-        }
-        if (arg.starts_with("--"))
-            return UsageError("unknown option " + arg);
-        paths.push_back(arg);
+        const auto entry = UnitEntryOf(kUnitOptions[i], *options.units[i]);
+        if (!entry)
+            return std::unexpected(entry.error());
+        units.*(kUnitOptions[i].field) = *entry;
     }
-    if (paths.size() != 2)
-        return UsageError("convert needs LEGACY and OUT");
-    if (auto distinct = RefuseSameFile(paths[0], paths[1]); !distinct)
-        return std::unexpected(distinct.error());
+    if (auto distinct = RefuseSameFile(options.legacy, options.out); !distinct)
+        return distinct;
 
     PrintedProgress printed(context.err);
     SilentProgress silent;
-    ConversionProgress& progress = showProgress ? static_cast<ConversionProgress&>(printed) : silent;
-    const auto converted = ConvertLegacyFile(paths[0], paths[1], units, progress);
+    const bool shown = options.progress && !context.quiet;
+    ConversionProgress& progress = shown ? static_cast<ConversionProgress&>(printed) : silent;
+    const auto converted = ConvertLegacyFile(options.legacy, options.out, units, progress);
     if (!converted)
         return converted;
     // The progress window's last step after the converter returns.
     progress.SetPercentage(100);
     progress.SetOperation("Conversion COMPLETED!");
     return {};
+}
+
+} // namespace
+
+CommandRun DeclareConvert(CLI::App& command)
+{
+    auto options = std::make_shared<ConvertOptions>();
+    command.description(
+        "convert a legacy input file into a data file, the weather data from the units named");
+    Argument(command, "LEGACY", options->legacy, "the legacy input file to read");
+    Argument(command, "OUT", options->out, "the data file to write (not LEGACY)");
+    for (std::size_t i = 0; i < kUnitOptions.size(); ++i) {
+        const UnitOption& unit = kUnitOptions[i];
+        Value(command, std::string(unit.option), "UNIT", options->units[i],
+              "the unit of the " + std::string(unit.quantity) + " in LEGACY: " +
+                  AcceptedUnitSpellings(unit.entries) + "; default: " + std::string(unit.entries.front()));
+    }
+    Flag(command, "--progress", options->progress,
+         "print the steps and percentages the progress window shows, on standard error");
+    command.footer("A unit is one of the conversion window's list entries or a standard spelling of it; "
+                   "mm, MJ/m2, kPa and kelvin are converted too.");
+    return [options](const CommandContext& context) { return Convert(*options, context); };
 }
 
 } // namespace quilvan::batch

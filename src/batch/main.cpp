@@ -1,4 +1,5 @@
 #include "batch/batch_command.h"
+#include "batch/command_line.h"
 
 #include "common/file_io.h"
 #include "common/output_file.h"
@@ -16,101 +17,24 @@ namespace {
 
 using namespace quilvan::batch;
 
+// Every command of the program, in the order --help lists them.
 const std::array kCommands = {
-    Command{"rewrite", "IN OUT", "read a data file and write it back as the program writes it", &RunRewrite},
-    Command{
-        "table", "DATAOUT [OUT] [--year K]",
-        "write the budget table of an engine output, every year or year K, to OUT (default: table.dat here)",
-        &RunTable},
-    Command{"scale", "DATAOUT [--year K]",
-            "print the graph scale of year K (default 1) of an engine output, one \"Name value\" a line",
-            &RunScale},
-    Command{"weather", "--climate STATS --year YYYY --seed N BASE OUT",
-            "write BASE's parameters with one generated year of weather as OUT", &RunWeather},
-    Command{"climate",
-            "STATION.csv --out DATA.in [--base BASE.in] [--wind-height M] "
-            "[--date-format YYYY-MM-DD|DD.MM.YYYY|MM/DD/YYYY] [--delimiter comma|semicolon|tab] "
-            "[--decimal-comma] [--fill-gaps N] [--drop-partial-years]",
-            "turn a daily station table into a data file: BASE's parameters (default: the installed "
-            "default.in) and one climate block a calendar year",
-            &RunClimate},
-    Command{"convert",
-            "LEGACY OUT [--precip cm|inch] [--solar langley|kJ/m2] [--vapor milibar|pascal] "
-            "[--temp celcius|farenheit] [--wind m/s|ml/hour|km/hour] [--progress]",
-            "convert a legacy input file into a data file, the weather data from the units named",
-            &RunConvert},
-    Command{
-        "simulate",
-        "DATAFILE [--set FIELD=VALUE]... [--out DATAOUT] [--csv FILE] [--json FILE] [--daily FILE] [--long]",
-        "simulate a data file in-process with the fields set, and write the engine output and/or the budget "
-        "at full precision (without one: the budget as CSV on standard output); --long: the CSV a line per "
-        "quantity",
-        &RunSimulate},
-    Command{
-        "sweep",
-        "DATAFILE PLAN.csv OUTDIR [-j N] [--shard K/M] [--allow-failures] [--long] [--resume | --check]",
-        "simulate DATAFILE once per row of PLAN.csv (a header of field names, one row per run) on N "
-        "threads; every cell is checked before the first run, an empty cell keeps the data file's value "
-        "and a row of empty cells is skipped; the budgets to OUTDIR/results.csv in row order, failed runs "
-        "to OUTDIR/failures.csv, the engine's warnings to OUTDIR/warnings.csv (row,code,message; the "
-        "climate's, shared by every run, with no row), what they are of to OUTDIR/sweep.txt; exit status 1 "
-        "when any run failed, 0 with --allow-failures. One sweep at a time in OUTDIR. Stopped by SIGINT or "
-        "SIGTERM (or killed), it leaves the runs done in OUTDIR/*.partial, and --resume goes on from them "
-        "if the plan and the data file are the same. --check reads and checks the plan and the data file "
-        "(and OUTDIR, when given) and runs nothing; -j is at most 4 threads a usable core; --long: "
-        "results.csv "
-        "a line per quantity",
-        &RunSweep},
-    Command{
-        "plan",
-        "--field [log:]FIELD=LOW:HIGH... --samples N --method lhs|sobol|grid|morris [--levels P] [--seed S] "
-        "--out PLAN.csv",
-        "write a plan for sweep: a Latin hypercube or Sobol' sequence of N rows, a grid of N levels a field, "
-        "or N Morris trajectories (P levels, default 4); log: spreads a range over its logarithm; values at "
-        "the data file's three decimals; the design beside it as PLAN.csv.design",
-        &RunPlan},
-    Command{
-        "sensitivity",
-        "PLAN.csv RESULTS.csv --output-column NAME [--year K] [--block B] --out MORRIS.csv [--chart "
-        "FILE.svg]",
-        "Morris elementary effects of a Morris plan from its sweep's results.csv: mu*, mu and sigma per "
-        "field "
-        "of column NAME in block B (default 13, the year; mean over the years, or year K) to MORRIS.csv, and "
-        "a bar chart of mu* (default: MORRIS.svg)",
-        &RunSensitivity},
-    Command{"calibrate",
-            "DATA.in --observed OBS.csv --fit [log:]FIELD=LOW:HIGH... [--objective kge|nse|rmse|bias] "
-            "[--target drainage|runoff|et|soil_water[LAYER]] [--period daily|monthly] [--units cm|mm] "
-            "[--max-runs N] [--seed S] [--chains C] [-j N] --out DIR",
-            "fit the fields within their ranges to an observed series (DATE,VALUE; ISO days or YYYY-MM "
-            "months; cm, or mm with --units mm): C chains (default 4) of NLopt's CRS2 then Nelder-Mead "
-            "from the data file's values, then a walk over the three-decimal steps, the chains on N threads, "
-            "at most N runs in all (default 2000), the same for a seed (default 1) whatever N; the best data "
-            "set to DIR/best.in, every set to DIR/evaluations.csv, the fit to DIR/fit.svg and "
-            "DIR/series.csv; Ctrl-C stops and writes the best so far (exit status 130)",
-            &RunCalibrate},
+    Command{"rewrite", &DeclareRewrite},     Command{"table", &DeclareTable},
+    Command{"scale", &DeclareScale},         Command{"weather", &DeclareWeather},
+    Command{"climate", &DeclareClimate},     Command{"convert", &DeclareConvert},
+    Command{"simulate", &DeclareSimulate},   Command{"sweep", &DeclareSweep},
+    Command{"plan", &DeclarePlan},           Command{"sensitivity", &DeclareSensitivity},
+    Command{"calibrate", &DeclareCalibrate},
 };
-
-void PrintHelp(std::ostream& out)
-{
-    out << "usage: quilvan-batch COMMAND ARGUMENTS\n"
-           "The jobs of the Quilvan front end, without windows.\n\ncommands:\n";
-    for (const auto& command : kCommands)
-        out << "  " << command.name << ' ' << command.usage << "\n      " << command.summary << '\n';
-    out << "\n\"-\" as a file name is standard output (or standard input, where a command reads one file).\n"
-           "Exit status: 0 on success; 1 when a sweep ran every row but some runs failed (its files are "
-           "complete); 130 or 143 when stopped by SIGINT or SIGTERM; 2 on any other failure, with one line "
-           "on standard error.\n";
-}
 
 // Runs a command; what the system could not give it (memory, a thread)
 // ends it with a line as any other failure does. Its outputs are written
 // whole or not at all, so nothing half written stays behind.
-int Run(const Command& command, const CommandContext& context)
+int Run(const CLI::App& command, const CommandRun& run, const CommandContext& context)
 {
-    quilvan::Error stopped{command.name, 0, {}};
+    quilvan::Error stopped{command.get_name(), 0, {}};
     try {
-        const auto result = command.run(context);
+        const auto result = run(context);
         if (result)
             return 0;
         const auto& failure = result.error();
@@ -120,8 +44,7 @@ int Run(const Command& command, const CommandContext& context)
         if (shown.file == quilvan::kStandardStream)
             shown.file = quilvan::kStandardInputName;
         if (failure.usage)
-            std::cerr << "quilvan-batch: usage: quilvan-batch " << command.name << ' ' << command.usage
-                      << " (" << shown.problem << ")\n";
+            std::cerr << "quilvan-batch: usage: " << UsageLine(command) << " (" << shown.problem << ")\n";
         else
             std::cerr << "quilvan-batch: " << (shown.file.empty() ? shown.problem : shown.Message()) << '\n';
         return failure.status;
@@ -133,7 +56,7 @@ int Run(const Command& command, const CommandContext& context)
         stopped.problem = std::string("stopped: ") + e.what();
     }
     std::cerr << "quilvan-batch: " << stopped.Message() << '\n';
-    return 2;
+    return kFailedStatus;
 }
 
 } // namespace
@@ -143,26 +66,45 @@ int main(int argc, char** argv)
     // A file size limit then fails a write with a reason, as a full disk does,
     // instead of killing the program with its temporary files left behind.
     std::signal(SIGXFSZ, SIG_IGN);
-    const std::vector<std::string> args(argv + 1, argv + argc);
     // Standard output is checked at the end: a full disk or a closed stream
     // must not pass for output written.
     const auto flushed = [](int status) {
         if (const auto written = quilvan::FlushStandardOutput(); !written) {
             std::cerr << "quilvan-batch: " << written.error().Message() << '\n';
-            return status == 0 ? 2 : status;
+            return status == 0 ? kFailedStatus : status;
         }
         return status;
     };
-    if (args.empty() || args[0] == "--help" || args[0] == "-h") {
-        PrintHelp(args.empty() ? std::cerr : quilvan::StandardOutput());
-        return flushed(args.empty() ? 2 : 0);
+
+    ProgramCommandLine commandLine;
+    std::vector<std::pair<const CLI::App*, CommandRun>> runs;
+    for (const Command& command : kCommands) {
+        CLI::App& declared = commandLine.AddCommand(command.name);
+        runs.emplace_back(&declared, command.declare(declared));
     }
-    for (const auto& command : kCommands) {
-        if (args[0] != command.name)
-            continue;
-        const CommandContext context{std::span(args).subspan(1), quilvan::StandardOutput(), std::cerr};
-        return flushed(Run(command, context));
+    const auto request = commandLine.Parse(std::vector<std::string>(argv + 1, argv + argc));
+    using Kind = CommandLineRequest::Kind;
+    switch (request.kind) {
+    case Kind::Help:
+        quilvan::StandardOutput() << commandLine.Help(request.command);
+        return flushed(0);
+    case Kind::Version:
+        quilvan::StandardOutput() << "quilvan-batch " << QUILVAN_VERSION << '\n';
+        return flushed(0);
+    case Kind::None:
+        std::cerr << commandLine.Help(nullptr);
+        return kUsageStatus;
+    case Kind::Mistake:
+        if (request.command)
+            std::cerr << "quilvan-batch: usage: " << UsageLine(*request.command) << " (" << request.problem
+                      << ")\n";
+        else
+            std::cerr << "quilvan-batch: " << request.problem << " (see quilvan-batch --help)\n";
+        return kUsageStatus;
+    case Kind::Run:
+        break;
     }
-    std::cerr << "quilvan-batch: unknown command \"" << args[0] << "\" (see quilvan-batch --help)\n";
-    return 2;
+    const auto chosen = std::ranges::find(runs, request.command, &decltype(runs)::value_type::first);
+    const CommandContext context{quilvan::StandardOutput(), std::cerr, request.quiet};
+    return flushed(Run(*request.command, chosen->second, context));
 }

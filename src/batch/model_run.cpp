@@ -214,12 +214,12 @@ std::string BudgetCsvHeader(CsvForm form)
 {
     std::string header = "year,period,month,label";
     if (form == CsvForm::Long)
-        return header + ",quantity,value";
+        return header + ",quantity,value,quilvan_version";
     for (const BudgetQuantity quantity : kBudgetQuantities) {
         header += ',';
         header += ColumnName(quantity);
     }
-    return header;
+    return header + ",quilvan_version";
 }
 
 void AppendBudgetCsvLines(std::string& out, const Simulation& simulation, std::string_view prefix,
@@ -236,7 +236,7 @@ void AppendBudgetCsvLines(std::string& out, const Simulation& simulation, std::s
                     out += ColumnName(quantity);
                     out += ',';
                     AppendShortest(out, values[static_cast<std::size_t>(RowNumber(quantity) - 1)]);
-                    out += '\n';
+                    out += "," QUILVAN_VERSION "\n";
                 }
                 continue;
             }
@@ -247,14 +247,14 @@ void AppendBudgetCsvLines(std::string& out, const Simulation& simulation, std::s
                     out += ',';
                 AppendShortest(out, values[r]);
             }
-            out += '\n';
+            out += "," QUILVAN_VERSION "\n";
         }
     }
 }
 
 std::string BudgetJson(const Simulation& simulation)
 {
-    std::string out = "{\n  \"units\": ";
+    std::string out = "{\n  \"quilvan_version\": \"" QUILVAN_VERSION "\",\n  \"units\": ";
     AppendJsonString(out, kBlockUnitsText);
     out += ",\n  \"quantities\": [";
     for (const BudgetQuantity quantity : kBudgetQuantities) {

@@ -49,23 +49,25 @@ std::expected<void, std::string> ApplyOverrides(InputDataSet& dataSet,
                                                 const std::vector<Override>& overrides);
 
 // The budget as a table, every value as the shortest text that reads back
-// as the same double. Each simulated year gives one line a month (in
-// simulated order) and then one for the year: "year" counts the simulated
-// years from 1, "period" is "month" or "year", "month" the calendar month
-// 1..12 (empty on the year's line), "label" the engine's label ("JAN. 2001",
-// "ANNUAL"). Wide: the quantities as columns (precipitation_cm ...
-// balance_cm); long: a line for each quantity of each period, its name under
-// "quantity" and its value under "value", which pivots into the wide form.
-// A sweep puts its own columns before these.
+// as the same double, and last on every line the version of the program that
+// made it, so that each line (a part of a joined sweep too) says which build
+// it comes from. Each simulated year gives one line a month (in simulated
+// order) and then one for the year: "year" counts the simulated years from 1,
+// "period" is "month" or "year", "month" the calendar month 1..12 (empty on
+// the year's line), "label" the engine's label ("JAN. 2001", "ANNUAL"). Wide:
+// the quantities as columns (precipitation_cm ... balance_cm); long: a line
+// for each quantity of each period, its name under "quantity" and its value
+// under "value", which pivots into the wide form. A sweep puts its own
+// columns before these.
 enum class CsvForm { Wide, Long };
 std::string BudgetCsvHeader(CsvForm form = CsvForm::Wide);
 void AppendBudgetCsvLines(std::string& out, const Simulation& simulation, std::string_view prefix = {},
                           CsvForm form = CsvForm::Wide);
 
-// The same as one JSON document: "units", "quantities" (the column names)
-// and "years", each with its "year", "climate_title", "start_year" and
-// "periods", each of which holds "period", "month" (null for the year),
-// "label" and a key for each quantity.
+// The same as one JSON document: the version first ("quilvan_version"), then
+// "units", "quantities" (the column names) and "years", each with its "year",
+// "climate_title", "start_year" and "periods", each of which holds "period",
+// "month" (null for the year), "label" and a key for each quantity.
 std::string BudgetJson(const Simulation& simulation);
 
 // A CSV cell: quoted when the text holds a comma, a quote or a line break.

@@ -1,4 +1,5 @@
 #include "batch/batch_command.h"
+#include "batch/command_line.h"
 #include "batch/field_ranges.h"
 #include "batch/model_run.h"
 
@@ -10,6 +11,7 @@
 #include <array>
 #include <charconv>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <string_view>
 
@@ -89,19 +91,28 @@ const std::array<PlanOption, 6> kPlanOptions = {{
      }},
 }};
 
-std::expected<PlanOptions, Failure> ParseOptions(std::span<const std::string> args)
+// The command line as given, before its values are checked.
+struct PlanWords {
+    std::vector<std::string> fields;
+    std::optional<std::string> samples;
+    std::optional<std::string> method;
+    std::optional<std::string> levels;
+    std::optional<std::string> seed;
+    std::optional<std::string> out;
+};
+
+std::expected<PlanOptions, Failure> CheckOptions(const PlanWords& words)
 {
     PlanOptions options;
-    for (std::size_t k = 0; k < args.size(); ++k) {
-        const auto found = std::ranges::find(kPlanOptions, args[k], &PlanOption::option);
-        if (found == kPlanOptions.end())
-            return UsageError(args[k].starts_with("-") ? "unknown option \"" + args[k] + "\""
-                                                       : "unexpected argument \"" + args[k] + "\"");
-        if (k + 1 >= args.size())
-            return UsageError(args[k] + " needs a value");
-        if (auto taken = found->take(options, args[++k]); !taken)
+    for (const std::string& field : words.fields)
+        if (auto taken = kPlanOptions[0].take(options, field); !taken)
             return std::unexpected(taken.error());
-    }
+    const std::array<const std::optional<std::string>*, 5> values = {&words.samples, &words.method,
+                                                                     &words.seed, &words.levels, &words.out};
+    for (std::size_t k = 0; k < values.size(); ++k)
+        if (*values[k])
+            if (auto taken = kPlanOptions[k + 1].take(options, **values[k]); !taken)
+                return std::unexpected(taken.error());
     if (options.fields.empty())
         return UsageError("give at least one --field FIELD=LOW:HIGH");
     if (!options.samples)
@@ -116,13 +127,11 @@ std::expected<PlanOptions, Failure> ParseOptions(std::span<const std::string> ar
     return options;
 }
 
-} // namespace
-
 // Writes a plan that sweep runs as it is: a header of the fields' names,
 // then one row a run, every value as the data file holds it.
-CommandResult RunPlan(const CommandContext& context)
+CommandResult Plan(const PlanWords& words, const CommandContext& context)
 {
-    const auto options = ParseOptions(context.args);
+    const auto options = CheckOptions(words);
     if (!options)
         return std::unexpected(options.error());
     PlanRequest request;
@@ -162,6 +171,32 @@ CommandResult RunPlan(const CommandContext& context)
                     << " runs)";
     context.err << " to " << options->out << ", its design to " << designPath << '\n';
     return {};
+}
+
+} // namespace
+
+CommandRun DeclarePlan(CLI::App& command)
+{
+    auto words = std::make_shared<PlanWords>();
+    command.description("write a plan for sweep: a Latin hypercube or Sobol' sequence of N rows, a grid of N "
+                        "levels a field, or N Morris trajectories; values at the data file's three decimals, "
+                        "the design beside it as PLAN.csv.design");
+    Values(command, "--field", "[log:]FIELD=LOW:HIGH", words->fields,
+           "a field to vary and its range, as --set spells it; log: spreads the range over its logarithm")
+        ->required();
+    Value(command, "--samples", "N", words->samples,
+          "the rows (lhs, sobol), the levels a field (grid) or the trajectories (morris)")
+        ->required();
+    Value(command, "--method", "lhs|sobol|grid|morris", words->method,
+          "Latin hypercube, Sobol' sequence, full grid or Morris trajectories")
+        ->required();
+    Value(command, "--levels", "P", words->levels, "the levels of a Morris plan, even (default 4)");
+    Value(command, "--seed", "S", words->seed,
+          "the random seed (default 1): the same seed gives the same plan");
+    Value(command, "--out", "PLAN.csv", words->out,
+          "the plan to write (\"-\": standard output, not for a Morris plan)")
+        ->required();
+    return [words](const CommandContext& context) { return Plan(*words, context); };
 }
 
 } // namespace quilvan::batch

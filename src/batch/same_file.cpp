@@ -4,10 +4,13 @@
 
 namespace quilvan::batch {
 
-std::expected<void, Error> RefuseSameFile(const std::string& input, const std::string& output)
+std::expected<void, Failure> RefuseSameFile(const std::string& input, const std::string& output)
 {
-    if (input != kStandardStream && IsSameFile(input, output))
-        return std::unexpected(Error{output, 0, kSameFileProblem});
+    if (input != kStandardStream && IsSameFile(input, output)) {
+        Failure failure(Error{output, 0, kSameFileProblem});
+        failure.status = kUsageStatus;
+        return std::unexpected(std::move(failure));
+    }
     return {};
 }
 

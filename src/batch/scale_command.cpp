@@ -1,8 +1,10 @@
 #include "batch/batch_command.h"
+#include "batch/command_line.h"
 
 #include "budget/engine_output.h"
 
 #include <charconv>
+#include <memory>
 #include <string_view>
 
 namespace quilvan::batch {
@@ -17,24 +19,25 @@ std::string_view ShortestText(double value, char (&buffer)[64])
     return std::string_view(buffer, static_cast<std::size_t>(result.ptr - buffer));
 }
 
-} // namespace
+struct ScaleOptions {
+    std::string dataOut;
+    std::optional<std::string> year;
+};
 
 // Prints the graph scale of one year of an engine output (--year, 1 unless
 // given), one "Name value" a line.
-CommandResult RunScale(const CommandContext& context)
+CommandResult Scale(const ScaleOptions& options, std::ostream& out)
 {
-    const auto args = ReadYearArguments(context.args);
-    if (!args)
-        return std::unexpected(args.error());
-    if (args->files.size() != 1)
-        return UsageError("scale needs DATAOUT");
-    const auto output = ReadEngineOutput(args->files[0]);
-    if (!output)
-        return std::unexpected(output.error());
-    const auto year = YearIndex(output->scales, args->year.value_or(1), args->files[0]);
+    const auto year = YearNumber(options.year);
     if (!year)
         return std::unexpected(year.error());
-    const GraphScale& scale = output->scales[*year];
+    const auto output = ReadEngineOutput(options.dataOut);
+    if (!output)
+        return std::unexpected(output.error());
+    const auto index = YearIndex(output->scales, year->value_or(1), options.dataOut);
+    if (!index)
+        return std::unexpected(index.error());
+    const GraphScale& scale = output->scales[*index];
     const std::pair<const char*, double> fields[] = {
         {"LeftTop", scale.LeftTop},     {"LeftStep", scale.LeftStep},       {"LeftZeroY", scale.LeftZeroY},
         {"RightTop", scale.RightTop},   {"RightBottom", scale.RightBottom}, {"RightRange", scale.RightRange},
@@ -42,8 +45,20 @@ CommandResult RunScale(const CommandContext& context)
     };
     char buffer[64];
     for (const auto& [name, value] : fields)
-        context.out << name << ' ' << ShortestText(value, buffer) << '\n';
+        out << name << ' ' << ShortestText(value, buffer) << '\n';
     return {};
+}
+
+} // namespace
+
+CommandRun DeclareScale(CLI::App& command)
+{
+    auto options = std::make_shared<ScaleOptions>();
+    command.description("print the graph scale of year K (default 1) of an engine output, one "
+                        "\"Name value\" a line");
+    Argument(command, "DATAOUT", options->dataOut, "the engine output (the budget file of a run) to read");
+    DeclareYear(command, options->year, "the year of the output, 1 for the first (default: 1)");
+    return [options](const CommandContext& context) { return Scale(*options, context.out); };
 }
 
 } // namespace quilvan::batch

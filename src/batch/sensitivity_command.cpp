@@ -1,4 +1,5 @@
 #include "batch/batch_command.h"
+#include "batch/command_line.h"
 #include "batch/model_run.h"
 
 #include "calibrate/morris.h"
@@ -77,44 +78,37 @@ std::vector<std::string> CsvCells(std::string_view line)
     return cells;
 }
 
-std::expected<SensitivityOptions, Failure> ParseOptions(std::span<const std::string> args)
+// The command line as given, before its values are checked.
+struct SensitivityWords {
+    std::string plan;
+    std::string results;
+    std::optional<std::string> column;
+    std::optional<std::string> year;
+    std::optional<std::string> block;
+    std::optional<std::string> out;
+    std::optional<std::string> chart;
+};
+
+std::expected<SensitivityOptions, Failure> CheckOptions(const SensitivityWords& words)
 {
     SensitivityOptions options;
-    std::vector<std::string> paths;
-    for (std::size_t k = 0; k < args.size(); ++k) {
-        const std::string& arg = args[k];
-        if (!arg.starts_with("-") || arg.size() == 1) {
-            paths.push_back(arg);
-            continue;
-        }
-        static constexpr std::array kTaking = {"--output-column", "--year", "--block", "--out", "--chart"};
-        if (std::ranges::find(kTaking, arg) == kTaking.end())
-            return UsageError("unknown option \"" + arg + "\"");
-        if (k + 1 >= args.size())
-            return UsageError(arg + " needs a value");
-        const std::string& value = args[++k];
-        if (arg == "--output-column") {
-            options.column = value;
-        } else if (arg == "--year") {
-            options.year = WholeNumber(value);
-            if (!options.year || *options.year < 1)
-                return UsageError("--year \"" + value + "\": must be a year of the run, 1 or more");
-        } else if (arg == "--block") {
-            const auto block = WholeNumber(value);
-            if (!block || *block < 1 || *block > 13)
-                return UsageError("--block \"" + value +
-                                  "\": must be 1 to 12 (a calendar month) or 13 (the year)");
-            options.block = *block;
-        } else if (arg == "--out") {
-            options.out = value;
-        } else {
-            options.chart = value;
-        }
+    options.plan = words.plan;
+    options.results = words.results;
+    options.column = words.column.value_or("");
+    options.out = words.out.value_or("");
+    options.chart = words.chart.value_or("");
+    if (words.year) {
+        options.year = WholeNumber(*words.year);
+        if (!options.year || *options.year < 1)
+            return UsageError("--year \"" + *words.year + "\": must be a year of the run, 1 or more");
     }
-    if (paths.size() != 2)
-        return UsageError("sensitivity needs PLAN.csv and RESULTS.csv");
-    options.plan = paths[0];
-    options.results = paths[1];
+    if (words.block) {
+        const auto block = WholeNumber(*words.block);
+        if (!block || *block < 1 || *block > 13)
+            return UsageError("--block \"" + *words.block +
+                              "\": must be 1 to 12 (a calendar month) or 13 (the year)");
+        options.block = *block;
+    }
     if (options.column.empty())
         return UsageError("--output-column NAME is needed, a column of RESULTS.csv such as drainage_cm");
     if (options.out.empty() || options.out == "-")
@@ -261,13 +255,11 @@ std::string Shortest(double value)
     return text;
 }
 
-} // namespace
-
 // Morris's mu* and sigma per field, from a Morris plan and what the sweep
 // of it gave.
-CommandResult RunSensitivity(const CommandContext& context)
+CommandResult Sensitivity(const SensitivityWords& words, const CommandContext& context)
 {
-    const auto options = ParseOptions(context.args);
+    const auto options = CheckOptions(words);
     if (!options)
         return std::unexpected(options.error());
     if (IsSameFile(options->out, options->chart))
@@ -362,6 +354,25 @@ CommandResult RunSensitivity(const CommandContext& context)
                     << '\n';
     }
     return {};
+}
+
+} // namespace
+
+CommandRun DeclareSensitivity(CLI::App& command)
+{
+    auto words = std::make_shared<SensitivityWords>();
+    command.description("Morris elementary effects of a Morris plan from its sweep's results.csv: mu*, mu "
+                        "and sigma per field of one output column to MORRIS.csv, and a bar chart of mu*");
+    Argument(command, "PLAN.csv", words->plan, "the Morris plan, its design beside it as PLAN.csv.design");
+    Argument(command, "RESULTS.csv", words->results, "the results.csv of the sweep of PLAN.csv");
+    Value(command, "--output-column", "NAME", words->column,
+          "the column of RESULTS.csv whose effects are measured, such as drainage_cm")
+        ->required();
+    Value(command, "--year", "K", words->year, "year K of the run only (default: the mean over the years)");
+    Value(command, "--block", "B", words->block, "1 to 12, a calendar month, or 13, the year (default)");
+    Value(command, "--out", "MORRIS.csv", words->out, "the effects to write")->required();
+    Value(command, "--chart", "FILE.svg", words->chart, "the bar chart of mu* (default: MORRIS.svg)");
+    return [words](const CommandContext& context) { return Sensitivity(*words, context); };
 }
 
 } // namespace quilvan::batch

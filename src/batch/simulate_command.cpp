@@ -1,4 +1,5 @@
 #include "batch/batch_command.h"
+#include "batch/command_line.h"
 #include "batch/model_run.h"
 #include "batch/stop_signals.h"
 
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <array>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -28,63 +30,51 @@ struct SimulateOptions {
     bool longForm = false; // --long: the budget CSV in its long form
 };
 
+// The command line as given, before its values are checked.
+struct SimulateWords {
+    std::string dataFile;
+    std::vector<std::string> sets;
+    std::array<std::optional<std::string>, 4> outputs; // as kOutputOptions
+    bool longForm = false;
+};
+
 struct OutputOption {
     std::string_view option;
     std::string SimulateOptions::*path;
+    std::string_view placeholder;
+    std::string_view help;
 };
 
 const std::array<OutputOption, 4> kOutputOptions = {{
-    {"--out", &SimulateOptions::out},
-    {"--csv", &SimulateOptions::csv},
-    {"--json", &SimulateOptions::json},
-    {"--daily", &SimulateOptions::daily},
+    {"--out", &SimulateOptions::out, "DATAOUT", "the engine output, byte for byte what cquilvan writes"},
+    {"--csv", &SimulateOptions::csv, "FILE", "the budget as CSV, every value at full precision"},
+    {"--json", &SimulateOptions::json, "FILE", "the budget as JSON, every value at full precision"},
+    {"--daily", &SimulateOptions::daily, "FILE", "every simulated day as CSV, as cquilvan --daily writes it"},
 }};
 
-std::expected<SimulateOptions, Failure> ParseOptions(std::span<const std::string> args)
+std::expected<SimulateOptions, Failure> CheckOptions(const SimulateWords& words)
 {
     SimulateOptions options;
-    for (std::size_t k = 0; k < args.size(); ++k) {
-        const std::string& arg = args[k];
-        if (!arg.starts_with("--")) {
-            if (!options.dataFile.empty())
-                return UsageError("unexpected argument \"" + arg + "\"");
-            options.dataFile = arg;
-            continue;
-        }
-        if (arg == "--long") {
-            if (options.longForm)
-                return UsageError("--long given twice");
-            options.longForm = true;
-            continue;
-        }
-        const auto found = std::ranges::find(kOutputOptions, arg, &OutputOption::option);
-        if (arg != "--set" && found == kOutputOptions.end())
-            return UsageError("unknown option \"" + arg + "\"");
-        if (k + 1 >= args.size())
-            return UsageError(arg + " needs a value");
-        const std::string& value = args[++k];
-        if (arg == "--set") {
-            auto assignment = ParseOverride(value);
-            if (!assignment)
-                return std::unexpected(assignment.error());
-            // The last one would win in silence, as the plan refuses a column named twice.
-            for (const Override& earlier : options.overrides)
-                if (earlier.slot.field == assignment->slot.field &&
-                    earlier.slot.value == assignment->slot.value &&
-                    earlier.slot.layer == assignment->slot.layer)
-                    return UsageError("--set " + SlotName(assignment->slot) + " given twice");
-            options.overrides.push_back(std::move(*assignment));
-            continue;
-        }
-        std::string& path = options.*(found->path);
-        if (!path.empty())
-            return UsageError(arg + " given twice");
-        if (value.empty())
-            return UsageError(arg + " needs a file name");
-        path = value;
+    options.dataFile = words.dataFile;
+    for (const std::string& text : words.sets) {
+        auto assignment = ParseOverride(text);
+        if (!assignment)
+            return std::unexpected(assignment.error());
+        // The last one would win in silence, as the plan refuses a column named twice.
+        for (const Override& earlier : options.overrides)
+            if (earlier.slot.field == assignment->slot.field &&
+                earlier.slot.value == assignment->slot.value && earlier.slot.layer == assignment->slot.layer)
+                return UsageError("--set " + SlotName(assignment->slot) + " given twice");
+        options.overrides.push_back(std::move(*assignment));
     }
-    if (options.dataFile.empty())
-        return UsageError("simulate needs DATAFILE");
+    for (std::size_t k = 0; k < kOutputOptions.size(); ++k) {
+        if (!words.outputs[k])
+            continue;
+        if (words.outputs[k]->empty())
+            return UsageError(std::string(kOutputOptions[k].option) + " needs a file name");
+        options.*(kOutputOptions[k].path) = *words.outputs[k];
+    }
+    options.longForm = words.longForm;
     // Else it would shape nothing, without a word.
     if (options.longForm && options.csv.empty() &&
         std::ranges::any_of(kOutputOptions, [&](const auto& o) { return !(options.*(o.path)).empty(); }))
@@ -93,14 +83,12 @@ std::expected<SimulateOptions, Failure> ParseOptions(std::span<const std::string
     return options;
 }
 
-} // namespace
-
 // Simulates a data file in-process, with overrides, and writes the engine
 // output and the budget at full precision; without an output option the
 // budget goes to standard output as CSV.
-CommandResult RunSimulate(const CommandContext& context)
+CommandResult Simulate(const SimulateWords& words, const CommandContext& context)
 {
-    auto options = ParseOptions(context.args);
+    auto options = CheckOptions(words);
     if (!options)
         return std::unexpected(options.error());
     std::vector<std::string> paths;
@@ -200,6 +188,27 @@ CommandResult RunSimulate(const CommandContext& context)
         if (auto committed = file.Commit(); !committed)
             return std::unexpected(committed.error());
     return {};
+}
+
+} // namespace
+
+CommandRun DeclareSimulate(CLI::App& command)
+{
+    auto words = std::make_shared<SimulateWords>();
+    command.description("simulate a data file in-process with the fields set, and write the engine output "
+                        "and/or the budget at full precision (without one: the budget as CSV on standard "
+                        "output)");
+    Argument(command, "DATAFILE", words->dataFile, "the data file to simulate (\"-\": standard input)");
+    Values(command, "--set", "FIELD=VALUE", words->sets,
+           "run with VALUE in FIELD's place, as the data file would carry it (Slope=12.5, "
+           "SatConductivity[2]=30); each field once");
+    for (std::size_t k = 0; k < kOutputOptions.size(); ++k)
+        Value(command, std::string(kOutputOptions[k].option), std::string(kOutputOptions[k].placeholder),
+              words->outputs[k], std::string(kOutputOptions[k].help));
+    Flag(command, "--long", words->longForm,
+         "the budget CSV a line per quantity (year,period,month,label,quantity,value), not a column each");
+    command.footer("An output named \"-\" is standard output. The outputs of a run are written all or none.");
+    return [words](const CommandContext& context) { return Simulate(*words, context); };
 }
 
 } // namespace quilvan::batch

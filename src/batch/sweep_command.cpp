@@ -21,6 +21,7 @@
 #include <array>
 #include <filesystem>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <thread>
@@ -64,7 +65,7 @@ struct SweepFiles {
 // In the order of RunText's parts; results.csv first, as its lines go out last.
 constexpr std::array kOutNames = {"results.csv", "failures.csv", "warnings.csv"};
 
-std::expected<SweepFiles, Error> ExamineOutDir(const SweepOptions& options)
+std::expected<SweepFiles, Failure> ExamineOutDir(const SweepOptions& options)
 {
     const auto outPath = [&](const std::string& name) {
         return (std::filesystem::path(options.outDir) / name).string();
@@ -161,16 +162,17 @@ std::expected<void, Error> FlushAll(std::vector<OutFile>& files)
     return {};
 }
 
-} // namespace
-
 // Runs every row of a plan (or of one shard of it) on a data set, in-process
 // on several threads, and writes the budgets in row order whatever the
 // thread count.
-CommandResult RunSweep(const CommandContext& context)
+CommandResult Sweep(const SweepWords& words, const CommandContext& context)
 {
-    const auto options = ParseSweepOptions(context.args);
+    const auto options = CheckSweepOptions(words);
     if (!options)
         return std::unexpected(options.error());
+    // --quiet: no progress and no notes; what went wrong is still said.
+    std::ostream discarded(nullptr);
+    std::ostream& notes = context.quiet ? discarded : context.err;
     InputDataSet base;
     const auto climateLines = ReadDataFile(options->dataFile, base);
     if (!climateLines)
@@ -179,9 +181,9 @@ CommandResult RunSweep(const CommandContext& context)
     int threadsWanted = options->threads > 0 ? options->threads : cores;
     if (threadsWanted > kThreadsACore * cores) {
         threadsWanted = kThreadsACore * cores;
-        context.err << "quilvan-batch: sweep: -j " << options->threads << " is more than " << kThreadsACore
-                    << " threads a core (" << cores << (cores == 1 ? " core" : " cores")
-                    << " usable): running " << threadsWanted << " threads\n";
+        notes << "quilvan-batch: sweep: -j " << options->threads << " is more than " << kThreadsACore
+              << " threads a core (" << cores << (cores == 1 ? " core" : " cores") << " usable): running "
+              << threadsWanted << " threads\n";
     }
     const auto plan = ReadPlan(options->plan, base, {options->shard, options->shardCount}, threadsWanted);
     if (!plan)
@@ -228,7 +230,7 @@ CommandResult RunSweep(const CommandContext& context)
 
     std::optional<ResumePoint> resumed;
     if (options->resume) {
-        auto point = ResumeFrom(*options, *plan, *out, *marker, WarningsHead(climateWarnings), context.err);
+        auto point = ResumeFrom(*options, *plan, *out, *marker, WarningsHead(climateWarnings), notes);
         if (!point)
             return std::unexpected(point.error());
         resumed = *point;
@@ -273,7 +275,7 @@ CommandResult RunSweep(const CommandContext& context)
     std::size_t warned = resumed ? resumed->keptRows[2] : 0;
     const bool terminal = &context.err == &std::cerr && isatty(STDERR_FILENO);
     // Its clock starts before the first run does.
-    Progress progress(context.err, toRun, terminal);
+    Progress progress(notes, toRun, terminal && !context.quiet);
     const auto outcome = RunRows(
         *plan, kept, threadsWanted, SweepModel{parameters, *climateLines, climate}, FormOf(*options),
         progress, [&](RunText& text) -> std::expected<void, Error> {
@@ -314,26 +316,38 @@ CommandResult RunSweep(const CommandContext& context)
         if (auto done = file.Finish(); !done)
             return std::unexpected(done.error());
     markerGuard.keep = true;
-    context.err << "quilvan-batch: sweep: " << plan->RowCount() << " runs";
+    // With --quiet, only a sweep whose runs failed says so.
+    const bool failing = failed > 0 && !options->allowFailures;
+    std::ostream& summary = failing ? context.err : notes;
+    summary << "quilvan-batch: sweep: " << plan->RowCount() << " runs";
     if (resumed)
-        context.err << " (" << kept << " kept from the partial results, " << toRun << " run now)";
-    context.err << ", " << failed << " failed";
+        summary << " (" << kept << " kept from the partial results, " << toRun << " run now)";
+    summary << ", " << failed << " failed";
     if (failed > 0)
-        context.err << " (see " << files[1].Path() << ")";
-    context.err << ", " << warned << (warned == 1 ? " run" : " runs") << " gave warnings";
+        summary << " (see " << files[1].Path() << ")";
+    summary << ", " << warned << (warned == 1 ? " run" : " runs") << " gave warnings";
     if (warned > 0)
-        context.err << " (see " << files[2].Path() << ")";
+        summary << " (see " << files[2].Path() << ")";
     if (const auto shared = climateWarnings.Warnings().size(); shared > 0)
-        context.err << "; the climate, read once for all runs, gave " << shared
-                    << (shared == 1 ? " warning" : " warnings") << " (above)";
-    context.err << '\n';
-    if (failed > 0 && !options->allowFailures) {
+        summary << "; the climate, read once for all runs, gave " << shared
+                << (shared == 1 ? " warning" : " warnings") << " (above)";
+    summary << '\n';
+    if (failing) {
         Failure runsFailed(Error{files[1].Path(), 0, std::to_string(failed) + " runs failed"});
         runsFailed.status = kRunsFailedStatus;
         runsFailed.reported = true;
         return std::unexpected(std::move(runsFailed));
     }
     return {};
+}
+
+} // namespace
+
+CommandRun DeclareSweep(CLI::App& command)
+{
+    auto words = std::make_shared<SweepWords>();
+    DeclareSweepOptions(command, *words);
+    return [words](const CommandContext& context) { return Sweep(*words, context); };
 }
 
 } // namespace quilvan::batch

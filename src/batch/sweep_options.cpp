@@ -1,24 +1,14 @@
 #include "batch/sweep_options.h"
 
-#include <sched.h>
+#include "batch/command_line.h"
 
-#include <algorithm>
-#include <array>
 #include <charconv>
 #include <optional>
 #include <string_view>
-#include <thread>
 
 namespace quilvan::batch {
 
 namespace {
-
-// The options after the paths; each takes one value, but a flag.
-struct SweepOption {
-    std::string_view option;
-    std::expected<void, Failure> (*take)(SweepOptions&, const std::string&);
-    bool SweepOptions::*flag = nullptr;
-};
 
 std::optional<int> WholeNumber(std::string_view text)
 {
@@ -29,81 +19,78 @@ std::optional<int> WholeNumber(std::string_view text)
     return n;
 }
 
-const std::array<SweepOption, 6> kSweepOptions = {{
-    {"-j",
-     [](SweepOptions& o, const std::string& value) -> std::expected<void, Failure> {
-         const auto n = WholeNumber(value);
-         if (!n || *n < 1)
-             return UsageError("-j \"" + value + "\": must be a number of threads, 1 or more");
-         o.threads = *n;
-         return {};
-     }},
-    {"--shard",
-     [](SweepOptions& o, const std::string& value) -> std::expected<void, Failure> {
-         const auto slash = value.find('/');
-         const auto k = WholeNumber(std::string_view(value).substr(0, slash));
-         const auto m = slash == std::string::npos ? std::nullopt
-                                                   : WholeNumber(std::string_view(value).substr(slash + 1));
-         if (!k || !m || *m < 1 || *k < 0 || *k >= *m)
-             return UsageError("--shard \"" + value + "\": must be K/M with 0 <= K < M");
-         o.shard = *k;
-         o.shardCount = *m;
-         return {};
-     }},
-    {"--allow-failures", nullptr, &SweepOptions::allowFailures},
-    {"--resume", nullptr, &SweepOptions::resume},
-    {"--check", nullptr, &SweepOptions::check},
-    {"--long", nullptr, &SweepOptions::longForm},
-}};
-
 } // namespace
 
-std::expected<SweepOptions, Failure> ParseSweepOptions(std::span<const std::string> args)
+void DeclareSweepOptions(CLI::App& command, SweepWords& words)
 {
-    SweepOptions options;
-    std::vector<std::string> paths;
-    for (std::size_t k = 0; k < args.size(); ++k) {
-        const std::string& arg = args[k];
-        const auto found = std::ranges::find(kSweepOptions, arg, &SweepOption::option);
-        if (found == kSweepOptions.end()) {
-            if (arg.starts_with("-"))
-                return UsageError(arg == "-" ? "a sweep reads its DATAFILE and PLAN.csv from files, not from "
-                                               "standard input (\"-\")"
-                                             : "unknown option \"" + arg + "\"");
-            if (arg.empty())
-                return UsageError("an empty file name");
-            paths.push_back(arg);
-            continue;
-        }
-        if (std::ranges::find(options.given, arg) != options.given.end())
-            return UsageError(arg + " given twice");
-        options.given.push_back(arg);
-        if (found->flag) {
-            options.*(found->flag) = true;
-            continue;
-        }
-        if (k + 1 >= args.size())
-            return UsageError(arg + " needs a value");
-        if (auto taken = found->take(options, args[++k]); !taken)
-            return std::unexpected(taken.error());
-    }
-    if (paths.size() != 3 && !(options.check && paths.size() == 2))
-        return UsageError("sweep needs DATAFILE, PLAN.csv and OUTDIR");
-    if (options.check && options.resume)
-        return UsageError("--check runs nothing, so there is nothing to resume");
-    options.dataFile = paths[0];
-    options.plan = paths[1];
-    if (paths.size() == 3)
-        options.outDir = paths[2];
-    return options;
+    command.description("simulate DATAFILE once per row of PLAN.csv (a header of field names, one row per "
+                        "run) on N threads, the budgets to OUTDIR/results.csv in row order");
+    Argument(command, "DATAFILE", words.dataFile, "the data file every run starts from");
+    Argument(command, "PLAN.csv", words.plan,
+             "a header of field names as --set spells them, then one row of values per run");
+    OptionalArgument(command, "OUTDIR", words.outDir,
+                     "the folder of the results, made if need be (may be left out with --check)");
+    Value(command, "-j", "N", words.threads,
+          "run on N threads (default: the cores this process may use; at most 4 a core)");
+    Value(command, "--shard", "K/M", words.shard,
+          "run only the rows whose number modulo M is K, 0 <= K < M; the parts join by sweep-join");
+    Flag(command, "--allow-failures", words.allowFailures, "exit with 0 although runs failed");
+    Flag(command, "--long", words.longForm,
+         "results.csv a line per quantity (the run's columns, then year,period,month,label,quantity,value), "
+         "not a column each");
+    Flag(command, "--resume", words.resume,
+         "go on from the runs a stopped sweep kept in OUTDIR, if the plan and the data file are the same");
+    Flag(command, "--check", words.check,
+         "read and check the plan and the data file (and OUTDIR, when given); run nothing");
+    command.footer(
+        "Every cell is checked before the first run; an empty cell keeps the data file's value and a row of "
+        "empty cells is skipped. Failed runs go to OUTDIR/failures.csv (row,exit_code,message), the engine's "
+        "warnings to OUTDIR/warnings.csv (row,code,message; the climate's, shared by every run, with no "
+        "row), what they are of to OUTDIR/sweep.txt. Exit status 1 when any run failed (the files are "
+        "complete), 0 with --allow-failures. One sweep at a time in OUTDIR. Stopped by SIGINT or SIGTERM (or "
+        "killed), it leaves the runs done in OUTDIR/*.partial, and --resume goes on from them.");
 }
 
-int UsableCores()
+std::expected<SweepOptions, Failure> CheckSweepOptions(const SweepWords& words)
 {
-    cpu_set_t cores;
-    if (::sched_getaffinity(0, sizeof cores, &cores) == 0)
-        return std::max(1, CPU_COUNT(&cores));
-    return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    SweepOptions options;
+    for (const std::string* path : {&words.dataFile, &words.plan}) {
+        if (*path == "-")
+            return UsageError("a sweep reads its DATAFILE and PLAN.csv from files, not from standard input "
+                              "(\"-\")");
+        if (path->empty())
+            return UsageError("an empty file name");
+    }
+    if (words.outDir && words.outDir->empty())
+        return UsageError("an empty file name");
+    if (!words.outDir && !words.check)
+        return UsageError("sweep needs OUTDIR (or --check)");
+    if (words.check && words.resume)
+        return UsageError("--check runs nothing, so there is nothing to resume");
+    options.dataFile = words.dataFile;
+    options.plan = words.plan;
+    options.outDir = words.outDir.value_or("");
+    if (words.threads) {
+        const auto n = WholeNumber(*words.threads);
+        if (!n || *n < 1)
+            return UsageError("-j \"" + *words.threads + "\": must be a number of threads, 1 or more");
+        options.threads = *n;
+    }
+    if (words.shard) {
+        const std::string_view value = *words.shard;
+        const auto slash = value.find('/');
+        const auto k = WholeNumber(value.substr(0, slash));
+        const auto m = slash == std::string_view::npos ? std::nullopt : WholeNumber(value.substr(slash + 1));
+        if (!k || !m || *m < 1 || *k < 0 || *k >= *m)
+            return UsageError("--shard \"" + *words.shard + "\": must be K/M with 0 <= K < M");
+        options.shard = *k;
+        options.shardCount = *m;
+    }
+    options.allowFailures = words.allowFailures;
+    options.resume = words.resume;
+    options.check = words.check;
+    options.longForm = words.longForm;
+    return options;
 }
 
 } // namespace quilvan::batch

@@ -3,9 +3,8 @@
 #include "batch/batch_command.h"
 
 #include <expected>
-#include <span>
+#include <optional>
 #include <string>
-#include <vector>
 
 namespace quilvan::batch {
 
@@ -19,17 +18,28 @@ struct SweepOptions {
     bool allowFailures = false; // exit 0 although runs failed
     bool resume = false;
     bool check = false;
-    bool longForm = false;          // --long: results.csv in the long form
-    std::vector<std::string> given; // the options seen, so that none is given twice
+    bool longForm = false; // --long: results.csv in the long form
 };
 
-// The sweep's command line: DATAFILE PLAN.csv OUTDIR (OUTDIR may be left
-// out with --check) and the options, none given twice.
-std::expected<SweepOptions, Failure> ParseSweepOptions(std::span<const std::string> args);
+// The sweep's command line as given, before its values are checked.
+struct SweepWords {
+    std::string dataFile;
+    std::string plan;
+    std::optional<std::string> outDir;
+    std::optional<std::string> threads;
+    std::optional<std::string> shard;
+    bool allowFailures = false;
+    bool resume = false;
+    bool check = false;
+    bool longForm = false;
+};
 
-// The cores this process may run on (a cluster's job may have fewer than
-// the machine).
-int UsableCores();
+// DATAFILE PLAN.csv OUTDIR and the options, declared on the sweep's command
+// with their help; OUTDIR may be left out with --check.
+void DeclareSweepOptions(CLI::App& command, SweepWords& words);
+
+// The options the words give, or the first of them that cannot be.
+std::expected<SweepOptions, Failure> CheckSweepOptions(const SweepWords& words);
 
 // More threads than this many a core only take memory: each run is all
 // computing.

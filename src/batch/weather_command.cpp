@@ -1,4 +1,5 @@
 #include "batch/batch_command.h"
+#include "batch/command_line.h"
 
 #include "common/leading_number.h"
 #include "common/number_format.h"
@@ -10,6 +11,7 @@
 #include <array>
 #include <charconv>
 #include <filesystem>
+#include <memory>
 #include <optional>
 
 namespace quilvan::batch {
@@ -29,53 +31,36 @@ template <class Number> std::optional<Number> WholeNumber(const std::string& tex
     return value;
 }
 
-} // namespace
+struct WeatherOptions {
+    std::optional<std::string> statistics;
+    std::optional<std::string> year;
+    std::optional<std::string> seed;
+    std::string base;
+    std::string out;
+};
 
 // Writes BASE's parameters with one generated year of weather as OUT's
 // climate section.
-CommandResult RunWeather(const CommandContext& context)
+CommandResult Weather(const WeatherOptions& options)
 {
-    std::optional<std::string> statisticsPath;
-    std::optional<std::string> yearText;
-    std::optional<std::string> seedText;
-    std::vector<std::string> files;
-    for (std::size_t i = 0; i < context.args.size(); ++i) {
-        const std::string& arg = context.args[i];
-        std::optional<std::string>* option = arg == "--climate" ? &statisticsPath
-                                             : arg == "--year"  ? &yearText
-                                             : arg == "--seed"  ? &seedText
-                                                                : nullptr;
-        if (option) {
-            if (i + 1 == context.args.size())
-                return UsageError(arg + " needs a value");
-            if (option->has_value())
-                return UsageError(arg + " given twice");
-            *option = context.args[++i];
-        } else if (arg.starts_with("--")) {
-            return UsageError("unknown option " + arg);
-        } else {
-            files.push_back(arg);
-        }
-    }
-    if (!statisticsPath || !yearText || !seedText)
-        return UsageError("--climate, --year and --seed are all needed");
-    if (files.size() != 2)
-        return UsageError("weather needs BASE and OUT");
-    const auto year = WholeNumber<int>(*yearText);
+    const std::string& yearText = *options.year;
+    const std::string& seedText = *options.seed;
+    const auto year = WholeNumber<int>(yearText);
     if (!year || *year < 1 || *year > 9999)
-        return UsageError("the year \"" + *yearText + "\" is no year from 1 to 9999");
-    const auto seed = WholeNumber<std::uint64_t>(*seedText);
+        return UsageError("the year \"" + yearText + "\" is no year from 1 to 9999");
+    const auto seed = WholeNumber<std::uint64_t>(seedText);
     if (!seed)
-        return UsageError("the seed \"" + *seedText + "\" is no whole number from 0 to 18446744073709551615");
-    const std::string& basePath = files[0];
-    const std::string& outPath = files[1];
-    if (basePath == "-" && *statisticsPath == "-")
+        return UsageError("the seed \"" + seedText + "\" is no whole number from 0 to 18446744073709551615");
+    const std::string& basePath = options.base;
+    const std::string& outPath = options.out;
+    const std::string& statisticsPath = *options.statistics;
+    if (basePath == "-" && statisticsPath == "-")
         return UsageError("standard input (\"-\") can be read only once: give BASE or STATS as a file");
-    for (const std::string* input : std::array<const std::string*, 2>{&basePath, &*statisticsPath})
+    for (const std::string* input : std::array<const std::string*, 2>{&basePath, &statisticsPath})
         if (auto distinct = RefuseSameFile(*input, outPath); !distinct)
-            return std::unexpected(distinct.error());
+            return distinct;
 
-    const auto statistics = ReadClimateStatistics(*statisticsPath);
+    const auto statistics = ReadClimateStatistics(statisticsPath);
     if (!statistics)
         return std::unexpected(statistics.error());
     InputDataSet dataSet;
@@ -94,13 +79,31 @@ CommandResult RunWeather(const CommandContext& context)
 
     const auto days = GenerateWeatherYear(*statistics, latitude, *year, *seed);
     // The name only, not the path: the file must not depend on where it was made.
-    const std::string statisticsName = std::filesystem::path(*statisticsPath).filename().string();
+    const std::string statisticsName = std::filesystem::path(statisticsPath).filename().string();
     const GeneratedClimate climate = MakeGeneratedClimate(statisticsName, *year, *seed, days);
     dataSet.ClimateLines[0] = climate.title;
     dataSet.ClimateLines[1] = climate.monthLengthLine;
     // The generated year replaces the base's weather, every year of it.
     dataSet.FurtherClimateBlocks.clear();
     return WriteDataFile(outPath, dataSet, climate.dayRows);
+}
+
+} // namespace
+
+CommandRun DeclareWeather(CLI::App& command)
+{
+    auto options = std::make_shared<WeatherOptions>();
+    command.description("write BASE's parameters with one generated year of weather as OUT");
+    Value(command, "--climate", "STATS", options->statistics,
+          "the station's monthly climate statistics the weather is drawn from")
+        ->required();
+    Value(command, "--year", "YYYY", options->year, "the calendar year to generate, 1 to 9999")->required();
+    Value(command, "--seed", "N", options->seed,
+          "the random seed, 0 to 18446744073709551615: the same seed gives the same weather")
+        ->required();
+    Argument(command, "BASE", options->base, "the data file whose parameters are kept");
+    Argument(command, "OUT", options->out, "the data file to write (not BASE nor STATS)");
+    return [options](const CommandContext&) { return Weather(*options); };
 }
 
 } // namespace quilvan::batch

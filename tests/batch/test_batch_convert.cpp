@@ -23,6 +23,9 @@ private slots:
     void unitOptions_data();
     void unitOptions();
     void progressOnStandardError();
+    void standardSpellings_data();
+    void standardSpellings();
+    void unitsTheBoxesDoNotList();
     void refusedUnitWords_data();
     void refusedUnitWords();
     void usageMistakes_data();
@@ -45,6 +48,7 @@ void BatchConvertTest::unitOptions_data()
     // Read as the conversion dialog reads a typed unit.
     QTest::newRow("km/hour, other case and blanks")
         << QStringList{"--wind", " KM/Hour "} << "single_block_kmh.in";
+    QTest::newRow("--option=value") << QStringList{"--wind=km/hour"} << "single_block_kmh.in";
 }
 
 void BatchConvertTest::unitOptions()
@@ -95,6 +99,113 @@ void BatchConvertTest::progressOnStandardError()
     const BatchRun quiet = RunBatch({"convert", Fixture("single_block.set"), dir.filePath("quiet.in")});
     QCOMPARE(quiet.exitCode, 0);
     QCOMPARE(quiet.err, QByteArray());
+    // --quiet, before or after the command word, keeps the progress off.
+    const QString output = dir.filePath("q.in");
+    for (const QStringList& arguments :
+         {QStringList{"--quiet", "convert", Fixture("single_block.set"), output, "--progress"},
+          QStringList{"convert", "--progress", Fixture("single_block.set"), output, "--quiet"}}) {
+        QFile::remove(output);
+        const BatchRun run = RunBatch(arguments);
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.err, QByteArray());
+        QCOMPARE(FileBytes(output), FileBytes(Fixture("single_block.in")));
+    }
+}
+
+// A standard spelling of a unit converts as the list entry it names.
+void BatchConvertTest::standardSpellings_data()
+{
+    QTest::addColumn<QString>("option");
+    QTest::addColumn<QString>("spelling");
+    QTest::addColumn<QString>("entry");
+    QTest::newRow("centimetre") << "--precip"
+                                << "centimetre"
+                                << "cm";
+    QTest::newRow("in") << "--precip"
+                        << "in"
+                        << "inch";
+    QTest::newRow("INCHES") << "--precip"
+                            << "INCHES"
+                            << "inch";
+    QTest::newRow("ly") << "--solar"
+                        << "ly"
+                        << "langley";
+    QTest::newRow("KJ/M^2") << "--solar"
+                            << "KJ/M^2"
+                            << "kJ/m2";
+    QTest::newRow("millibar") << "--vapor"
+                              << "millibar"
+                              << "milibar";
+    QTest::newRow("mbar") << "--vapor"
+                          << "mbar"
+                          << "milibar";
+    QTest::newRow("hPa") << "--vapor"
+                         << "hPa"
+                         << "milibar";
+    QTest::newRow("Pa") << "--vapor"
+                        << "Pa"
+                        << "pascal";
+    QTest::newRow("PASCAL") << "--vapor"
+                            << "PASCAL"
+                            << "pascal";
+    QTest::newRow("celsius") << "--temp"
+                             << "celsius"
+                             << "celcius";
+    QTest::newRow("fahrenheit") << "--temp"
+                                << "fahrenheit"
+                                << "farenheit";
+    QTest::newRow("degF") << "--temp"
+                          << "degF"
+                          << "farenheit";
+    QTest::newRow("f") << "--temp"
+                       << "f"
+                       << "farenheit";
+    QTest::newRow("mph") << "--wind"
+                         << "mph"
+                         << "ml/hour";
+    QTest::newRow("km/h") << "--wind"
+                          << "km/h"
+                          << "km/hour";
+    QTest::newRow("KPH") << "--wind"
+                         << "KPH"
+                         << "km/hour";
+}
+
+void BatchConvertTest::standardSpellings()
+{
+    QFETCH(QString, option);
+    QFETCH(QString, spelling);
+    QFETCH(QString, entry);
+    QTemporaryDir dir;
+    const BatchRun spelled =
+        RunBatch({"convert", Fixture("single_block.set"), dir.filePath("a.in"), option, spelling});
+    QCOMPARE(spelled.err, QByteArray());
+    QCOMPARE(spelled.exitCode, 0);
+    const BatchRun listed =
+        RunBatch({"convert", Fixture("single_block.set"), dir.filePath("b.in"), option, entry});
+    QCOMPARE(listed.exitCode, 0);
+    QCOMPARE(FileBytes(dir.filePath("a.in")), FileBytes(dir.filePath("b.in")));
+}
+
+// mm, MJ/m2, kPa and kelvin have no list entry and convert all the same;
+// their other spellings convert as they do.
+void BatchConvertTest::unitsTheBoxesDoNotList()
+{
+    QTemporaryDir dir;
+    const QString legacy = Fixture("single_block.set");
+    const QByteArray asRead = FileBytes(Fixture("single_block.in"));
+    const QList<QStringList> units = {{"--precip", "mm", "millimetre"},
+                                      {"--solar", "MJ/m2", "MJ/m^2"},
+                                      {"--vapor", "kPa", "KILOPASCAL"},
+                                      {"--temp", "K", "kelvin"}};
+    for (const QStringList& unit : units) {
+        const QString one = dir.filePath(unit[1].left(1) + "1.in");
+        const QString two = dir.filePath(unit[1].left(1) + "2.in");
+        QCOMPARE(RunBatch({"convert", legacy, one, unit[0], unit[1]}).exitCode, 0);
+        QCOMPARE(RunBatch({"convert", legacy, two, unit[0], unit[2]}).exitCode, 0);
+        QVERIFY2(FileBytes(one) != asRead, qPrintable(unit[1]));
+        QCOMPARE(FileBytes(one), FileBytes(two));
+    }
 }
 
 void BatchConvertTest::refusedUnitWords_data()
@@ -102,21 +213,32 @@ void BatchConvertTest::refusedUnitWords_data()
     QTest::addColumn<QString>("option");
     QTest::addColumn<QString>("word");
     QTest::addColumn<QString>("valid");
-    QTest::newRow("precipitation") << "--precip"
-                                   << "mm"
-                                   << "valid: cm, inch";
-    QTest::newRow("solar radiation, another unit") << "--solar"
-                                                   << "W/m2"
-                                                   << "valid: langley, kJ/m2";
-    QTest::newRow("vapor pressure, usual spelling") << "--vapor"
-                                                    << "millibar"
-                                                    << "valid: milibar, pascal";
-    QTest::newRow("air temperature, usual spelling") << "--temp"
-                                                     << "celsius"
-                                                     << "valid: celcius, farenheit";
+    QTest::newRow("precipitation")
+        << "--precip"
+        << "ft"
+        << "accepted: cm, centimetre, centimeter, inch, in, inches, mm, millimetre, "
+           "millimeter (case ignored but in mm)";
+    // Mm would be megametres.
+    QTest::newRow("precipitation, case of a prefix") << "--precip"
+                                                     << "MM"
+                                                     << "(case ignored but in mm)";
+    QTest::newRow("solar radiation, another unit")
+        << "--solar"
+        << "W/m2"
+        << "accepted: langley, ly, cal/cm2, kJ/m2, kJ/m^2, MJ/m2, MJ/m^2";
+    QTest::newRow("vapor pressure, case of a prefix")
+        << "--vapor"
+        << "Mbar"
+        << "accepted: milibar, millibar, mbar, mb, hPa, pascal, Pa, kPa, kilopascal (case ignored but in "
+           "mbar, mb)";
+    QTest::newRow("air temperature")
+        << "--temp"
+        << "rankine"
+        << "accepted: celcius, celsius, C, degC, farenheit, fahrenheit, F, degF, "
+           "kelvin, K (case ignored)";
     QTest::newRow("wind speed") << "--wind"
-                                << "mph"
-                                << "valid: m/s, ml/hour, km/hour";
+                                << "knots"
+                                << "accepted: m/s, ml/hour, mph, mi/h, km/hour, km/h, kph (case ignored)";
 }
 
 void BatchConvertTest::refusedUnitWords()
@@ -130,7 +252,8 @@ void BatchConvertTest::refusedUnitWords()
     QCOMPARE(run.exitCode, 2);
     const QString err = QString::fromUtf8(run.err);
     QCOMPARE(err.count('\n'), 1);
-    QVERIFY2(err.startsWith("quilvan-batch: ") && err.contains("\"" + word + "\"") && err.contains(valid),
+    QVERIFY2(err.startsWith("quilvan-batch: " + option + ": ") && err.contains("\"" + word + "\"") &&
+                 err.contains(valid),
              qPrintable(err));
     QVERIFY(!QFile::exists(output));
 }
@@ -140,13 +263,16 @@ void BatchConvertTest::usageMistakes_data()
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<QString>("problem");
     const QString legacy = Fixture("single_block.set");
-    QTest::newRow("no output") << QStringList{"convert", legacy} << "convert needs LEGACY and OUT";
+    QTest::newRow("no output") << QStringList{"convert", legacy} << "(convert needs OUT)";
+    QTest::newRow("no paths") << QStringList{"convert", "--temp", "C"} << "(convert needs LEGACY and OUT)";
     QTest::newRow("three paths") << QStringList{"convert", legacy, "a.in", "b.in"}
-                                 << "convert needs LEGACY and OUT";
+                                 << "(unexpected argument \"b.in\")";
     QTest::newRow("option without unit")
-        << QStringList{"convert", legacy, "out.in", "--wind"} << "--wind needs a unit";
+        << QStringList{"convert", legacy, "out.in", "--wind"} << "(--wind needs a value)";
+    QTest::newRow("unit twice") << QStringList{"convert", legacy, "out.in", "--temp", "C", "--temp=F"}
+                                << "(--temp given twice (\"C\", then \"F\"); give it once)";
     QTest::newRow("unknown option") << QStringList{"convert", legacy, "out.in", "--speed", "m/s"}
-                                    << "unknown option --speed";
+                                    << "(unknown option \"--speed\")";
     QTest::newRow("same file") << QStringList{"convert", legacy, legacy}
                                << "Output file must be different from Input file!";
 }
@@ -172,7 +298,7 @@ void BatchConvertTest::failedConversionKeepsOutput()
     WriteFileBytes(legacy, bytes);
     WriteFileBytes(output, "old\r\n");
     const BatchRun run = RunBatch({"convert", legacy, output, "--progress"});
-    QCOMPARE(run.exitCode, 2);
+    QCOMPARE(run.exitCode, 1);
     const QStringList lines = QString::fromUtf8(run.err).split('\n', Qt::SkipEmptyParts);
     QCOMPARE(lines.last(), "quilvan-batch: " + legacy +
                                ": line 197: expected a wind speed value and its line end, but the file ends");

@@ -234,7 +234,7 @@ void BatchOutputsTest::standardOutputFailure()
         setup.inChild = FileSizeLimit(static_cast<rlim_t>(limit));
     }
     const BatchRun run = RunBatchWith(arguments, setup);
-    QCOMPARE(run.exitCode, 2);
+    QCOMPARE(run.exitCode, 1); // an output that cannot be written
     QCOMPARE(run.ErrText().trimmed().split('\n').last(),
              "quilvan-batch: standard output: cannot be written: " + reason);
 }
@@ -272,7 +272,7 @@ void BatchOutputsTest::laterOutputFailureLeavesEarlierFiles()
     if (limit > 0)
         setup.inChild = FileSizeLimit(static_cast<rlim_t>(limit));
     const BatchRun run = RunBatchWith(QStringList{"simulate", DefaultDataFile()} + outputs, setup);
-    QCOMPARE(run.exitCode, 2);
+    QCOMPARE(run.exitCode, 1); // an output that cannot be written
     QVERIFY2(run.ErrText().contains(message), qPrintable(run.ErrText()));
     QVERIFY(QFileInfo(dir.filePath("link.csv")).isSymLink());
     QCOMPARE(FileBytes(dir.filePath("real.csv")), "earlier csv\n");

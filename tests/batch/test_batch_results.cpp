@@ -135,64 +135,67 @@ void BatchResultsTest::failures_data()
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("outDat"); // "old", "hard link" (of short.n1c) or "read-only"
+    // 1 for a file that cannot be read or written, 2 for a wrong command line.
+    QTest::addColumn<int>("status");
     QTest::newRow("table: missing output")
         << QStringList{"table", "{dir}/missing.n1c", "{dir}/out.dat"}
         << "quilvan-batch: {dir}/missing.n1c: cannot be opened: No such file or directory"
-        << "old";
+        << "old" << 1;
     QTest::newRow("table: 200 items") << QStringList{"table", "{dir}/short.n1c", "{dir}/out.dat"}
                                       << "quilvan-batch: {dir}/short.n1c: holds 200 items of engine output; "
                                          "261 are needed"
-                                      << "old";
+                                      << "old" << 1;
     QTest::newRow("scale: 200 items") << QStringList{"scale", "{dir}/short.n1c"}
                                       << "quilvan-batch: {dir}/short.n1c: holds 200 items of engine output; "
                                          "261 are needed"
-                                      << "old";
+                                      << "old" << 1;
     QTest::newRow("table: OUT cannot be created")
         << QStringList{"table", "{data}/water_year.n1c", "{data}/water_year.n1c/table.dat"}
         << "quilvan-batch: {data}/water_year.n1c/table.dat: cannot be created: Not a directory"
-        << "old";
+        << "old" << 1;
     QTest::newRow("table: OUT is DATAOUT, spelled otherwise")
         << QStringList{"table", "{dir}/short.n1c", "{dir}/./short.n1c"}
         << "quilvan-batch: {dir}/./short.n1c: Output file must be different from Input file!"
-        << "old";
+        << "old" << 2;
     QTest::newRow("table: OUT is a hard link of DATAOUT")
         << QStringList{"table", "{dir}/short.n1c", "{dir}/out.dat"}
         << "quilvan-batch: {dir}/out.dat: Output file must be different from Input file!"
-        << "hard link";
+        << "hard link" << 2;
     QTest::newRow("table: DATAOUT is table.dat, OUT left out")
         << QStringList{"table", "table.dat"}
         << "quilvan-batch: table.dat: Output file must be different from Input file!"
-        << "old";
+        << "old" << 2;
     QTest::newRow("table: OUT read-only")
         << QStringList{"table", "{data}/water_year.n1c", "{dir}/out.dat"}
         << "quilvan-batch: {dir}/out.dat: cannot be written: it is read-only"
-        << "read-only";
+        << "read-only" << 1;
     QTest::newRow("table: no arguments")
         << QStringList{"table"}
         << "quilvan-batch: usage: quilvan-batch table DATAOUT [OUT] [--year K] (table "
-           "needs DATAOUT and at most one OUT)"
-        << "old";
+           "needs DATAOUT)"
+        << "old" << 2;
     QTest::newRow("table: a year the output does not hold")
         << QStringList{"table", "{data}/three_years.n1c", "{dir}/out.dat", "--year", "4"}
         << "quilvan-batch: {data}/three_years.n1c: holds 3 years; there is no year 4"
-        << "old";
+        << "old" << 1;
     QTest::newRow("scale: year 2 of one year")
         << QStringList{"scale", "{data}/water_year.n1c", "--year", "2"}
         << "quilvan-batch: {data}/water_year.n1c: holds 1 year; there is no year 2"
-        << "old";
+        << "old" << 1;
     QTest::newRow("scale: year 0")
         << QStringList{"scale", "{data}/three_years.n1c", "--year", "0"}
         << "quilvan-batch: usage: quilvan-batch scale DATAOUT [--year K] (the year \"0\" is no whole number "
            "from 1 on)"
-        << "old";
+        << "old" << 2;
     QTest::newRow("table: --year without a value")
         << QStringList{"table", "{data}/three_years.n1c", "{dir}/out.dat", "--year"}
         << "quilvan-batch: usage: quilvan-batch table DATAOUT [OUT] [--year K] (--year needs a value)"
-        << "old";
+        << "old" << 2;
     QTest::newRow("scale: two arguments")
         << QStringList{"scale", "{dir}/short.n1c", "{dir}/out.dat"}
-        << "quilvan-batch: usage: quilvan-batch scale DATAOUT [--year K] (scale needs DATAOUT)"
-        << "old";
+        << "quilvan-batch: usage: quilvan-batch scale DATAOUT [--year K] (unexpected argument "
+           "\"{dir}/out.dat\")"
+        << "old" << 2;
 }
 
 void BatchResultsTest::failures()
@@ -200,6 +203,7 @@ void BatchResultsTest::failures()
     QFETCH(QStringList, args);
     QFETCH(QString, message);
     QFETCH(QString, outDat);
+    QFETCH(int, status);
     QTemporaryDir dir;
     QByteArray shortOutput;
     for (int n = 1; n <= 200; ++n)
@@ -222,7 +226,7 @@ void BatchResultsTest::failures()
     message.replace("{dir}", dir.path()).replace("{data}", data);
 
     const auto run = RunBatch(args, dir.path());
-    QCOMPARE(run.exitCode, 2);
+    QCOMPARE(run.exitCode, status);
     QCOMPARE(run.out, QByteArray());
     QCOMPARE(QString::fromLocal8Bit(run.err), message + "\n");
     // Nothing written, nothing replaced.

@@ -16,8 +16,8 @@ class BatchRewriteTest : public QObject {
 private slots:
     void rewritesAsTheProgramDoes();
     void rewritesEveryClimateBlock();
-    void failuresGiveStatus2AndOneLine_data();
-    void failuresGiveStatus2AndOneLine();
+    void failuresGiveStatusAndOneLine_data();
+    void failuresGiveStatusAndOneLine();
     void helpListsTheCommands();
 };
 
@@ -54,32 +54,39 @@ void BatchRewriteTest::rewritesEveryClimateBlock()
     QCOMPARE(FileBytes(again), FileBytes(out));
 }
 
-void BatchRewriteTest::failuresGiveStatus2AndOneLine_data()
+void BatchRewriteTest::failuresGiveStatusAndOneLine_data()
 {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QString>("message");
+    QTest::addColumn<int>("status"); // 1 a file cannot be read or written, 2 a wrong command line
     QTest::newRow("missing input") << QStringList{"rewrite", "/no/such/file.in", "out.in"}
-                                   << "quilvan-batch: /no/such/file.in: cannot be opened";
+                                   << "quilvan-batch: /no/such/file.in: cannot be opened" << 1;
     QTest::newRow("unwritable output")
         << QStringList{"rewrite", kData + "two_layers.in", kData + "two_layers.in/x"}
-        << "quilvan-batch: " + kData + "two_layers.in/x: cannot be created";
+        << "quilvan-batch: " + kData + "two_layers.in/x: cannot be created" << 1;
     QTest::newRow("OUT is IN, spelled otherwise")
         << QStringList{"rewrite", kData + "two_layers.in", kData + "../datafile/two_layers.in"}
         << "quilvan-batch: " + kData +
-               "../datafile/two_layers.in: Output file must be different from Input file!";
-    QTest::newRow("missing argument") << QStringList{"rewrite", "in.in"} << "quilvan-batch: usage:";
-    QTest::newRow("unknown command") << QStringList{"frobnicate"} << "quilvan-batch: unknown command";
+               "../datafile/two_layers.in: Output file must be different from Input file!"
+        << 2;
+    QTest::newRow("missing argument")
+        << QStringList{"rewrite", "in.in"}
+        << "quilvan-batch: usage: quilvan-batch rewrite IN OUT (rewrite needs OUT)" << 2;
+    QTest::newRow("unknown command")
+        << QStringList{"frobnicate"}
+        << "quilvan-batch: unknown command \"frobnicate\" (see quilvan-batch --help)" << 2;
 }
 
-void BatchRewriteTest::failuresGiveStatus2AndOneLine()
+void BatchRewriteTest::failuresGiveStatusAndOneLine()
 {
     QFETCH(QStringList, arguments);
     QFETCH(QString, message);
+    QFETCH(int, status);
     QTemporaryDir dir;
     const QByteArray fixture = FileBytes(kData + "two_layers.in");
     const BatchRun run = RunBatch(arguments, dir.path());
     QCOMPARE(FileBytes(kData + "two_layers.in"), fixture);
-    QCOMPARE(run.exitCode, 2);
+    QCOMPARE(run.exitCode, status);
     QVERIFY2(run.ErrText().startsWith(message), qPrintable(run.ErrText()));
     QCOMPARE(run.err.count('\n'), 1);
     QVERIFY(!QFile::exists(dir.filePath("out.in")));

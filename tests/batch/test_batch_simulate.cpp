@@ -13,11 +13,12 @@ using namespace quilvan::testing;
 
 namespace {
 
-// The budget's columns, the quantities named with their unit.
+// The budget's columns, the quantities named with their unit, and last the
+// build that made it.
 const QByteArray kWideHeader =
     "year,period,month,label,precipitation_cm,infiltration_cm,intercept_et_cm,intercept_store_cm,"
     "transpiration_cm,net_rz_drain_cm,root_uptake_1_cm,root_uptake_2_cm,flux_between_cm,soil_evap_cm,"
-    "et_plant_cm,total_et_cm,runoff_cm,drainage_cm,outflow_cm,soil_storage_cm,balance_cm";
+    "et_plant_cm,total_et_cm,runoff_cm,drainage_cm,outflow_cm,soil_storage_cm,balance_cm,quilvan_version";
 
 } // namespace
 
@@ -84,12 +85,14 @@ void BatchSimulateTest::equalsEngine()
             engineValues << engineLines[k].mid(engineLines[k].indexOf(": ") + 2);
     const QList<QByteArray> csv = Lines(FileBytes(dir.filePath("budget.csv")));
     QVERIFY(csv.size() > 1);
+    // The build that made it, last on every line.
     QCOMPARE(csv[0], kWideHeader);
     QList<double> csvValues;
     for (qsizetype k = 1; k < csv.size(); ++k) {
         const QList<QByteArray> cells = csv[k].split(',');
-        QCOMPARE(cells.size(), 4 + 17);
-        for (qsizetype c = 4; c < cells.size(); ++c) {
+        QCOMPARE(cells.size(), 4 + 17 + 1);
+        QCOMPARE(cells.last(), QByteArray(QUILVAN_VERSION));
+        for (qsizetype c = 4; c < cells.size() - 1; ++c) {
             double value = 0;
             const auto [end, ec] = std::from_chars(cells[c].cbegin(), cells[c].cend(), value);
             QVERIFY(ec == std::errc() && end == cells[c].cend());
@@ -107,6 +110,7 @@ void BatchSimulateTest::equalsEngine()
     QFile json(dir.filePath("budget.json"));
     QVERIFY(json.open(QIODevice::ReadOnly));
     const QJsonDocument document = QJsonDocument::fromJson(json.readAll());
+    QCOMPARE(document["quilvan_version"].toString(), QStringLiteral(QUILVAN_VERSION));
     QList<double> jsonValues;
     for (const auto year : document["years"].toArray())
         for (const auto period : year.toObject()["periods"].toArray())
@@ -151,16 +155,17 @@ void BatchSimulateTest::columnsAndPeriods()
     const QList<QByteArray> wideLines = Lines(FileBytes(dir.filePath("wide.csv")));
     QCOMPARE(wideLines.size(), 1 + 2 * 13);
     QCOMPARE(wideLines[0], kWideHeader);
-    const QList<QByteArray> names = wideLines[0].split(',').mid(4);
+    const QList<QByteArray> names = wideLines[0].split(',').mid(4, 17);
     const QList<QByteArray> longLines = Lines(longForm.out);
-    QCOMPARE(longLines[0], QByteArray("year,period,month,label,quantity,value"));
+    QCOMPARE(longLines[0], QByteArray("year,period,month,label,quantity,value,quilvan_version"));
     QCOMPARE(longLines.size(), 1 + 2 * 13 * 17);
     // Pivoted on quantity, the long lines are the wide ones.
     QMap<QByteArray, QList<QByteArray>> pivoted; // "year,period,month,label" -> values
     QList<QByteArray> order;
     for (qsizetype k = 1; k < longLines.size(); ++k) {
         const QList<QByteArray> cells = longLines[k].split(',');
-        QCOMPARE(cells.size(), 6);
+        QCOMPARE(cells.size(), 7);
+        QCOMPARE(cells[6], QByteArray(QUILVAN_VERSION));
         const QByteArray key = cells.mid(0, 4).join(',');
         if (!pivoted.contains(key))
             order << key;
@@ -169,7 +174,7 @@ void BatchSimulateTest::columnsAndPeriods()
     }
     QCOMPARE(order.size(), wideLines.size() - 1);
     for (qsizetype k = 0; k < order.size(); ++k)
-        QCOMPARE(order[k] + ',' + pivoted[order[k]].join(','), wideLines[k + 1]);
+        QCOMPARE(order[k] + ',' + pivoted[order[k]].join(',') + "," QUILVAN_VERSION, wideLines[k + 1]);
 
     const QJsonDocument document = QJsonDocument::fromJson(FileBytes(dir.filePath("budget.json")));
     QCOMPARE(document["units"].toString(), QStringLiteral("cm"));
@@ -256,47 +261,59 @@ void BatchSimulateTest::refusals_data()
 {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QString>("message");
+    // 2 a wrong command line; 1 a value this data file cannot take, or the engine refuses the run.
+    QTest::addColumn<int>("status");
     QTest::newRow("unknown field") << QStringList{"--set", "Slope=3", "--set", "Sloap=3"}
-                                   << "unknown field \"Sloap\"";
+                                   << "unknown field \"Sloap\"" << 2;
     QTest::newRow("layer beyond five")
-        << QStringList{"--set", "Porosity[6]=0.4"} << "no slot \"Porosity[6]\"";
-    QTest::newRow("missing index") << QStringList{"--set", "SoilWater[2]=0.4"} << "SoilWater[1..9][1..5]";
-    QTest::newRow("index on a single value") << QStringList{"--set", "Slope[1]=3"} << "Slope takes no index";
+        << QStringList{"--set", "Porosity[6]=0.4"} << "no slot \"Porosity[6]\"" << 2;
+    QTest::newRow("missing index") << QStringList{"--set", "SoilWater[2]=0.4"} << "SoilWater[1..9][1..5]"
+                                   << 2;
+    QTest::newRow("index on a single value")
+        << QStringList{"--set", "Slope[1]=3"} << "Slope takes no index" << 2;
     QTest::newRow("layer the data set lacks")
-        << QStringList{"--set", "Porosity[5]=0.4"} << "the data set has 3 soil layers";
+        << QStringList{"--set", "Porosity[5]=0.4"} << "the data set has 3 soil layers" << 1;
     QTest::newRow("layer one layer lacks")
         << QStringList{"--set", "SoilLayerCount=1", "--set", "Porosity[2]=0.4"}
-        << "Porosity[2]: the data set has 1 soil layer, so no data file carries layer 2\n";
-    QTest::newRow("two items") << QStringList{"--set", "Slope=3 4"} << "--set Slope: the value \"3 4\"";
-    QTest::newRow("decimal comma") << QStringList{"--set", "Slope=2,5"} << "--set Slope: the value \"2,5\"";
+        << "Porosity[2]: the data set has 1 soil layer, so no data file carries layer 2\n"
+        << 1;
+    QTest::newRow("two items") << QStringList{"--set", "Slope=3 4"} << "--set Slope: the value \"3 4\"" << 2;
+    QTest::newRow("decimal comma") << QStringList{"--set", "Slope=2,5"} << "--set Slope: the value \"2,5\""
+                                   << 2;
     QTest::newRow("not a number") << QStringList{"--set", "Slope=abc"}
-                                  << "quilvan-batch: --set Slope: \"abc\" is not a number\n";
+                                  << "quilvan-batch: --set Slope: \"abc\" is not a number\n"
+                                  << 2;
     QTest::newRow("not finite") << QStringList{"--set", "Slope=1e400"}
-                                << "quilvan-batch: --set Slope: \"1e400\" is not a number\n";
+                                << "quilvan-batch: --set Slope: \"1e400\" is not a number\n"
+                                << 2;
     // One grammar with the data file: hexadecimal would run as 16.
     QTest::newRow("hexadecimal") << QStringList{"--set", "Slope=0x10"}
-                                 << "quilvan-batch: --set Slope: \"0x10\" is not a number\n";
+                                 << "quilvan-batch: --set Slope: \"0x10\" is not a number\n"
+                                 << 2;
     QTest::newRow("a layer's value") << QStringList{"--set", "Porosity[2]=x0.4"}
-                                     << "quilvan-batch: --set Porosity[2]: \"x0.4\" is not a number\n";
+                                     << "quilvan-batch: --set Porosity[2]: \"x0.4\" is not a number\n"
+                                     << 2;
     // An unset shell variable: without a word the data file's value would run.
     QTest::newRow("empty value")
         << QStringList{"--set", "Slope="}
-        << "quilvan-batch: --set Slope: no value; leave the --set out to keep the data file's value\n";
+        << "quilvan-batch: --set Slope: no value; leave the --set out to keep the data file's value\n"
+        << 2;
     QTest::newRow("below three decimals")
         << QStringList{"--set", "SatConductivity[1]=0.0004"}
         << "quilvan-batch: --set SatConductivity[1]: \"0.0004\" is too small for the data file's three "
-           "decimals: it would run as 0.000\n";
+           "decimals: it would run as 0.000\n"
+        << 2;
     QTest::newRow("negative, below three decimals")
         << QStringList{"--set", "InitialWater[1]=-0.0002"}
-        << "--set InitialWater[1]: \"-0.0002\" is too small for the data file's three decimals";
+        << "--set InitialWater[1]: \"-0.0002\" is too small for the data file's three decimals" << 2;
     QTest::newRow("built-in constant")
-        << QStringList{"--set", "Gravity=9.8"} << "Gravity: a built-in constant";
-    QTest::newRow("no value") << QStringList{"--set", "Slope"} << "expected FIELD=VALUE";
+        << QStringList{"--set", "Gravity=9.8"} << "Gravity: a built-in constant" << 2;
+    QTest::newRow("no value") << QStringList{"--set", "Slope"} << "expected FIELD=VALUE" << 2;
     QTest::newRow("the engine refuses") << QStringList{"--set", "SatConductivity[2]=-5"}
-                                        << "data.in: E306: layer 2 SatConductivity \"-5.000\"";
-    QTest::newRow("unknown option") << QStringList{"--csvv", "x.csv"} << "unknown option \"--csvv\"";
+                                        << "data.in: E306: layer 2 SatConductivity \"-5.000\"" << 1;
+    QTest::newRow("unknown option") << QStringList{"--csvv", "x.csv"} << "unknown option \"--csvv\"" << 2;
     QTest::newRow("output is the input")
-        << QStringList{"--out", "DATAFILE"} << "Output file must be different from Input file!";
+        << QStringList{"--out", "DATAFILE"} << "Output file must be different from Input file!" << 2;
 }
 
 // A refused command line names what is wrong, and nothing is written.
@@ -304,6 +321,7 @@ void BatchSimulateTest::refusals()
 {
     QFETCH(QStringList, arguments);
     QFETCH(QString, message);
+    QFETCH(int, status);
     QTemporaryDir dir;
     const QString dataFile = dir.filePath("data.in");
     QVERIFY(QFile::copy(DefaultDataFile(), dataFile));
@@ -311,7 +329,7 @@ void BatchSimulateTest::refusals()
     const QByteArray before = FileBytes(dataFile);
     const BatchRun batch =
         RunBatch(QStringList{"simulate", dataFile, "--csv", dir.filePath("budget.csv")} + arguments);
-    QCOMPARE(batch.exitCode, 2);
+    QCOMPARE(batch.exitCode, status);
     QVERIFY2(batch.ErrText().contains(message), qPrintable(batch.ErrText()));
     QCOMPARE(batch.ErrText().count('\n'), 1);
     QVERIFY(!QFile::exists(dir.filePath("budget.csv")));

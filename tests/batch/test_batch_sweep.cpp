@@ -10,6 +10,7 @@ class BatchSweepTest : public QObject {
 private slots:
     void init();
     void sameWhateverThreads();
+    void quietSaysOnlyWhatFailed();
     void rowsEqualSimulateAndFailuresEqualEngine();
     void spreadsheetPlan();
     void planRefusals_data();
@@ -53,6 +54,21 @@ void BatchSweepTest::sameWhateverThreads()
     QVERIFY(!QFile::exists(m_dir.filePath("j4/results.csv.partial")));
 }
 
+// --quiet: no progress and no closing count, but for runs that failed.
+void BatchSweepTest::quietSaysOnlyWhatFailed()
+{
+    const BatchRun failing = Sweep(m_plan, m_dir.filePath("quiet"), {"--quiet", "-j", "2"});
+    QCOMPARE(failing.exitCode, kRunsFailed);
+    const QStringList lines = failing.ErrText().split('\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 1);
+    QVERIFY2(lines[0].startsWith("quilvan-batch: sweep: 8 runs, 1 failed"), qPrintable(lines[0]));
+    QCOMPARE(FileBytes(m_dir.filePath("quiet/results.csv")), FileBytes(m_single + "/results.csv"));
+    const BatchRun allowed = RunBatch(
+        {"--quiet", "sweep", DefaultDataFile(), m_plan, m_dir.filePath("quiet-allowed"), "--allow-failures"});
+    QCOMPARE(allowed.exitCode, 0);
+    QCOMPARE(allowed.err, QByteArray());
+}
+
 // Each row's lines are the simulate budget of that row's fields, behind the
 // row number and the values; the failed run has cquilvan's status and line.
 void BatchSweepTest::rowsEqualSimulateAndFailuresEqualEngine()
@@ -62,7 +78,7 @@ void BatchSweepTest::rowsEqualSimulateAndFailuresEqualEngine()
              "row,Slope,SatConductivity[2],LeafLength,year,period,month,label,precipitation_cm,"
              "infiltration_cm,intercept_et_cm,intercept_store_cm,transpiration_cm,net_rz_drain_cm,"
              "root_uptake_1_cm,root_uptake_2_cm,flux_between_cm,soil_evap_cm,et_plant_cm,total_et_cm,"
-             "runoff_cm,drainage_cm,outflow_cm,soil_storage_cm,balance_cm");
+             "runoff_cm,drainage_cm,outflow_cm,soil_storage_cm,balance_cm,quilvan_version");
     QCOMPARE(results.size(), 1 + 7 * 13);
     const BatchRun simulate = RunBatch({"simulate", DefaultDataFile(), "--set", "Slope=30", "--set",
                                         "SatConductivity[2]=35", "--set", "LeafLength=3.5"});
@@ -185,7 +201,8 @@ void BatchSweepTest::planRefusals()
     WriteFileBytes(m_plan, plan);
     const BatchRun run = Sweep(m_plan, m_dir.filePath("refused"));
     WriteFileBytes(m_plan, kPlan);
-    QCOMPARE(run.exitCode, 2);
+    // A plan is data: a check failed.
+    QCOMPARE(run.exitCode, 1);
     QVERIFY2(run.ErrText().contains(message), qPrintable(run.ErrText()));
     QCOMPARE(run.err.count('\n'), 1);
     for (const char* name : {"results.csv", "failures.csv", "warnings.csv"})
@@ -271,7 +288,8 @@ void BatchSweepTest::longForm()
     WriteFileBytes(m_plan, kPlan);
     QVERIFY2(run.exitCode == 0, qPrintable(run.ErrText()));
     const QList<QByteArray> results = Lines(FileBytes(out + "/results.csv"));
-    QCOMPARE(results[0], QByteArray("row,Slope,LeafLength,year,period,month,label,quantity,value"));
+    QCOMPARE(results[0],
+             QByteArray("row,Slope,LeafLength,year,period,month,label,quantity,value,quilvan_version"));
     InputDataSet base;
     QVERIFY(ReadDataFile(DefaultDataFile().toStdString(), base));
     const QByteArray leaf = QByteArray::fromStdString(SlotText(base, *FindFieldSlot("LeafLength")));
@@ -428,7 +446,7 @@ void BatchSweepTest::earlierResultsGoFirst()
     WriteFileBytes(readOnly + "/results.csv", "kept\n");
     QFile::setPermissions(readOnly + "/results.csv", QFile::ReadOwner);
     const BatchRun refused = Sweep(m_plan, readOnly);
-    QCOMPARE(refused.exitCode, 2);
+    QCOMPARE(refused.exitCode, 1); // a file that cannot be written
     QVERIFY2(refused.ErrText().contains("results.csv: cannot be written: it is read-only"),
              qPrintable(refused.ErrText()));
     QCOMPARE(FileBytes(readOnly + "/results.csv"), "kept\n");

@@ -298,37 +298,41 @@ void CalibrateCommandTest::refusals_data()
     QTest::addColumn<QByteArray>("observed");
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QString>("message");
+    // 1 an observed series or a data file that does not fit, 2 a wrong command line.
+    QTest::addColumn<int>("status");
     const QByteArray good = "date,v\n2001-01-01,0.1\n2001-01-02,0.2\n";
     const QStringList fit = {"--fit", "FieldCapacity[1]=0.1:0.45"};
     QTest::newRow("bad row")
         << QByteArray("date,v\n2001-01-01,0.1\n2001-01-02,0,2\n") << fit
-        << "obs.csv: line 3: \"2001-01-02,0,2\": more than two cells; expected DATE,VALUE";
+        << "obs.csv: line 3: \"2001-01-02,0,2\": more than two cells; expected DATE,VALUE" << 1;
     QTest::newRow("no such day")
         << QByteArray("2001-02-30,0.1\n") << fit
-        << "obs.csv: line 1: \"2001-02-30,0.1\": \"2001-02-30\" is no date of the calendar";
+        << "obs.csv: line 1: \"2001-02-30,0.1\": \"2001-02-30\" is no date of the calendar" << 1;
     QTest::newRow("outside the run")
         << QByteArray("1999-01-01,0.1\n1999-01-02,0.2\n") << fit
         << "obs.csv: fewer than two observed values fall in the simulated period (the "
-           "simulation runs from 2001-01-01 to 2001-12-31)";
+           "simulation runs from 2001-01-01 to 2001-12-31)"
+        << 1;
     QTest::newRow("flat") << QByteArray("2001-01-01,0.1\n2001-01-02,0.1\n") << fit
-                          << "obs.csv: the observed values do not vary";
+                          << "obs.csv: the observed values do not vary" << 1;
     QTest::newRow("months by day")
         << QByteArray("2001-01,1\n2001-02,2\n") << (fit + QStringList{"--period", "daily"})
-        << "obs.csv: the observed series is monthly: it is compared by month, not by day";
+        << "obs.csv: the observed series is monthly: it is compared by month, not by day" << 1;
     QTest::newRow("layer 4 of 3") << good << (fit + QStringList{"--target", "soil_water[4]"})
-                                  << "--target soil_water[4]: " + DefaultDataFile() + " has 3 soil layers";
+                                  << "--target soil_water[4]: " + DefaultDataFile() + " has 3 soil layers"
+                                  << 1;
     QTest::newRow("fit layer 4") << good << QStringList{"--fit", "Porosity[4]=0.3:0.5"}
-                                 << "--fit Porosity[4]: the data set has 3 soil layers";
+                                 << "--fit Porosity[4]: the data set has 3 soil layers" << 1;
     QTest::newRow("a text") << good << QStringList{"--fit", "MiscBlockTitle=0:1"}
-                            << "--fit MiscBlockTitle: a text, not a number";
+                            << "--fit MiscBlockTitle: a text, not a number" << 2;
     QTest::newRow("objective") << good << (fit + QStringList{"--objective", "KGE"})
-                               << "--objective \"KGE\": must be kge, nse, rmse or bias";
+                               << "--objective \"KGE\": must be kge, nse, rmse or bias" << 2;
     QTest::newRow("target")
         << good << (fit + QStringList{"--target", "soil_water[9]"})
-        << "--target \"soil_water[9]\": must be drainage, runoff, et, soil_water or soil_water[LAYER]";
-    QTest::newRow("no fit") << good << QStringList{} << "give at least one --fit FIELD=LOW:HIGH";
+        << "--target \"soil_water[9]\": must be drainage, runoff, et, soil_water or soil_water[LAYER]" << 2;
+    QTest::newRow("no fit") << good << QStringList{} << "calibrate needs --fit" << 2;
     QTest::newRow("no runs") << good << (fit + QStringList{"--max-runs", "0"})
-                             << "--max-runs \"0\": must be a whole number of runs, 1 or more";
+                             << "--max-runs \"0\": must be a whole number of runs, 1 or more" << 2;
 }
 
 void CalibrateCommandTest::refusals()
@@ -336,11 +340,12 @@ void CalibrateCommandTest::refusals()
     QFETCH(QByteArray, observed);
     QFETCH(QStringList, arguments);
     QFETCH(QString, message);
+    QFETCH(int, status);
     WriteFileBytes(m_dir.filePath("obs.csv"), observed);
     const BatchRun run = RunBatch(QStringList{"calibrate", DefaultDataFile(), "--observed", "obs.csv"} +
                                       arguments + QStringList{"--out", "refused"},
                                   m_dir.path());
-    QCOMPARE(run.exitCode, 2);
+    QCOMPARE(run.exitCode, status);
     QVERIFY2(run.ErrText().contains(message), qPrintable(run.ErrText()));
     QVERIFY(!QFile::exists(m_dir.filePath("refused")));
 }

@@ -1,6 +1,7 @@
 #include "batch_runner.h"
 
 #include "batch/batch_command.h"
+#include "batch/command_line.h"
 #include "common/file_io.h"
 #include "data/data_file.h"
 #include "station_table_writer.h"
@@ -29,17 +30,31 @@ struct InProcessRun {
     std::string err;
 };
 
-// A command called as the dispatcher calls it, in this process.
-InProcessRun Run(batch::CommandResult (*command)(const batch::CommandContext&), const QStringList& arguments)
+const batch::Command kClimate{"climate", &batch::DeclareClimate};
+const batch::Command kSimulate{"simulate", &batch::DeclareSimulate};
+
+// A command called as the program calls it, in this process: a mistake of
+// the command line as the usage failure the program prints, --help as the
+// help on standard output.
+InProcessRun Run(const batch::Command& command, const QStringList& arguments)
 {
-    std::vector<std::string> args;
+    std::vector<std::string> args{command.name};
     for (const QString& argument : arguments)
         args.push_back(argument.toStdString());
+    batch::ProgramCommandLine commandLine;
+    CLI::App& declared = commandLine.AddCommand(command.name);
+    const batch::CommandRun run = command.declare(declared);
+    const batch::CommandLineRequest request = commandLine.Parse(args);
+    using Kind = batch::CommandLineRequest::Kind;
+    if (request.kind == Kind::Help)
+        return {{}, commandLine.Help(request.command), {}};
+    if (request.kind != Kind::Run)
+        return {batch::UsageError(request.problem), {}, {}};
     std::ostringstream out, err;
-    InProcessRun run{command(batch::CommandContext{args, out, err}), {}, {}};
-    run.out = out.str();
-    run.err = err.str();
-    return run;
+    InProcessRun done{run(batch::CommandContext{out, err, request.quiet}), {}, {}};
+    done.out = out.str();
+    done.err = err.str();
+    return done;
 }
 
 QString Write(const QString& path, const StationTableLayout& layout)
@@ -102,8 +117,7 @@ void ClimateCommandTest::fortyYears()
     StationTableLayout layout;
     const QString station = Write(dir.filePath("lindenhof.csv"), layout);
     const QString out = dir.filePath("lindenhof.in");
-    const InProcessRun run =
-        Run(&batch::RunClimate, {station, "--out", out, "--base", kBase, "--wind-height", "10"});
+    const InProcessRun run = Run(kClimate, {station, "--out", out, "--base", kBase, "--wind-height", "10"});
     QVERIFY2(run.result, run.result ? "" : run.result.error().error.Message().c_str());
     const QString err = QString::fromStdString(run.err);
     QVERIFY2(err.startsWith("quilvan-batch: climate: note: " + station +
@@ -151,7 +165,7 @@ void ClimateCommandTest::fortyYears()
     QVERIFY(written == base);
 
     const QString budget = dir.filePath("budget.csv");
-    const InProcessRun simulate = Run(&batch::RunSimulate, {out, "--csv", budget});
+    const InProcessRun simulate = Run(kSimulate, {out, "--csv", budget});
     QVERIFY2(simulate.result, simulate.result ? "" : simulate.result.error().error.Message().c_str());
     const QList<QByteArray> lines = FileBytes(budget).trimmed().split('\n');
     QCOMPARE(lines.size(), 1 + 40 * 13);
@@ -190,10 +204,9 @@ void ClimateCommandTest::sameDataWrittenAnyWay()
     layout.crLf = crLf;
     const QString other = Write(otherDir.filePath("station.csv"), layout);
     QVERIFY(FileBytes(plain) != FileBytes(other));
-    QVERIFY(Run(&batch::RunClimate, {plain, "--out", plainDir.filePath("out.in"), "--base", kBase}).result);
+    QVERIFY(Run(kClimate, {plain, "--out", plainDir.filePath("out.in"), "--base", kBase}).result);
     const InProcessRun run =
-        Run(&batch::RunClimate,
-            QStringList{other, "--out", otherDir.filePath("out.in"), "--base", kBase} + options);
+        Run(kClimate, QStringList{other, "--out", otherDir.filePath("out.in"), "--base", kBase} + options);
     QVERIFY2(run.result, run.result ? "" : run.result.error().error.Message().c_str());
     QCOMPARE(FileBytes(otherDir.filePath("out.in")), FileBytes(plainDir.filePath("out.in")));
 }
@@ -211,8 +224,8 @@ void ClimateCommandTest::imperialUnits()
     layout.crLf = false;
     const QString imperial = Write(dir.filePath("imperial.csv"), layout);
     for (const QString& station : {metric, imperial}) {
-        const InProcessRun run = Run(
-            &batch::RunClimate, {station, "--out", station + ".in", "--base", kBase, "--wind-height", "10"});
+        const InProcessRun run =
+            Run(kClimate, {station, "--out", station + ".in", "--base", kBase, "--wind-height", "10"});
         QVERIFY2(run.result, run.result ? "" : run.result.error().error.Message().c_str());
         QVERIFY(QString::fromStdString(run.err).contains(
             station == metric ? "columns not read: station_id, quality_flag, snow_depth_cm\n"
@@ -250,7 +263,7 @@ void ClimateCommandTest::gap()
     const QString station = Write(dir.filePath("gap.csv"), layout);
     const QString out = dir.filePath("gap.in");
     WriteFileBytes(out, "the old file\r\n");
-    const InProcessRun refused = Run(&batch::RunClimate, {station, "--out", out, "--base", kBase});
+    const InProcessRun refused = Run(kClimate, {station, "--out", out, "--base", kBase});
     QVERIFY(!refused.result);
     QVERIFY(!refused.result.error().usage);
     // 3 comment lines, the header, 12 years and 194 days of 1993 before it.
@@ -261,8 +274,7 @@ void ClimateCommandTest::gap()
                  ": the day 1993-07-14 is missing; the fill-gaps option fills short gaps by interpolation");
     QCOMPARE(FileBytes(out), QByteArray("the old file\r\n"));
 
-    const InProcessRun filled =
-        Run(&batch::RunClimate, {station, "--out", out, "--base", kBase, "--fill-gaps", "1"});
+    const InProcessRun filled = Run(kClimate, {station, "--out", out, "--base", kBase, "--fill-gaps", "1"});
     QVERIFY2(filled.result, filled.result ? "" : filled.result.error().error.Message().c_str());
     QVERIFY(QString::fromStdString(filled.err)
                 .contains(
@@ -288,7 +300,7 @@ void ClimateCommandTest::partialYears()
     const QString station = dir.filePath("march.csv");
     WriteFileBytes(station, lines.join('\n'));
     const QString out = dir.filePath("march.in");
-    const InProcessRun refused = Run(&batch::RunClimate, {station, "--out", out, "--base", kBase});
+    const InProcessRun refused = Run(kClimate, {station, "--out", out, "--base", kBase});
     QVERIFY(!refused.result);
     QCOMPARE(
         QString::fromStdString(refused.result.error().error.Message()),
@@ -297,7 +309,7 @@ void ClimateCommandTest::partialYears()
             "data file runs from January 1 to December 31); the drop-partial-years option leaves it out");
     QVERIFY(!QFile::exists(out));
     const InProcessRun dropped =
-        Run(&batch::RunClimate, {station, "--out", out, "--base", kBase, "--drop-partial-years"});
+        Run(kClimate, {station, "--out", out, "--base", kBase, "--drop-partial-years"});
     QVERIFY(dropped.result);
     QVERIFY(QString::fromStdString(dropped.err)
                 .contains("quilvan-batch: climate: note: " + station +
@@ -311,12 +323,15 @@ void ClimateCommandTest::usageRefusals_data()
 {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QString>("problem");
-    QTest::newRow("no output") << QStringList{"s.csv"} << "--out is required";
-    QTest::newRow("no table") << QStringList{"--out", "o.in"} << "STATION is required";
+    QTest::newRow("no output") << QStringList{"s.csv"} << "climate needs --out";
+    QTest::newRow("no table") << QStringList{"--out", "o.in"} << "climate needs STATION.csv";
     QTest::newRow("unknown option") << QStringList{"s.csv", "--out", "o.in", "--bogus"}
-                                    << "The following argument was not expected: --bogus";
+                                    << "unknown option \"--bogus\"";
     QTest::newRow("output twice") << QStringList{"s.csv", "--out", "o.in", "--out", "p.in"}
-                                  << "--out given twice";
+                                  << "--out given twice (\"o.in\", then \"p.in\"); give it once";
+    QTest::newRow("empty output") << QStringList{"s.csv", "--out", ""} << "--out needs a file name";
+    QTest::newRow("empty base") << QStringList{"s.csv", "--out", "o.in", "--base", ""}
+                                << "--base needs a file name";
     QTest::newRow("wind height with a comma")
         << QStringList{"s.csv", "--out", "o.in", "--wind-height", "1,5"}
         << "the wind height \"1,5\" is no number of metres from 0.5 to 100";
@@ -340,7 +355,7 @@ void ClimateCommandTest::usageRefusals()
 {
     QFETCH(QStringList, arguments);
     QFETCH(QString, problem);
-    const InProcessRun run = Run(&batch::RunClimate, arguments);
+    const InProcessRun run = Run(kClimate, arguments);
     QVERIFY(!run.result);
     QVERIFY(run.result.error().usage);
     QCOMPARE(QString::fromStdString(run.result.error().error.problem), problem);
@@ -352,22 +367,22 @@ void ClimateCommandTest::fileRefusals()
     StationTableLayout layout;
     layout.years = 1;
     const QString station = Write(dir.filePath("s.csv"), layout);
-    const InProcessRun same = Run(&batch::RunClimate, {station, "--out", station, "--base", kBase});
+    const InProcessRun same = Run(kClimate, {station, "--out", station, "--base", kBase});
     QVERIFY(!same.result);
     QCOMPARE(same.result.error().error.problem, std::string(kSameFileProblem));
-    const InProcessRun base =
-        Run(&batch::RunClimate, {station, "--out", dir.filePath("o.in"), "--base", station});
+    const InProcessRun base = Run(kClimate, {station, "--out", dir.filePath("o.in"), "--base", station});
     QVERIFY(!base.result);
     QCOMPARE(base.result.error().error.file, station.toStdString());
     const InProcessRun missing =
-        Run(&batch::RunClimate, {dir.filePath("none.csv"), "--out", dir.filePath("o.in"), "--base", kBase});
+        Run(kClimate, {dir.filePath("none.csv"), "--out", dir.filePath("o.in"), "--base", kBase});
     QVERIFY(!missing.result);
     QCOMPARE(missing.result.error().error.file, dir.filePath("none.csv").toStdString());
     QVERIFY(!QFile::exists(dir.filePath("o.in")));
 }
 
 // The program itself: the default base beside it, the help, and a refusal
-// as one line on standard error with exit status 2.
+// as one line on standard error: exit status 1 for a table that cannot be
+// read, 2 for a wrong command line.
 void ClimateCommandTest::installedProgram()
 {
     QTemporaryDir dir;
@@ -376,7 +391,7 @@ void ClimateCommandTest::installedProgram()
     layout.leftOut = {std::chrono::year(1981) / 1 / 2};
     const QString station = Write(dir.filePath("s.csv"), layout);
     const BatchRun refused = RunBatch({"climate", station, "--out", dir.filePath("o.in")});
-    QCOMPARE(refused.exitCode, 2);
+    QCOMPARE(refused.exitCode, 1);
     QCOMPARE(refused.ErrText(),
              "quilvan-batch: climate: note: " + station +
                  ": columns not read: station_id, quality_flag, snow_depth_cm\n"
@@ -391,10 +406,10 @@ void ClimateCommandTest::installedProgram()
     QCOMPARE(usage.exitCode, 2);
     QVERIFY(
         usage.ErrText().startsWith("quilvan-batch: usage: quilvan-batch climate STATION.csv --out DATA.in "));
-    QVERIFY(usage.ErrText().endsWith(" (--out is required)\n"));
+    QVERIFY(usage.ErrText().endsWith(" (climate needs --out)\n"));
     const BatchRun help = RunBatch({"climate", "--help"});
     QCOMPARE(help.exitCode, 0);
-    QVERIFY(help.OutText().contains("Usage: quilvan-batch climate [OPTIONS] STATION"));
+    QVERIFY(help.OutText().startsWith("usage: quilvan-batch climate STATION.csv --out DATA.in"));
     QVERIFY(help.OutText().contains("--drop-partial-years"));
 }
 

@@ -162,7 +162,7 @@ void PlanCommandTest::refusals_data()
     QTest::newRow("log from zero") << (QStringList{"--field", "log:Slope=0:1"} + tail)
                                    << "a log range must lie above zero";
     QTest::newRow("no samples") << QStringList{"--field", "Slope=0:1", "--method", "lhs", "--out", "-"}
-                                << "--samples N is needed";
+                                << "plan needs --samples";
     QTest::newRow("no samples at all")
         << QStringList{"--field", "Slope=0:1", "--samples", "0", "--method", "lhs", "--out", "-"}
         << "--samples \"0\": must be a whole number, 1 or more";
@@ -296,7 +296,8 @@ void PlanCommandTest::sensitivityRefusals()
     WriteFileBytes(m_dir.filePath("nodesign.csv"), FileBytes(m_dir.filePath("morris.csv")));
     const BatchRun run =
         RunBatch({"sensitivity", plan, results, "--output-column", column, "--out", "s.csv"}, m_dir.path());
-    QCOMPARE(run.exitCode, 2);
+    // The files do not fit together: bad data, not a wrong command line.
+    QCOMPARE(run.exitCode, 1);
     QVERIFY2(run.ErrText().contains(message), qPrintable(run.ErrText()));
     QVERIFY(!QFile::exists(m_dir.filePath("s.csv")));
 }

@@ -115,7 +115,7 @@ void SweepGuardsTest::secondSweepRefused()
     for (const QStringList& options :
          {QStringList{}, QStringList{"--shard", "1/2"}, QStringList{"--resume"}}) {
         const BatchRun second = Sweep(m_plan, out, options);
-        QCOMPARE(second.exitCode, 2);
+        QCOMPARE(second.exitCode, 1); // a check failed: the folder is taken
         QCOMPARE(second.ErrText(), "quilvan-batch: " + out +
                                        ": another sweep is writing into this folder (it holds .sweep.lock); "
                                        "wait for it to end, or give another OUTDIR\n");
@@ -138,7 +138,7 @@ void SweepGuardsTest::readOnlyOutputRefusedFirst()
     QFile::setPermissions(out + "/failures.csv", QFile::ReadOwner | QFile::ReadGroup);
     const auto before = FolderBytes(out);
     const BatchRun run = Sweep(m_dir.filePath("short.csv"), out);
-    QCOMPARE(run.exitCode, 2);
+    QCOMPARE(run.exitCode, 1); // an output that cannot be written
     QVERIFY2(run.ErrText().contains("failures.csv: cannot be written: it is read-only"),
              qPrintable(run.ErrText()));
     QCOMPARE(FolderBytes(out), before);
@@ -236,7 +236,7 @@ void SweepGuardsTest::threadOrMemoryLimit()
     };
     const BatchRun run =
         RunBatchWith({"sweep", DefaultDataFile(), m_dir.filePath("hundred.csv"), out, "-j", "8"}, setup);
-    QCOMPARE(run.exitCode, 2);
+    QCOMPARE(run.exitCode, 1); // the run failed
     QVERIFY2(
         QRegularExpression("quilvan-batch: sweep: stopped: (out of memory|the system refused a thread or a "
                            "lock: Resource temporarily unavailable)\n$")
@@ -258,7 +258,7 @@ void SweepGuardsTest::writeFailureSaysWhy()
         ::setrlimit(RLIMIT_FSIZE, &limit);
     };
     const BatchRun run = RunBatchWith({"sweep", DefaultDataFile(), m_plan, out}, setup);
-    QCOMPARE(run.exitCode, 2);
+    QCOMPARE(run.exitCode, 1); // an output that cannot be written
     QVERIFY2(run.ErrText().endsWith("quilvan-batch: " + out +
                                     "/results.csv.partial: cannot be written: File too large\n"),
              qPrintable(run.ErrText()));
@@ -388,7 +388,7 @@ void SweepGuardsTest::resumeRefused()
     }
     const auto before = FolderBytes(out);
     const BatchRun run = RunBatch(QStringList{"sweep", data, plan, out} + options);
-    QCOMPARE(run.exitCode, 2);
+    QCOMPARE(run.exitCode, 1); // the check against the partial files failed
     QVERIFY2(run.ErrText().contains(message.replace("{out}", out)), qPrintable(run.ErrText()));
     QCOMPARE(FolderBytes(out), before);
 }
@@ -418,11 +418,11 @@ void SweepGuardsTest::checkRunsNothing()
     QVERIFY(!QFile::exists(out));
     WriteFileBytes(m_dir.filePath("bad.csv"), "Slope,Sloap\n1,2\n");
     run = RunBatch({"sweep", "--check", DefaultDataFile(), m_dir.filePath("bad.csv")});
-    QCOMPARE(run.exitCode, 2);
+    QCOMPARE(run.exitCode, 1); // the check failed
     QVERIFY2(run.ErrText().contains("bad.csv: line 1: unknown field \"Sloap\""), qPrintable(run.ErrText()));
     WriteFileBytes(m_dir.filePath("a-file"), "not a folder\n");
     run = RunBatch({"sweep", "--check", DefaultDataFile(), m_plan, m_dir.filePath("a-file")});
-    QCOMPARE(run.exitCode, 2);
+    QCOMPARE(run.exitCode, 1);
     QVERIFY2(run.ErrText().contains("a-file: cannot be made a folder: it is a file"),
              qPrintable(run.ErrText()));
 }
@@ -433,44 +433,52 @@ void SweepGuardsTest::commandLineRefusals_data()
 {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QString>("message");
+    QTest::addColumn<int>("status"); // 2 a wrong command line, 1 a folder that cannot be made
     const QString data = DefaultDataFile();
     const QString usage =
-        "quilvan-batch: usage: quilvan-batch sweep DATAFILE PLAN.csv OUTDIR [-j N] [--shard K/M] "
-        "[--allow-failures] [--long] [--resume | --check] (";
+        "quilvan-batch: usage: quilvan-batch sweep DATAFILE PLAN.csv [OUTDIR] [-j N] [--shard K/M] "
+        "[--allow-failures] [--long] [--resume] [--check] (";
     QTest::newRow("-j twice") << QStringList{"sweep", data, "{plan}", "{out}", "-j", "2", "-j", "3"}
-                              << usage + "-j given twice)";
+                              << usage + "-j given twice (\"2\", then \"3\"); give it once)" << 2;
     QTest::newRow("--shard twice") << QStringList{"sweep",   data,  "{plan}",  "{out}",
                                                   "--shard", "0/2", "--shard", "1/2"}
-                                   << usage + "--shard given twice)";
+                                   << usage + "--shard given twice (\"0/2\", then \"1/2\"); give it once)"
+                                   << 2;
     QTest::newRow("--resume twice") << QStringList{"sweep", data, "{plan}", "{out}", "--resume", "--resume"}
-                                    << usage + "--resume given twice)";
-    QTest::newRow("--check and --resume") << QStringList{"sweep", "--check", data, "{plan}", "--resume"}
-                                          << usage + "--check runs nothing, so there is nothing to resume)";
-    QTest::newRow("empty OUTDIR") << QStringList{"sweep", data, "{plan}", ""}
-                                  << usage + "an empty file name)";
+                                    << usage + "--resume given twice)" << 2;
+    QTest::newRow("--check and --resume")
+        << QStringList{"sweep", "--check", data, "{plan}", "--resume"}
+        << usage + "--check runs nothing, so there is nothing to resume)" << 2;
+    QTest::newRow("empty OUTDIR") << QStringList{"sweep", data, "{plan}", ""} << usage + "an empty file name)"
+                                  << 2;
     QTest::newRow("standard input")
         << QStringList{"sweep", "-", "{plan}", "{out}"}
         << usage + "a sweep reads its DATAFILE and PLAN.csv from files, not from standard "
-                   "input (\"-\"))";
+                   "input (\"-\"))"
+        << 2;
     QTest::newRow("OUTDIR a dangling link") << QStringList{"sweep", data, "{plan}", "{dangling}"}
                                             << "quilvan-batch: {dangling}: cannot be made a folder: it is a "
-                                               "link to {nowhere}, which is not there";
+                                               "link to {nowhere}, which is not there"
+                                            << 1;
     QTest::newRow("simulate: --set of one field twice")
         << QStringList{"simulate", data, "--set", "Slope=3", "--set", "Slope=4"}
         << "quilvan-batch: usage: quilvan-batch simulate DATAFILE [--set FIELD=VALUE]... [--out DATAOUT] "
            "[--csv FILE] "
-           "[--json FILE] [--daily FILE] [--long] (--set Slope given twice)";
+           "[--json FILE] [--daily FILE] [--long] (--set Slope given twice)"
+        << 2;
     QTest::newRow("simulate: two outputs on standard output")
         << QStringList{"simulate", data, "--csv", "-", "--json", "/dev/stdout"}
         << "quilvan-batch: usage: quilvan-batch simulate DATAFILE [--set FIELD=VALUE]... [--out DATAOUT] "
            "[--csv FILE] "
-           "[--json FILE] [--daily FILE] [--long] (\"/dev/stdout\" is named for two outputs)";
+           "[--json FILE] [--daily FILE] [--long] (\"/dev/stdout\" is named for two outputs)"
+        << 2;
 }
 
 void SweepGuardsTest::commandLineRefusals()
 {
     QFETCH(QStringList, arguments);
     QFETCH(QString, message);
+    QFETCH(int, status);
     QTemporaryDir dir;
     const QString nowhere = dir.filePath("nowhere/out");
     QVERIFY(QFile::link(nowhere, dir.filePath("dangling")));
@@ -480,7 +488,7 @@ void SweepGuardsTest::commandLineRefusals()
         .replaceInStrings("{dangling}", dir.filePath("dangling"));
     message.replace("{dangling}", dir.filePath("dangling")).replace("{nowhere}", nowhere);
     const BatchRun run = RunBatch(arguments);
-    QCOMPARE(run.exitCode, 2);
+    QCOMPARE(run.exitCode, status);
     QCOMPARE(run.ErrText(), message + "\n");
     QVERIFY(run.out.isEmpty());
     QCOMPARE(

@@ -300,7 +300,7 @@ void SweepScriptsTest::slurmFailedArrayReported()
     for (int task = 0; task < 3; ++task) {
         const BatchRun ran =
             RunScript(jobs + "array.sbatch", {}, {"SLURM_ARRAY_TASK_ID=" + QString::number(task)});
-        QCOMPARE(ran.exitCode, task == 1 ? 2 : 0);
+        QCOMPARE(ran.exitCode, task == 1 ? 1 : 0);
         WriteFileBytes(jobs + "shard-" + QString::number(task) + ".log", ran.err);
     }
     const BatchRun report = RunScript(jobs + "failed.sbatch", {"101"});

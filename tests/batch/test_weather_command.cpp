@@ -168,6 +168,7 @@ void WeatherCommandTest::refusedRuns_data()
 {
     QTest::addColumn<QStringList>("arguments"); // OUT is appended where "OUT" stands
     QTest::addColumn<QString>("message");
+    QTest::addColumn<int>("status"); // 1 a file cannot be read or is wrong, 2 a wrong command line
     const QString stats = kStatistics;
     const QStringList good = {"--climate", stats, "--year", "2001", "--seed", "1", kBase, "OUT"};
     auto with = [&](int at, const QString& value) {
@@ -178,38 +179,44 @@ void WeatherCommandTest::refusedRuns_data()
     const QString usage =
         "quilvan-batch: usage: quilvan-batch weather --climate STATS --year YYYY --seed N BASE OUT";
     QTest::newRow("no seed") << QStringList{"--climate", stats, "--year", "2001", kBase, "OUT"}
-                             << usage + " (--climate, --year and --seed are all needed)";
-    QTest::newRow("negative seed") << with(5, "-3") << usage + " (the seed \"-3\" is no whole number";
-    QTest::newRow("seed with a point") << with(5, "1.5") << "the seed \"1.5\"";
-    QTest::newRow("seed too large") << with(5, "18446744073709551616") << "the seed \"18446744073709551616\"";
-    QTest::newRow("year 0") << with(3, "0") << "the year \"0\" is no year from 1 to 9999";
-    QTest::newRow("five-digit year") << with(3, "10000") << "the year \"10000\"";
-    QTest::newRow("year with letters") << with(3, "2001x") << "the year \"2001x\"";
+                             << usage + " (weather needs --seed)" << 2;
+    QTest::newRow("no options") << QStringList{kBase, "OUT"}
+                                << usage + " (weather needs --climate, --year and --seed)" << 2;
+    QTest::newRow("negative seed") << with(5, "-3") << usage + " (the seed \"-3\" is no whole number" << 2;
+    QTest::newRow("seed with a point") << with(5, "1.5") << "the seed \"1.5\"" << 2;
+    QTest::newRow("seed too large") << with(5, "18446744073709551616") << "the seed \"18446744073709551616\""
+                                    << 2;
+    QTest::newRow("year 0") << with(3, "0") << "the year \"0\" is no year from 1 to 9999" << 2;
+    QTest::newRow("five-digit year") << with(3, "10000") << "the year \"10000\"" << 2;
+    QTest::newRow("year with letters") << with(3, "2001x") << "the year \"2001x\"" << 2;
     QTest::newRow("unknown option") << QStringList(good) + QStringList{"--start", "1"}
-                                    << "unknown option --start";
-    QTest::newRow("year twice") << QStringList(good) + QStringList{"--year", "2002"} << "--year given twice";
+                                    << usage + " (unknown option \"--start\")" << 2;
+    QTest::newRow("year twice") << QStringList(good) + QStringList{"--year", "2002"} << "--year given twice"
+                                << 2;
     QTest::newRow("option without value")
-        << QStringList(good) + QStringList{"--seed"} << "--seed needs a value";
+        << QStringList(good) + QStringList{"--seed"} << "--seed needs a value" << 2;
     QTest::newRow("a third file") << QStringList(good) + QStringList{"extra.in"}
-                                  << "weather needs BASE and OUT";
-    QTest::newRow("statistics missing")
-        << with(1, "/nonexistent/station.txt") << "quilvan-batch: /nonexistent/station.txt: cannot be opened";
+                                  << usage + " (unexpected argument \"extra.in\")" << 2;
+    QTest::newRow("no OUT") << QStringList(good).mid(0, 7) << usage + " (weather needs OUT)" << 2;
+    QTest::newRow("statistics missing") << with(1, "/nonexistent/station.txt")
+                                        << "quilvan-batch: /nonexistent/station.txt: cannot be opened" << 1;
     QTest::newRow("statistics bad") << with(1, "BAD_STATS")
-                                    << "BAD_STATS: line 2: the row of month 1 has 3 items, expected 17";
+                                    << "BAD_STATS: line 2: the row of month 1 has 3 items, expected 17" << 1;
     QTest::newRow("base missing") << with(6, "/nonexistent/base.in")
-                                  << "quilvan-batch: /nonexistent/base.in: cannot be opened";
-    QTest::newRow("OUT is BASE") << with(6, "OUT") << "Output file must be different from Input file!";
-    QTest::newRow("OUT is STATS") << with(1, "OUT") << "Output file must be different from Input file!";
+                                  << "quilvan-batch: /nonexistent/base.in: cannot be opened" << 1;
+    QTest::newRow("OUT is BASE") << with(6, "OUT") << "Output file must be different from Input file!" << 2;
+    QTest::newRow("OUT is STATS") << with(1, "OUT") << "Output file must be different from Input file!" << 2;
     QTest::newRow("latitude not a number")
-        << with(6, "NO_LATITUDE") << "NO_LATITUDE: line 1: the latitude \"N/A\" is no number";
+        << with(6, "NO_LATITUDE") << "NO_LATITUDE: line 1: the latitude \"N/A\" is no number" << 1;
     QTest::newRow("latitude beyond the pole")
-        << with(6, "FAR_LATITUDE") << "FAR_LATITUDE: line 1: the latitude 95.000 lies outside -90 to 90";
+        << with(6, "FAR_LATITUDE") << "FAR_LATITUDE: line 1: the latitude 95.000 lies outside -90 to 90" << 1;
 }
 
 void WeatherCommandTest::refusedRuns()
 {
     QFETCH(QStringList, arguments);
     QFETCH(QString, message);
+    QFETCH(int, status);
     const QString out = m_dir.filePath("refused.in");
     WriteFileBytes(out, "old contents\r\n");
     // Files the table names by placeholder.
@@ -236,7 +243,7 @@ void WeatherCommandTest::refusedRuns()
         .replace("FAR_LATITUDE", farLatitude);
 
     const BatchRun run = RunBatch(QStringList{"weather"} + arguments);
-    QCOMPARE(run.exitCode, 2);
+    QCOMPARE(run.exitCode, status);
     QVERIFY2(run.ErrText().startsWith("quilvan-batch: ") && run.ErrText().count('\n') == 1 &&
                  run.ErrText().endsWith('\n'),
              qPrintable(run.ErrText()));

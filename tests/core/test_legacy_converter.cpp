@@ -1,4 +1,5 @@
 #include "common/file_io.h"
+#include "common/text.h"
 #include "data/data_file.h"
 #include "legacy/legacy_converter.h"
 #include "legacy/legacy_format.h"
@@ -132,6 +133,8 @@ private slots:
     void firstWeatherItem();
     void unitConversions_data();
     void unitConversions();
+    void typedUnits_data();
+    void typedUnits();
     void numberField_data();
     void numberField();
     void weatherField_data();
@@ -338,6 +341,11 @@ void LegacyConverterTest::unitConversions_data()
     QTest::newRow("no entry as read") << Q::AirTemperature << kNoUnitEntry << 212.0 << "   212.00";
     QTest::newRow("no third precipitation entry") << Q::Precipitation << 2 << 1.0 << "     1.00";
     QTest::newRow("no third temperature entry") << Q::AirTemperature << 2 << 212.0 << "   212.00";
+    QTest::newRow("25 mm") << Q::Precipitation << kTypedOnlyEntry << 25.0 << "     2.50";
+    QTest::newRow("20.92 MJ/m2") << Q::SolarRadiation << kTypedOnlyEntry << 20.92 << "   500.00";
+    QTest::newRow("1.5 kPa") << Q::VapourPressure << kTypedOnlyEntry << 1.5 << "    15.00";
+    QTest::newRow("293.15 kelvin") << Q::AirTemperature << kTypedOnlyEntry << 293.15 << "    20.00";
+    QTest::newRow("no typed-only wind unit") << Q::WindSpeed << kTypedOnlyEntry << 10.0 << "    10.00";
 }
 
 void LegacyConverterTest::unitConversions()
@@ -347,6 +355,49 @@ void LegacyConverterTest::unitConversions()
     QFETCH(double, value);
     QFETCH(QString, field);
     QCOMPARE(QString::fromStdString(FormatWeatherField(ToDefaultUnit(quantity, entry, value), 9)), field);
+}
+
+void LegacyConverterTest::typedUnits_data()
+{
+    QTest::addColumn<int>("box"); // the WeatherQuantity whose box it is typed into
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("entry"); // -2: no unit
+    using Q = WeatherQuantity;
+    const int none = -2;
+    QTest::newRow("empty is the first") << int(Q::Precipitation) << "  " << 0;
+    QTest::newRow("an entry, any case") << int(Q::WindSpeed) << " ML/Hour " << 1;
+    QTest::newRow("in") << int(Q::Precipitation) << "in" << 1;
+    QTest::newRow("mm") << int(Q::Precipitation) << "mm" << kTypedOnlyEntry;
+    QTest::newRow("MM is no mm") << int(Q::Precipitation) << "MM" << none;
+    QTest::newRow("MILLIMETRE") << int(Q::Precipitation) << "MILLIMETRE" << kTypedOnlyEntry;
+    QTest::newRow("hPa") << int(Q::VapourPressure) << "hpa" << 0;
+    QTest::newRow("mbar") << int(Q::VapourPressure) << "mbar" << 0;
+    QTest::newRow("Mbar is no mbar") << int(Q::VapourPressure) << "Mbar" << none;
+    QTest::newRow("kPa") << int(Q::VapourPressure) << "KPA" << kTypedOnlyEntry;
+    QTest::newRow("MJ/m2") << int(Q::SolarRadiation) << "MJ/m2" << kTypedOnlyEntry;
+    QTest::newRow("mJ/m2 is no MJ/m2") << int(Q::SolarRadiation) << "mJ/m2" << none;
+    QTest::newRow("celsius") << int(Q::AirTemperature) << "Celsius" << 0;
+    QTest::newRow("k is kelvin") << int(Q::AirTemperature) << "k" << kTypedOnlyEntry;
+    QTest::newRow("km/h") << int(Q::WindSpeed) << "km/h" << 2;
+    QTest::newRow("a unit of another box") << int(Q::WindSpeed) << "mm" << none;
+    QTest::newRow("knots") << int(Q::WindSpeed) << "knots" << none;
+}
+
+void LegacyConverterTest::typedUnits()
+{
+    QFETCH(int, box);
+    QFETCH(QString, typed);
+    QFETCH(int, entry);
+    const std::span<const std::string_view> boxes[] = {kPrecipitationUnitEntries, kSolarRadiationUnitEntries,
+                                                       kVapourPressureUnitEntries, kAirTemperatureUnitEntries,
+                                                       kWindSpeedUnitEntries};
+    const auto named = UnitEntryNamed(boxes[box], typed.toStdString());
+    QCOMPARE(named.value_or(-2), entry);
+    // Whatever a box takes, its message lists.
+    const std::string accepted = AcceptedUnitSpellings(boxes[box]);
+    if (named && !typed.trimmed().isEmpty())
+        QVERIFY2(QString::fromStdString(AsciiLower(accepted)).contains(typed.trimmed().toLower()),
+                 accepted.c_str());
 }
 
 void LegacyConverterTest::numberField_data()

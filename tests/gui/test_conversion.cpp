@@ -228,6 +228,12 @@ void ConversionTest::selectedEntriesDecideTheUnits()
     QCOMPARE(dialog->Units().windSpeed, 1);
     wind->setEditText("");
     QCOMPARE(dialog->Units().windSpeed, 0);
+    // A standard spelling is its entry; a unit the list lacks converts too.
+    wind->setEditText("km/h");
+    QCOMPARE(dialog->Units().windSpeed, 2);
+    precipitation->setEditText(" mm ");
+    QCOMPARE(dialog->Units().precipitation, kTypedOnlyEntry);
+    wind->setEditText("");
 
     // The conversion takes the units as they are when it starts.
     const QString output = m_folder->filePath("kmh.in");
@@ -249,10 +255,10 @@ void ConversionTest::unknownTypedUnitIsRefused_data()
     QTest::addColumn<QString>("box");
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("message");
-    QTest::newRow("mm")
+    QTest::newRow("ft")
         << "ComboPrecip"
-        << " mm "
-        << "The Precipitation unit \"mm\" is not in the list. Please choose one of: cm, inch.";
+        << " ft "
+        << "The Precipitation unit \"ft\" is not in the list. Please choose one of: cm, inch.";
     QTest::newRow("knots") << "ComboWind"
                            << "knots"
                            << "The Wind Speed unit \"knots\" is not in the list. Please choose one of: m/s, "

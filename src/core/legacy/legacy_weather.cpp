@@ -11,11 +11,92 @@
 
 namespace quilvan {
 
+namespace {
+
+struct UnitSpelling {
+    std::string_view text;
+    int entry;
+    bool exactCase = false; // another case would be another prefix (mm and Mm)
+};
+
+// Each box's spellings, its entries' own words first, in the order messages
+// list them.
+constexpr UnitSpelling kPrecipitationSpellings[] = {
+    {"cm", 0},
+    {"centimetre", 0},
+    {"centimeter", 0},
+    {"inch", 1},
+    {"in", 1},
+    {"inches", 1},
+    {"mm", kTypedOnlyEntry, true},
+    {"millimetre", kTypedOnlyEntry},
+    {"millimeter", kTypedOnlyEntry},
+};
+constexpr UnitSpelling kSolarRadiationSpellings[] = {
+    {"langley", 0},
+    {"ly", 0},
+    {"cal/cm2", 0},
+    {"kJ/m2", 1},
+    {"kJ/m^2", 1},
+    {"MJ/m2", kTypedOnlyEntry, true},
+    {"MJ/m^2", kTypedOnlyEntry, true},
+};
+constexpr UnitSpelling kVapourPressureSpellings[] = {
+    {"milibar", 0},
+    {"millibar", 0},
+    {"mbar", 0, true},
+    {"mb", 0, true},
+    {"hPa", 0},
+    {"pascal", 1},
+    {"Pa", 1},
+    {"kPa", kTypedOnlyEntry},
+    {"kilopascal", kTypedOnlyEntry},
+};
+constexpr UnitSpelling kAirTemperatureSpellings[] = {
+    {"celcius", 0},
+    {"celsius", 0},
+    {"C", 0},
+    {"degC", 0},
+    {"farenheit", 1},
+    {"fahrenheit", 1},
+    {"F", 1},
+    {"degF", 1},
+    {"kelvin", kTypedOnlyEntry},
+    {"K", kTypedOnlyEntry},
+};
+constexpr UnitSpelling kWindSpeedSpellings[] = {
+    {"m/s", 0}, {"ml/hour", 1}, {"mph", 1}, {"mi/h", 1}, {"km/hour", 2}, {"km/h", 2}, {"kph", 2},
+};
+
+// The spellings of the box that lists entries.
+std::span<const UnitSpelling> SpellingsOf(std::span<const std::string_view> entries)
+{
+    const auto is = [&](std::span<const std::string_view> box) { return std::ranges::equal(entries, box); };
+    if (is(kPrecipitationUnitEntries))
+        return kPrecipitationSpellings;
+    if (is(kSolarRadiationUnitEntries))
+        return kSolarRadiationSpellings;
+    if (is(kVapourPressureUnitEntries))
+        return kVapourPressureSpellings;
+    if (is(kAirTemperatureUnitEntries))
+        return kAirTemperatureSpellings;
+    if (is(kWindSpeedUnitEntries))
+        return kWindSpeedSpellings;
+    return {};
+}
+
+} // namespace
+
 std::optional<int> UnitEntryNamed(std::span<const std::string_view> entries, std::string_view typed)
 {
-    const std::string word = AsciiLower(TrimBlanks(typed));
+    const std::string_view trimmed = TrimBlanks(typed);
+    const std::string word = AsciiLower(trimmed);
     if (word.empty())
         return 0;
+    for (const UnitSpelling& spelling : SpellingsOf(entries))
+        if (spelling.exactCase ? spelling.text == trimmed : AsciiLower(spelling.text) == word)
+            return spelling.entry;
+    // A list of entries of no box: its own words only.
     for (std::size_t i = 0; i < entries.size(); ++i)
         if (AsciiLower(entries[i]) == word)
             return static_cast<int>(i);
@@ -30,6 +111,24 @@ std::string UnitEntryList(std::span<const std::string_view> entries)
         list += entry;
     }
     return list;
+}
+
+std::string AcceptedUnitSpellings(std::span<const std::string_view> entries)
+{
+    const auto spellings = SpellingsOf(entries);
+    if (spellings.empty())
+        return UnitEntryList(entries);
+    std::string list;
+    std::string exact;
+    for (const UnitSpelling& spelling : spellings) {
+        list += list.empty() ? "" : ", ";
+        list += spelling.text;
+        if (spelling.exactCase) {
+            exact += exact.empty() ? "" : ", ";
+            exact += spelling.text;
+        }
+    }
+    return list + (exact.empty() ? " (case ignored)" : " (case ignored but in " + exact + ")");
 }
 
 namespace {
@@ -194,13 +293,13 @@ double ToDefaultUnit(WeatherQuantity quantity, int entry, double x)
 {
     switch (quantity) {
     case WeatherQuantity::Precipitation:
-        return entry == 1 ? 2.54 * x : x;
+        return entry == 1 ? 2.54 * x : entry == kTypedOnlyEntry ? 0.1 * x : x;
     case WeatherQuantity::SolarRadiation:
-        return entry == 1 ? (1.0 / 41.84) * x : x;
+        return entry == 1 ? (1.0 / 41.84) * x : entry == kTypedOnlyEntry ? (1000.0 / 41.84) * x : x;
     case WeatherQuantity::VapourPressure:
-        return entry == 1 ? 0.01 * x : x;
+        return entry == 1 ? 0.01 * x : entry == kTypedOnlyEntry ? 10.0 * x : x;
     case WeatherQuantity::AirTemperature:
-        return entry == 1 ? (5.0 / 9.0) * (x - 32.0) : x;
+        return entry == 1 ? (5.0 / 9.0) * (x - 32.0) : entry == kTypedOnlyEntry ? x - 273.15 : x;
     case WeatherQuantity::WindSpeed:
         return entry == 1 ? 0.447 * x : entry == 2 ? 0.2778 * x : x;
     }

@@ -34,13 +34,26 @@ inline constexpr std::array<std::string_view, 2> kVapourPressureUnitEntries = {"
 inline constexpr std::array<std::string_view, 2> kAirTemperatureUnitEntries = {"celcius", "farenheit"};
 inline constexpr std::array<std::string_view, 3> kWindSpeedUnitEntries = {"m/s", "ml/hour", "km/hour"};
 
-// The entry a unit typed into a box (or given to the batch tool) names: the
-// same word, ignoring case and blanks around it; an empty text is the first
-// entry. None for a word that names no entry: converting it as the first
-// entry would leave the weather unconverted without a word.
+// Units a box does not list but a typed text (or the batch tool) may name
+// take positions from here on, clear of every box's entries: mm, MJ/m2, kPa
+// and kelvin.
+inline constexpr int kTypedOnlyEntry = 100;
+
+// The entry a unit typed into a box (or given to the batch tool) names: an
+// entry's own word or one of the standard spellings of its unit (celsius,
+// fahrenheit, millibar, mbar, hPa, Pa, in, mph, km/h, ...) or of a unit the
+// box does not list (mm, MJ/m2, kPa, kelvin), ignoring blanks around it and
+// case, except where case tells prefixes apart (mm, mbar, mb, MJ/m2); an
+// empty text is the first entry. None for a word that names no unit:
+// converting it as the first entry would leave the weather unconverted
+// without a word. entries is one of the five lists below.
 std::optional<int> UnitEntryNamed(std::span<const std::string_view> entries, std::string_view typed);
 // The entries for a message: "cm, inch".
 std::string UnitEntryList(std::span<const std::string_view> entries);
+// Every spelling UnitEntryNamed takes for the box of entries, for a message:
+// "cm, centimetre, centimeter, inch, in, inches, mm, millimetre, millimeter
+// (case ignored but in mm)".
+std::string AcceptedUnitSpellings(std::span<const std::string_view> entries);
 
 // The five quantities of a day, in the order read and written.
 enum class WeatherQuantity { Precipitation, SolarRadiation, VapourPressure, AirTemperature, WindSpeed };
@@ -48,7 +61,9 @@ inline constexpr int kWeatherQuantityCount = 5;
 
 // The value x read, in the unit of the selected entry, converted to the
 // system's unit: inch x 2.54, kJ/m2 x (1 / 41.84), pascal x 0.01,
-// (5 / 9) x (farenheit - 32), ml/hour x 0.447, km/hour x 0.2778.
+// (5 / 9) x (farenheit - 32), ml/hour x 0.447, km/hour x 0.2778; and for the
+// typed-only units mm x 0.1, MJ/m2 x (1000 / 41.84), kPa x 10,
+// kelvin - 273.15.
 double ToDefaultUnit(WeatherQuantity quantity, int entry, double x);
 
 // One year of daily weather: tables indexed [day 0..31][month 0..12], of

@@ -255,14 +255,18 @@ void ConversionTest::unknownTypedUnitIsRefused_data()
     QTest::addColumn<QString>("box");
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("message");
-    QTest::newRow("ft")
-        << "ComboPrecip"
-        << " ft "
-        << "The Precipitation unit \"ft\" is not in the list. Please choose one of: cm, inch.";
+    QTest::newRow("ft") << "ComboPrecip"
+                        << " ft "
+                        << "The Precipitation unit \"ft\" is not in the list. Please choose one of: cm, "
+                           "inch.\n\nTyped, these "
+                           "spellings are taken too: cm, centimetre, centimeter, inch, in, inches, mm, "
+                           "millimetre, millimeter "
+                           "(case ignored but in mm).";
     QTest::newRow("knots") << "ComboWind"
                            << "knots"
                            << "The Wind Speed unit \"knots\" is not in the list. Please choose one of: m/s, "
-                              "ml/hour, km/hour.";
+                              "ml/hour, km/hour.\n\nTyped, these spellings are taken too: m/s, ml/hour, mph, "
+                              "mi/h, km/hour, km/h, kph (case ignored).";
 }
 
 void ConversionTest::unknownTypedUnitIsRefused()

@@ -144,9 +144,11 @@ QString ConversionDialog::UnknownUnit() const
 {
     for (std::size_t i = 0; i < m_units.size(); ++i)
         if (!UnitEntryNamed(kColumns[i].entries, FromQt(m_units[i]->currentText())))
-            return QStringLiteral("The %1 unit \"%2\" is not in the list. Please choose one of: %3.")
+            return QStringLiteral("The %1 unit \"%2\" is not in the list. Please choose one of: %3.\n\n"
+                                  "Typed, these spellings are taken too: %4.")
                 .arg(QString::fromLatin1(kColumns[i].label), m_units[i]->currentText().trimmed(),
-                     ToQt(UnitEntryList(kColumns[i].entries)));
+                     ToQt(UnitEntryList(kColumns[i].entries)),
+                     ToQt(AcceptedUnitSpellings(kColumns[i].entries)));
     return {};
 }
 

@@ -1,0 +1,62 @@
+// Water table: the steady flux between the centre of the bottom layer and a water table below the profile.
+// Units: suctions and heights in cm of water, fluxes in cm d-1 (positive down), water in cm.
+// After Gardner (1958), steady Darcy-Buckingham flow through the bottom layer's soil; the engine model's 6.3.
+#pragma once
+
+#include "processes/soil_layer.h"
+#include "processes/water_table_column.h"
+
+#include <array>
+#include <span>
+
+namespace quilvan {
+
+// The link between the bottom layer (its centre at suction s) and a table
+// gap cm below that centre, through soil with the layer's hydraulic
+// functions: the steady flux q solves gap = integral from 0 to s of
+// ds' / (1 - q / (f K(s'))), f the bottom drain factor. q is 0 when s equals
+// the gap, negative (capillary rise) when s is larger, and between 0 and
+// f K(s) when it is smaller. The flux is tabulated once on suctions evenly
+// spaced in log s (one of them the gap itself, so that equilibrium is exact)
+// and read by monotone cubic interpolation.
+class WaterTableLink {
+public:
+    static constexpr std::size_t kNodes = kColumnNodes;
+    static constexpr double kLowestSuction = 1e-3; // cm
+
+    // bottom must outlive the link (the link keeps nothing of it but numbers).
+    WaterTableLink(const Layer& bottom, double gap, double factor);
+
+    // q at a suction of the bottom layer, cm d-1; 0 with a closed bottom.
+    double Flux(double suction) const;
+
+    // The water that leaves the bottom layer downward over dt days (negative
+    // when it rises) from water and the suction it has there: q dt, limited
+    // to the water above residual going down and the room below saturation
+    // coming up, and to the transfer that reaches equilibrium with the table
+    // (so that it never overshoots).
+    double Transfer(double water, double suction, double dt) const;
+
+    double Gap() const { return m_gap; }
+    double Factor() const { return m_factor; }
+    // The tabulated suctions and fluxes (for the tests).
+    std::span<const double> Suctions() const { return m_suction; }
+    std::span<const double> Fluxes() const { return m_flux; }
+
+private:
+    void Tabulate(const Layer& bottom);
+
+    double m_gap;
+    double m_factor;
+    double m_residualWater;
+    double m_fullWater;
+    double m_wetEquilibrium = 0; // water below which the table lifts water
+    double m_dryEquilibrium = 0; // water above which it takes water
+    bool m_closed = false;
+    std::array<double, kNodes> m_suction{};
+    std::array<double, kNodes> m_flux{};
+    // Per interval, q(s) = c0 + t (c1 + t (c2 + t c3)) with t = s - s_k.
+    std::array<std::array<double, 4>, kNodes - 1> m_cubic{};
+};
+
+} // namespace quilvan

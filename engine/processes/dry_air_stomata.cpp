@@ -1,3 +1,7 @@
+// Stomata that respond to dry air: the leaf conductance falls as the vapour pressure deficit grows.
+// Units: vapour pressure deficits in kPa; the factor is a fraction.
+// After Lohammar et al. (1980); the engine model's section 6.6.
+
 #include "processes/dry_air_stomata.h"
 
 #include <algorithm>

@@ -1,7 +1,8 @@
+#pragma once
+
 // Stomata that respond to dry air: the leaf conductance falls as the vapour pressure deficit grows.
 // Units: vapour pressure deficits in kPa; the factor is a fraction.
-// After Lohammar et al. (1980); the engine model's 6.6.
-#pragma once
+// After Lohammar et al. (1980); the engine model's section 6.6.
 
 namespace quilvan {
 

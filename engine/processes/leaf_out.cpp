@@ -1,3 +1,7 @@
+// Leaf-out from warmth: the leaves start to unfold on the day the warmth summed since the year's restart
+// reaches a threshold. Units: temperatures in degrees C, warmth in degree days (C d), dates as days of the
+// year. After Cannell and Smith (1983), thermal time to budburst; the engine model's section 6.5.
+
 #include "processes/leaf_out.h"
 
 #include <algorithm>

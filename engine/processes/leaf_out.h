@@ -1,7 +1,8 @@
+#pragma once
+
 // Leaf-out from warmth: the leaves start to unfold on the day the warmth summed since the year's restart
 // reaches a threshold. Units: temperatures in degrees C, warmth in degree days (C d), dates as days of the
-// year. After Cannell and Smith (1983), thermal time to budburst; the engine model's 6.5.
-#pragma once
+// year. After Cannell and Smith (1983), thermal time to budburst; the engine model's section 6.5.
 
 #include "processes/leaf_area.h"
 

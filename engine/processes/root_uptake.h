@@ -1,7 +1,8 @@
+#pragma once
+
 // Roots in every layer: the share of each layer in the roots and the split of the day's transpiration between
 // them. Units: depths in cm, beta per cm, uptake in cm d-1. After Gale and Grigal (1987) and Jackson et al.
 // (1996); the engine model's section 6.2.
-#pragma once
 
 #include <array>
 #include <span>

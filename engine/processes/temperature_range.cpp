@@ -1,3 +1,7 @@
+// The day's temperature range: saturation vapour pressure and long-wave emission from the day's warmest and
+// coldest hours. Units: temperatures in degrees C, pressures in kPa, radiation in MJ m-2 d-1. After FAO-56
+// (Allen et al. 1998) eqs 12 and 39; the engine model's section 6.4.
+
 #include "processes/temperature_range.h"
 
 namespace quilvan {

@@ -1,3 +1,8 @@
+// Water table: the steady flux between the centre of the bottom layer and a water table below the profile.
+// Units: suctions and heights in cm of water, fluxes in cm d-1 (positive down), water in cm.
+// After Gardner (1958), steady Darcy-Buckingham flow through the bottom layer's soil; the engine model's
+// section 6.3.
+
 #include "processes/water_table.h"
 
 #include "processes/water_table_column.h"

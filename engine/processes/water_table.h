@@ -1,7 +1,9 @@
+#pragma once
+
 // Water table: the steady flux between the centre of the bottom layer and a water table below the profile.
 // Units: suctions and heights in cm of water, fluxes in cm d-1 (positive down), water in cm.
-// After Gardner (1958), steady Darcy-Buckingham flow through the bottom layer's soil; the engine model's 6.3.
-#pragma once
+// After Gardner (1958), steady Darcy-Buckingham flow through the bottom layer's soil; the engine model's
+// section 6.3.
 
 #include "processes/soil_layer.h"
 #include "processes/water_table_column.h"

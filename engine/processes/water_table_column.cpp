@@ -1,3 +1,8 @@
+// Water table: the column of soil between the bottom layer's centre and the table, solved for its steady
+// flux. Units: suctions and heights in cm of water, conductivities and fluxes in cm d-1 (positive down).
+// After Gardner (1958): gap = integral from 0 to s of ds' / (1 - q / (f K(s'))); the engine model's
+// section 6.3.
+
 #include "processes/water_table_column.h"
 
 #include <algorithm>

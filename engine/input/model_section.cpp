@@ -1,9 +1,13 @@
 #include "input/model_section.h"
 
+#include "processes/leaf_out.h"
+#include "processes/root_uptake.h"
+
 #include "common/text.h"
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 
 namespace quilvan {
 
@@ -212,6 +216,74 @@ void SetModelKey(std::vector<std::string>& lines, std::string_view key, std::str
         *found = line;
     else
         lines.push_back(line);
+}
+
+std::expected<void, std::string> SetModelOption(InputDataSet& dataSet, std::string_view key,
+                                                std::string_view value)
+{
+    if (auto checked = ModelValue(key, value); !checked)
+        return std::unexpected(checked.error());
+    if (!dataSet.ModelSection)
+        dataSet.ModelSection.emplace();
+    SetModelKey(*dataSet.ModelSection, key, value);
+    return {};
+}
+
+bool ReadModelSection(FieldReader& reader, const InputDataSet& dataSet, ModelParameters& p)
+{
+    if (!dataSet.ModelSection)
+        return true;
+    std::vector<double> thickness;
+    double depth = 0;
+    for (const SoilLayer& layer : p.layers) {
+        thickness.push_back(layer.thickness);
+        depth += layer.thickness;
+    }
+    const int firstLine = dataSet.ModelSectionLine > 0 ? dataSet.ModelSectionLine + 1 : 0;
+    auto options = ParseModelSection(*dataSet.ModelSection, firstLine, depth);
+    if (!options) {
+        reader.Fail(options.error().code, options.error().text);
+        return false;
+    }
+    p.options = *options;
+    if (p.options.rootBeta)
+        p.layerRootWeight = GaleGrigalRootWeights(thickness, *p.options.rootBeta);
+    return true;
+}
+
+void FindWarmthLeafOut(FieldReader& reader, const ClimateSeries& climate, ModelParameters& p)
+{
+    if (!p.options.leafOutDegreeDays)
+        return;
+    // The mean temperature of each day of the year, from the days in the
+    // order the block holds them.
+    const int yearLength = climate.YearLength();
+    std::vector<double> temperature(static_cast<std::size_t>(yearLength), 0.0);
+    std::size_t record = 0;
+    for (int m = 1; m <= 12; ++m) {
+        const int calendar = climate.CalendarMonth(m);
+        int before = 0;
+        for (int c = 1; c < calendar; ++c)
+            before += climate.monthLength[static_cast<std::size_t>(c - 1)];
+        const int length = climate.monthLength[static_cast<std::size_t>(calendar - 1)];
+        for (int d = 1; d <= length && record < climate.days.size(); ++d, ++record)
+            if (before + d <= yearLength)
+                temperature[static_cast<std::size_t>(before + d - 1)] = climate.days[record].temperature;
+    }
+    const double threshold = *p.options.leafOutDegreeDays;
+    const double base = p.options.degreeDayBase;
+    const WarmthLeafOut leafOut = WarmthLeafOutDay(temperature, p.latitude, threshold, base, p.leafFallStart);
+    p.warmthLeafOutDay = leafOut.day;
+    if (leafOut.day)
+        return;
+    const bool north = DegreeDayRestart(p.latitude, yearLength) == 1;
+    char sum[32];
+    std::snprintf(sum, sizeof sum, "%.1f", leafOut.sum);
+    reader.Warn(kNoLeafOut, std::string("no leaf-out this year: the degree days above ") + Short(base) +
+                                " C from " + (north ? "1 January" : "1 July") + " reach " + sum +
+                                " before LeafFallStart (day " + std::to_string(p.leafFallStart) +
+                                "), short of leaf_out_degree_days " + Short(threshold) +
+                                ": the leaf area stays at MinLeafAreaIndex all year");
 }
 
 } // namespace quilvan

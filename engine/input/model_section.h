@@ -3,6 +3,9 @@
 #include "input/diagnostics.h"
 #include "input/field_reader.h"
 #include "processes/model_options.h"
+#include "processes/model_types.h"
+
+#include "data/input_data_set.h"
 
 #include <expected>
 #include <span>
@@ -72,5 +75,21 @@ std::expected<ModelOptions, EngineFailure> ParseModelSection(std::span<const std
 // line is added at the end; an empty value removes the key's line. The value
 // is not checked here (ModelValue does that).
 void SetModelKey(std::vector<std::string>& lines, std::string_view key, std::string_view value);
+
+// The same in a data set, once ModelValue takes the value (for --set and
+// plans): a data set without a model section gains one. The problem is
+// ModelValue's.
+std::expected<void, std::string> SetModelOption(InputDataSet& dataSet, std::string_view key,
+                                                std::string_view value);
+
+// Reads the data set's model section into p.options (p.layers read before,
+// for the profile's depth), and with roots in every layer works out each
+// layer's weight. A refusal is the reader's failure.
+bool ReadModelSection(FieldReader& reader, const InputDataSet& dataSet, ModelParameters& p);
+
+// With leaf-out from warmth, the year's leaf-out day from its temperatures
+// (p's leaf dates fitted to the year before); a year that does not reach the
+// threshold before leaf fall is warned of (W350) and keeps its least leaf area.
+void FindWarmthLeafOut(FieldReader& reader, const ClimateSeries& climate, ModelParameters& p);
 
 } // namespace quilvan

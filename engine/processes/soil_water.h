@@ -13,11 +13,18 @@
 
 namespace quilvan {
 
-// The rates the day's soil water loop works with, cm d-1 (throughfall cm).
+class WaterTableLink;
+
+// The rates the day's soil water loop works with, cm d-1 (throughfall cm),
+// and the bottom of the profile: free drainage at the bottom layer's
+// conductivity times bottomFactor, or, with waterTable, the link to a water
+// table (which may lift water into the layer).
 struct SoilDemand {
     double throughfall = 0;
     double soilEvap = 0;
-    std::array<double, 2> uptake{};
+    std::array<double, 5> uptake{}; // beyond layer 2 only with roots in every layer
+    double bottomFactor = 1;
+    const WaterTableLink* waterTable = nullptr;
 };
 
 // The sub-steps of a day, and the layer that would have needed more than the

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <vector>
 
 namespace quilvan {
@@ -200,7 +201,9 @@ std::array<double, kNodes> PlaceNodes(double low, double high, double gap, std::
 } // namespace
 
 WaterTableLink::WaterTableLink(const Layer& bottom, double gap, double factor)
-    : m_gap(gap), m_factor(factor), m_residualWater(bottom.residualWater), m_fullWater(bottom.fullWater)
+    : m_curve(*bottom.retention), m_soil{bottom.porosity, bottom.residual, bottom.satConductivity,
+                                         bottom.exponent, bottom.thickness},
+      m_gap(gap), m_factor(factor), m_residualWater(bottom.residualWater), m_fullWater(bottom.fullWater)
 {
     const RetentionCurve& curve = *bottom.retention;
     m_wetEquilibrium = curve.WaterContentAt(gap) * bottom.thickness;
@@ -290,6 +293,21 @@ void WaterTableLink::Tabulate(const Layer& bottom)
         c[3] = (left + right - 2 * secant) / (span * span);
     }
     m_suction = g.s;
+}
+
+bool WaterTableLink::IsFor(const Layer& bottom, double gap, double factor) const
+{
+    const std::array<double, 5> soil{bottom.porosity, bottom.residual, bottom.satConductivity,
+                                     bottom.exponent, bottom.thickness};
+    return gap == m_gap && factor == m_factor && soil == m_soil && *bottom.retention == m_curve;
+}
+
+const WaterTableLink& ThreadWaterTableLink(const Layer& bottom, double gap, double factor)
+{
+    thread_local std::optional<WaterTableLink> link;
+    if (!link || !link->IsFor(bottom, gap, factor))
+        link.emplace(bottom, gap, factor);
+    return *link;
 }
 
 double WaterTableLink::Flux(double suction) const

@@ -39,6 +39,9 @@ public:
     // (so that it never overshoots).
     double Transfer(double water, double suction, double dt) const;
 
+    // The same link: made for the same soil, gap and factor.
+    bool IsFor(const Layer& bottom, double gap, double factor) const;
+
     double Gap() const { return m_gap; }
     double Factor() const { return m_factor; }
     // The tabulated suctions and fluxes (for the tests).
@@ -47,6 +50,10 @@ public:
 
 private:
     void Tabulate(const Layer& bottom);
+
+    // What the table was made from.
+    RetentionCurve m_curve;
+    std::array<double, 5> m_soil{}; // porosity, residual, Ks, exponent, thickness
 
     double m_gap;
     double m_factor;
@@ -60,5 +67,11 @@ private:
     // Per interval, q(s) = c0 + t (c1 + t (c2 + t c3)) with t = s - s_k.
     std::array<std::array<double, 4>, kNodes - 1> m_cubic{};
 };
+
+// The link of the last soil, gap and factor this thread asked for, made
+// when it changes: a year's run asks for it once, and the years of a run or
+// the runs of a sweep that keep the bottom layer share it. It stays valid
+// until this thread asks for another.
+const WaterTableLink& ThreadWaterTableLink(const Layer& bottom, double gap, double factor);
 
 } // namespace quilvan

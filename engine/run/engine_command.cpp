@@ -40,7 +40,13 @@ std::string FormatDailyFile(const Simulation& simulation)
     out += ",drainage";
     for (int i = 1; i <= layerCount; ++i)
         out += ",water_" + std::to_string(i);
-    out += ",soil_storage\r\n";
+    out += ",soil_storage";
+    // Added at the end, so that every earlier column keeps its place: the
+    // uptake of the layers below the two above, the flux through the link to
+    // a water table (+ down) and the year's leaf-out day.
+    for (int i = 3; i <= layerCount; ++i)
+        out += ",uptake_" + std::to_string(i);
+    out += ",water_table_flux,leaf_out_day\r\n";
     for (const BudgetYear& year : simulation.years) {
         for (const DayRecord& d : year.days) {
             out += std::to_string(d.record) + "," + std::to_string(d.month) + "," +
@@ -54,7 +60,10 @@ std::string FormatDailyFile(const Simulation& simulation)
             out += "," + Number(d.drainage);
             for (int i = 0; i < layerCount; ++i)
                 out += "," + Number(d.water[static_cast<std::size_t>(i)]);
-            out += "," + Number(d.soilStorage) + "\r\n";
+            out += "," + Number(d.soilStorage);
+            for (int i = 2; i < layerCount; ++i)
+                out += "," + Number(d.uptake[static_cast<std::size_t>(i)]);
+            out += "," + Number(d.waterTableFlux) + "," + std::to_string(d.leafOutDay) + "\r\n";
         }
     }
     return out;

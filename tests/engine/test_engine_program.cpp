@@ -379,7 +379,7 @@ void EngineProgramTest::dailyFileAndStartYear()
                  qPrintable(rows[r]));
     }
     // The last day's soil storage is the year's.
-    const double lastStorage = rows.last().split(',').last().toDouble();
+    const double lastStorage = rows.last().split(',')[header.indexOf("soil_storage")].toDouble();
     const QString storageLine = QString::fromStdString(*output).split("\r\n")[259];
     QVERIFY(storageLine.startsWith("SOIL STORAGE: "));
     QCOMPARE(QString::number(lastStorage, 'f', 4), storageLine.mid(14));

@@ -41,9 +41,12 @@ struct DaySteps {
 // the day's throughfall filled the column from the top. Six doublings are
 // always allowed, more while the day's sub-steps stay within cap; the layer
 // named when the cap is reached is the bottom one for drainage, else the one
-// of the fastest pair with the smaller pore span.
+// of the fastest pair with the smaller pore span. The bottom's flow is that of
+// SoilDemand's bottom: free drainage times bottomFactor, or the link to a
+// water table.
 DaySteps DaySubSteps(const std::vector<Layer>& layers, const std::vector<double>& water, double throughfall,
-                     int subSteps, int cap);
+                     int subSteps, int cap, double bottomFactor = 1,
+                     const WaterTableLink* waterTable = nullptr);
 
 // The soil water through the day in `steps` sub-steps: infiltration from a
 // surface store that lasts the day (what is left of it at the end runs off),

@@ -328,6 +328,16 @@ double WaterTableLink::Flux(double suction) const
     return c[0] + t * (c[1] + t * (c[2] + t * c[3]));
 }
 
+double WaterTableLink::Reach(double water, double suction) const
+{
+    const double q = Flux(suction);
+    if (q > 0)
+        return std::max(0.0, water - std::max(m_residualWater, m_dryEquilibrium));
+    if (q < 0)
+        return std::max(0.0, std::min(m_fullWater, m_wetEquilibrium) - water);
+    return 0;
+}
+
 double WaterTableLink::Transfer(double water, double suction, double dt) const
 {
     const double q = Flux(suction);

@@ -39,6 +39,11 @@ public:
     // (so that it never overshoots).
     double Transfer(double water, double suction, double dt) const;
 
+    // The most the link can move from water at that suction before it
+    // reaches equilibrium with the table (or the layer is empty or full),
+    // however long it runs.
+    double Reach(double water, double suction) const;
+
     // The same link: made for the same soil, gap and factor.
     bool IsFor(const Layer& bottom, double gap, double factor) const;
 

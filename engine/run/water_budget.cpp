@@ -199,7 +199,8 @@ void WaterBalanceRun::SimulateDay(const DayWeather& weather, DayRecord& day, boo
     }
     demand.bottomFactor = options.bottomDrainFactor;
     demand.waterTable = m_waterTable;
-    const DaySteps steps = DaySubSteps(m_layers, m_water, demand.throughfall, m_p.subSteps, m_p.subStepCap);
+    const DaySteps steps = DaySubSteps(m_layers, m_water, demand.throughfall, m_p.subSteps, m_p.subStepCap,
+                                       demand.bottomFactor, demand.waterTable);
     SoilWaterDay(m_layers, m_water, demand, season, m_p.RootLayerCount(), steps.steps, day);
     day.cappedLayer = steps.cappedLayer;
 

@@ -2,6 +2,7 @@
 
 #include "input/climate_input.h"
 #include "input/field_reader.h"
+#include "input/model_section.h"
 #include "input/soil_input.h"
 
 #include "common/text.h"
@@ -211,7 +212,7 @@ namespace {
 bool ReadParameters(FieldReader& reader, const InputDataSet& ds, ModelParameters& p)
 {
     return ReadSoilLayers(reader, ds, p) && ReadSite(reader, ds, p) && ReadRootsAndSoilHeat(reader, ds, p) &&
-           ReadCanopy(reader, ds, p) && ReadSeasons(reader, ds, p);
+           ReadCanopy(reader, ds, p) && ReadSeasons(reader, ds, p) && ReadModelSection(reader, ds, p);
 }
 
 std::optional<EngineFailure> BlockCountFailure(const std::vector<ClimateBlockRows>& blocks)
@@ -241,7 +242,10 @@ bool AddYear(FieldReader& reader, const ModelParameters& p, ClimateSeries climat
     ModelInput& year = years.emplace_back();
     year.parameters = p;
     year.climate = std::move(climate);
-    return FitLeafDatesToYear(reader, year.climate.YearLength(), year.parameters) && !reader.Failed();
+    if (!FitLeafDatesToYear(reader, year.climate.YearLength(), year.parameters))
+        return false;
+    FindWarmthLeafOut(reader, year.climate, year.parameters);
+    return !reader.Failed();
 }
 
 // Reads the parameters, then the blocks of climate: all of them, or only the first.

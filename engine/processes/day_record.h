@@ -23,9 +23,11 @@ struct DayRecord {
     double infiltration = 0;
     double runoff = 0;
     double soilEvap = 0;
-    std::array<double, 2> uptake{};
+    std::array<double, 5> uptake{};        // by layer; beyond layer 2 only with roots in every layer
     std::array<double, 4> interfaceFlux{}; // down across the bottom of layers 1..4
-    double drainage = 0;
+    double drainage = 0;           // down out of the bottom layer; negative when a water table lifts water
+    double waterTableFlux = 0;     // the same through the link to a water table, 0 without one
+    int leafOutDay = 0;            // the year's leaf-out start (J_a, or from warmth J_a*; 0: none that year)
     std::array<double, 5> water{}; // W_i at the end of the day
     double soilStorage = 0;
 };

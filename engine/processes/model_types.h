@@ -1,8 +1,10 @@
 #pragma once
 
+#include "processes/model_options.h"
 #include "processes/retention_curve.h"
 
 #include <array>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -70,8 +72,21 @@ struct ModelParameters {
     SeasonParameters summer;
     SeasonParameters winter;
     double litterResistance = 0; // R_L, d
+    // The processes of the data file's model section, and what the input
+    // worked out from them: with roots in every layer each layer's weight
+    // (summing to 1), with leaf-out from warmth the year's leaf-out day
+    // (none when the warmth did not reach the threshold before leaf fall).
+    ModelOptions options;
+    std::vector<double> layerRootWeight;
+    std::optional<int> warmthLeafOutDay;
 
-    int RootLayerCount() const { return layers.size() < 2 ? static_cast<int>(layers.size()) : 2; }
+    // Layers 1 and 2, as far as they exist; every layer with roots in every layer.
+    int RootLayerCount() const
+    {
+        if (options.RootsInEveryLayer())
+            return static_cast<int>(layers.size());
+        return layers.size() < 2 ? static_cast<int>(layers.size()) : 2;
+    }
 };
 
 // One day of weather, complete and in range.

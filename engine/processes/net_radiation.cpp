@@ -5,6 +5,8 @@
 
 #include "processes/net_radiation.h"
 
+#include "processes/temperature_range.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -21,7 +23,8 @@ RadiationSite RadiationSite::Of(const ModelParameters& p, const ClimateSeries& c
 }
 
 RadiationDay NetRadiation(const RadiationSite& site, int dayOfYear, int yearLength, const DayWeather& weather,
-                          const AirProperties& air, double albedo, BeamRatioTable& beamRatios)
+                          const AirProperties& air, double albedo, BeamRatioTable& beamRatios,
+                          double temperatureRange)
 {
     // The table is the site's, so the sun's course of the day is the one
     // ComputeSolarDay gives at site.latitude.
@@ -33,9 +36,15 @@ RadiationDay NetRadiation(const RadiationSite& site, int dayOfYear, int yearLeng
     day.tiltFactor = beamRatios.Tilt(sun, dayOfYear, yearLength, albedo, global);
     const double relative = clearSky < 0.5 ? 0.5 : std::clamp(global / clearSky, 0.3, 1.0);
     const double kelvin = weather.temperature + 273.16;
-    const double longwave = kStefanBoltzmann * kelvin * kelvin * kelvin * kelvin *
-                            std::max(0.0, 0.34 - 0.14 * std::sqrt(air.vapourPressure)) *
-                            (1.35 * relative - 0.35);
+    const double emissivity = std::max(0.0, 0.34 - 0.14 * std::sqrt(air.vapourPressure));
+    // With the day's range the emission is the mean of its warmest and
+    // coldest hours' (FAO-56 eq. 39); without it the mean temperature's, in
+    // the order of products it always had.
+    const double longwave =
+        temperatureRange == 0
+            ? kStefanBoltzmann * kelvin * kelvin * kelvin * kelvin * emissivity * (1.35 * relative - 0.35)
+            : RangeLongwaveEmission(weather.temperature, temperatureRange) * emissivity *
+                  (1.35 * relative - 0.35);
     day.netRadiation = (1.0 - albedo) * global * day.tiltFactor - longwave;
     return day;
 }

@@ -30,8 +30,11 @@ struct RadiationDay {
 
 // The net radiation on the slope: the day's global radiation tilted, less
 // the net long-wave loss (FAO-56). albedo is the season's; beamRatios is
-// the run's table for this site.
+// the run's table for this site; temperatureRange, the day's in degrees C,
+// takes the long-wave emission from its warmest and coldest hours (0 from
+// the mean temperature).
 RadiationDay NetRadiation(const RadiationSite& site, int dayOfYear, int yearLength, const DayWeather& weather,
-                          const AirProperties& air, double albedo, BeamRatioTable& beamRatios);
+                          const AirProperties& air, double albedo, BeamRatioTable& beamRatios,
+                          double temperatureRange = 0);
 
 } // namespace quilvan

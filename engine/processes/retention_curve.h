@@ -95,6 +95,8 @@ public:
     RetentionCurve(std::vector<RetentionPoint> points, double porosity, double residualWater);
 
     bool UsesDefaultCurve() const { return m_count < 2; }
+    // The same curve: the same table, porosity and residual water.
+    bool operator==(const RetentionCurve&) const = default;
     double Suction(double theta) const;
 
     // The piece of the curve that holds theta where ln s is linear in theta

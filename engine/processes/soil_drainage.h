@@ -36,11 +36,14 @@ struct DrainageConstants {
 
 constexpr double kSeriesReach = 0.02;
 
-DrainageConstants MakeDrainageConstants(const Layer& layer, double dt)
+// factor multiplies the conductivity (the bottom drain factor; 1 leaves it
+// as it is, to the bit).
+DrainageConstants MakeDrainageConstants(const Layer& layer, double dt, double factor)
 {
     DrainageConstants c;
     const double eta = layer.exponent;
-    c.rate = layer.satConductivity * dt / (layer.poreSpan * layer.thickness);
+    const double conductivity = factor == 1 ? layer.satConductivity : factor * layer.satConductivity;
+    c.rate = conductivity * dt / (layer.poreSpan * layer.thickness);
     c.power = 1.0 - eta;
     c.increase = (eta - 1.0) * c.rate;
     c.decrease = (1.0 - eta) * c.rate;

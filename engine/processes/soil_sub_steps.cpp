@@ -4,6 +4,8 @@
 
 #include "processes/soil_water.h"
 
+#include "processes/water_table.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -27,7 +29,7 @@ constexpr double kGradientCap = 10.0;
 } // namespace
 
 DaySteps DaySubSteps(const std::vector<Layer>& layers, const std::vector<double>& water, double throughfall,
-                     int subSteps, int cap)
+                     int subSteps, int cap, double bottomFactor, const WaterTableLink* waterTable)
 {
     // Each layer at the water it would hold if the day's throughfall filled
     // the column from the top: a dry layer about to be wetted counts as wet.
@@ -40,11 +42,24 @@ DaySteps DaySubSteps(const std::vector<Layer>& layers, const std::vector<double>
     }
     // The largest fraction of a pore span that one sub-step of Darcy flow
     // (at the pair's head gradient and smaller conductivity) or of drainage
-    // (at unit gradient) moves.
+    // (at unit gradient, or the link's flux to a water table) moves.
     const double subStepsDouble = subSteps;
     const Layer& bottom = layers.back();
-    double fastest = std::max(0.0, bottom.Conductivity(wetted[layers.size() - 1]) /
-                                       (bottom.poreSpan * bottom.thickness) / subStepsDouble);
+    const double wettest = wetted[layers.size() - 1];
+    const double bottomSpan = bottom.poreSpan * bottom.thickness;
+    double fastest = 0;
+    if (!waterTable) {
+        const double conductivity = bottom.Conductivity(wettest);
+        fastest = std::max(0.0, (bottomFactor == 1 ? conductivity : bottomFactor * conductivity) /
+                                    bottomSpan / subStepsDouble);
+    } else {
+        // The link never moves the layer past equilibrium with the table: a
+        // layer that close to it needs no more sub-steps however fast the
+        // link could flow (a wet, permeable layer over a shallow table).
+        const double suction = bottom.Suction(wettest);
+        if (waterTable->Reach(wettest, suction) / bottomSpan > kSubStepCriterion)
+            fastest = std::fabs(waterTable->Flux(suction)) / bottomSpan / subStepsDouble;
+    }
     std::size_t fastestLayer = layers.size() - 1;
     for (std::size_t k = 0; k + 1 < layers.size(); ++k) {
         const Layer& a = layers[k];

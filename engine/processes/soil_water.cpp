@@ -8,6 +8,7 @@
 #include "processes/soil_carried_suction.h"
 #include "processes/soil_drainage.h"
 #include "processes/soil_interface_flow.h"
+#include "processes/water_table.h"
 
 #include <algorithm>
 #include <array>
@@ -52,7 +53,8 @@ SoilWaterSteps(const std::vector<Layer>& layerList, std::vector<double>& waterOf
     const Layer* const layers = layerList.data();
     const Layer& top = layers[0];
     const double dt = 1.0 / steps;
-    const DrainageConstants drainage = MakeDrainageConstants(layers[N - 1], dt);
+    const DrainageConstants drainage = MakeDrainageConstants(layers[N - 1], dt, demand.bottomFactor);
+    const WaterTableLink* const waterTable = demand.waterTable;
     std::array<double, N> water{};
     std::array<double, N> suction{};
     CarriedPieces pieces;
@@ -86,6 +88,17 @@ SoilWaterSteps(const std::vector<Layer>& layerList, std::vector<double>& waterOf
     std::array<double, 2> limitWater{};
     for (std::size_t k = 0; k < 2 && k < N; ++k)
         limitWater[k] = layers[k].limitWater[season];
+    // Roots below layer 2 (roots in every layer): their own rates and sums,
+    // apart from the pair above, which the loop holds in registers.
+    std::array<double, 3> deepRate{};
+    std::array<double, 3> deepLimit{};
+    std::array<double, 3> deepTaken{};
+    const int deepRoots = std::max(0, std::min(rootLayers, N) - 2);
+    for (int k = 0; k < deepRoots; ++k) {
+        const auto i = static_cast<std::size_t>(k);
+        deepRate[i] = demand.uptake[i + 2] * dt;
+        deepLimit[i] = layers[i + 2].limitWater[season];
+    }
     const double fullWater = top.fullWater;
     const double residualWater = top.residualWater;
     KeptFactor sinkFactor;
@@ -111,6 +124,19 @@ SoilWaterSteps(const std::vector<Layer>& layerList, std::vector<double>& waterOf
             taken[k] = u;
         }
         uptake += Both(taken[0], taken[1]);
+        if constexpr (N > 2) {
+            for (int k = 0; k < deepRoots; ++k) {
+                const auto i = static_cast<std::size_t>(k);
+                const std::size_t layer = i + 2;
+                const double u = std::min(deepRate[i], std::max(0.0, water[layer] - deepLimit[i]));
+                if (u != 0) {
+                    water[layer] -= u;
+                    suction[layer] =
+                        CarrySuction(layers[layer], pieces, layer, suction[layer], water[layer], -u);
+                }
+                deepTaken[i] += u;
+            }
+        }
         if constexpr (N > 1) {
             if (rootLayers > 1) {
                 // Carried by the amounts the sinks took rather than by the
@@ -143,7 +169,12 @@ SoilWaterSteps(const std::vector<Layer>& layerList, std::vector<double>& waterOf
             flux[1] += Both(moved[2], moved[3]);
 
         const Layer& bottom = layers[N - 1];
-        const double out = FreeDrainage(bottom, drainage, water[N - 1], power);
+        // With a water table the link takes the place of free drainage, and
+        // may lift water into the layer (out < 0).
+        const double out =
+            waterTable ? waterTable->Transfer(water[N - 1],
+                                              N > 1 ? suction[N - 1] : bottom.Suction(water[N - 1]), dt)
+                       : FreeDrainage(bottom, drainage, water[N - 1], power);
         if (out != 0) {
             water[N - 1] -= out;
             if constexpr (N > 1)
@@ -158,9 +189,10 @@ SoilWaterSteps(const std::vector<Layer>& layerList, std::vector<double>& waterOf
     // What could not enter the soil during the whole day runs off that day.
     day.runoff = waiting;
     day.soilEvap = Lower(surface);
-    day.uptake = {Upper(uptake), Lower(uptake)};
+    day.uptake = {Upper(uptake), Lower(uptake), deepTaken[0], deepTaken[1], deepTaken[2]};
     day.interfaceFlux = {Upper(flux[0]), Lower(flux[0]), Upper(flux[1]), Lower(flux[1])};
     day.drainage = drained;
+    day.waterTableFlux = waterTable ? drained : 0.0;
 }
 
 template <class Power>

@@ -13,11 +13,18 @@
 
 namespace quilvan {
 
-// The rates the day's soil water loop works with, cm d-1 (throughfall cm).
+class WaterTableLink;
+
+// The rates the day's soil water loop works with, cm d-1 (throughfall cm),
+// and the bottom of the profile: free drainage at the bottom layer's
+// conductivity times bottomFactor, or, with waterTable, the link to a water
+// table (which may lift water into the layer).
 struct SoilDemand {
     double throughfall = 0;
     double soilEvap = 0;
-    std::array<double, 2> uptake{};
+    std::array<double, 5> uptake{}; // beyond layer 2 only with roots in every layer
+    double bottomFactor = 1;
+    const WaterTableLink* waterTable = nullptr;
 };
 
 // The sub-steps of a day, and the layer that would have needed more than the
@@ -34,9 +41,12 @@ struct DaySteps {
 // the day's throughfall filled the column from the top. Six doublings are
 // always allowed, more while the day's sub-steps stay within cap; the layer
 // named when the cap is reached is the bottom one for drainage, else the one
-// of the fastest pair with the smaller pore span.
+// of the fastest pair with the smaller pore span. The bottom's flow is that of
+// SoilDemand's bottom: free drainage times bottomFactor, or the link to a
+// water table.
 DaySteps DaySubSteps(const std::vector<Layer>& layers, const std::vector<double>& water, double throughfall,
-                     int subSteps, int cap);
+                     int subSteps, int cap, double bottomFactor = 1,
+                     const WaterTableLink* waterTable = nullptr);
 
 // The soil water through the day in `steps` sub-steps: infiltration from a
 // surface store that lasts the day (what is left of it at the end runs off),

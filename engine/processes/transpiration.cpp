@@ -5,6 +5,8 @@
 
 #include "processes/transpiration.h"
 
+#include "processes/root_uptake.h"
+
 #include <algorithm>
 
 namespace quilvan {
@@ -13,6 +15,37 @@ namespace {
 
 constexpr double kNoLeaves = 1e-6;
 
+// beta_i: 1 while the layer is wetter than field capacity, 0 from the
+// suction of the season's largest resistance on, linear between.
+double Stress(const Layer& layer, double water, const SeasonParameters& set)
+{
+    const double suction = layer.Suction(water);
+    const double sx = set.suctionAtMaxRes;
+    const double sfc = layer.fieldCapacitySuction;
+    if (sx <= sfc)
+        return suction < sx ? 1.0 : 0.0;
+    if (suction <= sfc)
+        return 1.0;
+    if (suction >= sx)
+        return 0.0;
+    return (sx - suction) / (sx - sfc);
+}
+
+// The Penman-Monteith transpiration of the dry part of the day at the
+// leaf conductance of the soil water factor (times the dry-air factor).
+double DryCanopyDemand(const SeasonParameters& set, double factor, double leafArea, const AirProperties& air,
+                       double canopyEnergy, double canopyAerodynamic, double wetFraction)
+{
+    // Leaf conductance linear in the soil water factor (Jarvis, Feddes).
+    const double leafConductance =
+        1.0 / set.maxStomatalRes + (1.0 / set.minStomatalRes - 1.0 / set.maxStomatalRes) * factor;
+    const double leafRes = 1.0 / leafConductance;
+    const double canopyRes = 100.0 * leafRes / (0.5 * leafArea);
+    const double potential =
+        PenmanMonteith(air, canopyEnergy, canopyAerodynamic, canopyRes, set.convLatentRatio);
+    return potential * (1.0 - wetFraction);
+}
+
 } // namespace
 
 std::array<double, 2> TranspirationDemand(const SeasonParameters& set, std::size_t season,
@@ -20,7 +53,7 @@ std::array<double, 2> TranspirationDemand(const SeasonParameters& set, std::size
                                           const std::vector<Layer>& layers, const std::vector<double>& water,
                                           int rootLayers, double leafArea, const AirProperties& air,
                                           double canopyEnergy, double canopyAerodynamic, double wetFraction,
-                                          double soilEvap)
+                                          double soilEvap, double dryAirFactor)
 {
     std::array<double, 2> uptakeRate{0, 0};
     if (!(leafArea > kNoLeaves))
@@ -29,30 +62,13 @@ std::array<double, 2> TranspirationDemand(const SeasonParameters& set, std::size
     double weighted = 0;
     for (int i = 0; i < rootLayers; ++i) {
         const auto k = static_cast<std::size_t>(i);
-        const Layer& layer = layers[k];
-        const double suction = layer.Suction(water[k]);
-        const double sx = set.suctionAtMaxRes;
-        const double sfc = layer.fieldCapacitySuction;
-        if (sx <= sfc)
-            stress[k] = suction < sx ? 1.0 : 0.0;
-        else if (suction <= sfc)
-            stress[k] = 1.0;
-        else if (suction >= sx)
-            stress[k] = 0.0;
-        else
-            stress[k] = (sx - suction) / (sx - sfc);
+        stress[k] = Stress(layers[k], water[k], set);
         weighted += rootWeight[k] * stress[k];
     }
     if (!(weighted > 0))
         return uptakeRate;
-    // Leaf conductance linear in the soil water factor (Jarvis, Feddes).
-    const double leafConductance =
-        1.0 / set.maxStomatalRes + (1.0 / set.minStomatalRes - 1.0 / set.maxStomatalRes) * weighted;
-    const double leafRes = 1.0 / leafConductance;
-    const double canopyRes = 100.0 * leafRes / (0.5 * leafArea);
-    const double potential =
-        PenmanMonteith(air, canopyEnergy, canopyAerodynamic, canopyRes, set.convLatentRatio);
-    const double demand = potential * (1.0 - wetFraction);
+    const double demand = DryCanopyDemand(set, weighted * dryAirFactor, leafArea, air, canopyEnergy,
+                                          canopyAerodynamic, wetFraction);
     std::array<double, 2> available{0, 0};
     for (int i = 0; i < rootLayers; ++i) {
         const auto k = static_cast<std::size_t>(i);
@@ -73,6 +89,33 @@ std::array<double, 2> TranspirationDemand(const SeasonParameters& set, std::size
         }
     }
     return uptakeRate;
+}
+
+std::array<double, 5> EveryLayerTranspirationDemand(const SeasonParameters& set, std::size_t season,
+                                                    std::span<const double> rootWeight,
+                                                    const std::vector<Layer>& layers,
+                                                    const std::vector<double>& water, double leafArea,
+                                                    const AirProperties& air, double canopyEnergy,
+                                                    double canopyAerodynamic, double wetFraction,
+                                                    double soilEvap, double dryAirFactor)
+{
+    if (!(leafArea > kNoLeaves))
+        return {};
+    const std::size_t n = std::min({layers.size(), rootWeight.size(), kMaxRootLayers});
+    std::array<double, kMaxRootLayers> stress{};
+    std::array<double, kMaxRootLayers> available{};
+    double weighted = 0;
+    for (std::size_t k = 0; k < n; ++k) {
+        stress[k] = Stress(layers[k], water[k], set);
+        weighted += rootWeight[k] * stress[k];
+        available[k] = std::max(0.0, water[k] - layers[k].limitWater[season] - (k == 0 ? soilEvap : 0.0));
+    }
+    if (!(weighted > 0))
+        return {};
+    const double demand = DryCanopyDemand(set, weighted * dryAirFactor, leafArea, air, canopyEnergy,
+                                          canopyAerodynamic, wetFraction);
+    return SplitRootUptake(demand, rootWeight.first(n), std::span(stress).first(n),
+                           std::span(available).first(n));
 }
 
 } // namespace quilvan

@@ -10,6 +10,7 @@
 #include "processes/soil_layer.h"
 
 #include <array>
+#include <span>
 #include <vector>
 
 namespace quilvan {
@@ -19,11 +20,24 @@ namespace quilvan {
 // conductance lowered linearly by the suction of the root layers, split by
 // root weight and stress and capped at the water each layer can give (layer
 // 1 after the day's soil evaporation). season is 0 in summer, 1 in winter.
+// dryAirFactor (stomata that respond to dry air) multiplies the soil water
+// factor in the conductance, not in the split; 1 leaves it as it is.
 std::array<double, 2> TranspirationDemand(const SeasonParameters& set, std::size_t season,
                                           const std::array<double, 2>& rootWeight,
                                           const std::vector<Layer>& layers, const std::vector<double>& water,
                                           int rootLayers, double leafArea, const AirProperties& air,
                                           double canopyEnergy, double canopyAerodynamic, double wetFraction,
-                                          double soilEvap);
+                                          double soilEvap, double dryAirFactor = 1.0);
+
+// The same with roots in every layer: every layer's uptake rate, by its
+// weight (rootWeight, one a layer) and stress, what a layer cannot give
+// moved once to the others by the water they have left (SplitRootUptake).
+std::array<double, 5> EveryLayerTranspirationDemand(const SeasonParameters& set, std::size_t season,
+                                                    std::span<const double> rootWeight,
+                                                    const std::vector<Layer>& layers,
+                                                    const std::vector<double>& water, double leafArea,
+                                                    const AirProperties& air, double canopyEnergy,
+                                                    double canopyAerodynamic, double wetFraction,
+                                                    double soilEvap, double dryAirFactor = 1.0);
 
 } // namespace quilvan

@@ -115,7 +115,13 @@ std::string FormatDailyFile(const Simulation& simulation)
     out += ",drainage_cm";
     for (int i = 1; i <= layerCount; ++i)
         out += ",water_" + std::to_string(i) + "_cm";
-    out += ",soil_storage_cm\r\n";
+    out += ",soil_storage_cm";
+    // Added at the end, so that every earlier column keeps its place: the
+    // uptake of the layers below the two above, the flux through the link to
+    // a water table (+ down) and the year's leaf-out day.
+    for (int i = 3; i <= layerCount; ++i)
+        out += ",root_uptake_" + std::to_string(i) + "_cm";
+    out += ",water_table_flux_cm,leaf_out_day\r\n";
     int yearNumber = 0;
     for (const BudgetYear& year : simulation.years) {
         ++yearNumber;
@@ -126,10 +132,14 @@ std::string FormatDailyFile(const Simulation& simulation)
             out += ',' + std::to_string(yearNumber) + ',' + std::to_string(d.record) + ',' +
                    std::to_string(d.month) + ',' + std::to_string(d.dayOfYear) + ',' +
                    (d.summer ? "summer" : "winter") + ',' + std::to_string(d.subSteps);
-            // Transpiration as the budget adds it up: the uptakes' sum.
+            // Transpiration as the budget adds it up: the uptakes' sum, layer by
+            // layer (beyond layer 2 they are 0 unless roots reach every layer).
+            double transpiration = d.uptake[0] + d.uptake[1];
+            for (int i = 2; i < layerCount; ++i)
+                transpiration += d.uptake[static_cast<std::size_t>(i)];
             for (double v : {d.leafArea, d.tiltFactor, d.netRadiation, d.rain, d.throughfall, d.interceptET,
-                             d.canopyStore, d.infiltration, d.runoff, d.soilEvap, d.uptake[0] + d.uptake[1],
-                             d.uptake[0], d.uptake[1]}) {
+                             d.canopyStore, d.infiltration, d.runoff, d.soilEvap, transpiration, d.uptake[0],
+                             d.uptake[1]}) {
                 out += ',';
                 AppendNumber(out, v);
             }
@@ -145,7 +155,13 @@ std::string FormatDailyFile(const Simulation& simulation)
             }
             out += ',';
             AppendNumber(out, d.soilStorage);
-            out += "\r\n";
+            for (int i = 2; i < layerCount; ++i) {
+                out += ',';
+                AppendNumber(out, d.uptake[static_cast<std::size_t>(i)]);
+            }
+            out += ',';
+            AppendNumber(out, d.waterTableFlux);
+            out += ',' + std::to_string(d.leafOutDay) + "\r\n";
         }
     }
     return out;

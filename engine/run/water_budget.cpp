@@ -1,13 +1,17 @@
 #include "run/water_budget.h"
 
+#include "processes/dry_air_stomata.h"
 #include "processes/energy_partition.h"
 #include "processes/interception.h"
 #include "processes/leaf_area.h"
+#include "processes/leaf_out.h"
 #include "processes/net_radiation.h"
 #include "processes/soil_evaporation.h"
 #include "processes/soil_layer.h"
 #include "processes/soil_water.h"
+#include "processes/temperature_range.h"
 #include "processes/transpiration.h"
+#include "processes/water_table.h"
 
 #include <cmath>
 #include <cstdio>
@@ -18,14 +22,38 @@ namespace {
 
 constexpr double kInvariantTolerance = 1e-9; // cm
 
+// The year's leaf calendar: the data set's, or with leaf-out from warmth
+// the one that starts on the year's leaf-out day.
+LeafSeason LeafSeasonOf(const ModelParameters& p, int yearLength)
+{
+    const LeafCalendar calendar = LeafCalendar::Of(p);
+    if (!p.options.LeafOutFromWarmth())
+        return {calendar, LeafYear::Of(calendar, yearLength)};
+    return WarmthLeafSeason(calendar, yearLength, p.warmthLeafOutDay);
+}
+
+// The link to the water table below the profile, if there is one: from the
+// centre of the bottom layer down to the table.
+const WaterTableLink* WaterTableOf(const ModelParameters& p, const std::vector<Layer>& layers)
+{
+    if (!p.options.waterTableDepth)
+        return nullptr;
+    double depth = 0;
+    for (const SoilLayer& layer : p.layers)
+        depth += layer.thickness;
+    const double centre = depth - 0.5 * p.layers.back().thickness;
+    return &ThreadWaterTableLink(layers.back(), *p.options.waterTableDepth - centre,
+                                 p.options.bottomDrainFactor);
+}
+
 class WaterBalanceRun {
 public:
     WaterBalanceRun(const ModelInput& input, ModelState& state, BeamRatioTable& beamRatios)
         : m_input(input), m_p(input.parameters), m_layers(MakeLayers(input.parameters)), m_water(state.water),
-          m_canopy(state.canopy), m_yearLength(input.climate.YearLength()), m_leaves(LeafCalendar::Of(m_p)),
-          m_leafYear(LeafYear::Of(m_leaves, m_yearLength)),
-          m_radiation(RadiationSite::Of(m_p, input.climate)), m_energy(EnergySite::Of(m_p)),
-          m_storage(CanopyStorage::Of(m_p)), m_beamRatios(beamRatios)
+          m_canopy(state.canopy), m_yearLength(input.climate.YearLength()),
+          m_leafSeason(LeafSeasonOf(m_p, m_yearLength)), m_radiation(RadiationSite::Of(m_p, input.climate)),
+          m_energy(EnergySite::Of(m_p)), m_storage(CanopyStorage::Of(m_p)), m_beamRatios(beamRatios),
+          m_waterTable(WaterTableOf(m_p, m_layers))
     {
     }
 
@@ -60,7 +88,7 @@ private:
         block.layer1End = m_water[0];
         block.rootZoneEnd = RootZoneWater();
     }
-    static void Accumulate(BudgetBlock& block, const DayRecord& day);
+    void Accumulate(BudgetBlock& block, const DayRecord& day) const;
     void Derive(BudgetBlock& block) const;
 
     // One day, in the order of its processes; fills the day's record.
@@ -73,21 +101,29 @@ private:
     std::vector<double>& m_water; // W_i, cm
     double& m_canopy;             // C, cm
     const int m_yearLength;
-    const LeafCalendar m_leaves;
-    const LeafYear m_leafYear;
+    const LeafSeason m_leafSeason;
     const RadiationSite m_radiation;
     const EnergySite m_energy;
     const CanopyStorage m_storage;
     BeamRatioTable& m_beamRatios;
+    const WaterTableLink* const m_waterTable;
 };
 
-void WaterBalanceRun::Accumulate(BudgetBlock& block, const DayRecord& day)
+void WaterBalanceRun::Accumulate(BudgetBlock& block, const DayRecord& day) const
 {
     block[BudgetQuantity::Precipitation] += day.rain;
     block[BudgetQuantity::Infiltration] += day.infiltration;
     block[BudgetQuantity::InterceptEt] += day.interceptET;
     block[BudgetQuantity::RootUptake1] += day.uptake[0];
-    block[BudgetQuantity::RootUptake2] += day.uptake[1];
+    // With roots in every layer ROOT UPTAKE 2 is layers 2..n: the budget
+    // has two rows, the daily file gives every layer.
+    if (m_p.options.RootsInEveryLayer()) {
+        double deeper = 0;
+        for (std::size_t k = 1; k < m_layers.size(); ++k)
+            deeper += day.uptake[k];
+        block[BudgetQuantity::RootUptake2] += deeper;
+    } else
+        block[BudgetQuantity::RootUptake2] += day.uptake[1];
     block[BudgetQuantity::FluxBetween] += day.interfaceFlux[0];
     // Held here until Derive decides what crosses the root zone's bottom.
     block[BudgetQuantity::NetRzDrain] += day.interfaceFlux[1];
@@ -101,7 +137,8 @@ void WaterBalanceRun::Derive(BudgetBlock& block) const
     const std::size_t n = m_layers.size();
     if (n < 2)
         block[BudgetQuantity::FluxBetween] = 0;
-    if (n < 3)
+    // The root zone is layers 1 and 2, or every layer when roots reach it.
+    if (n < 3 || m_p.options.RootsInEveryLayer())
         block[BudgetQuantity::NetRzDrain] = block[BudgetQuantity::Drainage];
     block[BudgetQuantity::Transpiration] =
         block[BudgetQuantity::RootUptake1] + block[BudgetQuantity::RootUptake2];
@@ -120,16 +157,26 @@ void WaterBalanceRun::SimulateDay(const DayWeather& weather, DayRecord& day, boo
     const int yearLength = m_yearLength;
     const int dayOfYear = day.dayOfYear;
 
-    const LeafDay leaves = SeasonAndLeafArea(m_leaves, m_leafYear, dayOfYear);
+    const LeafDay leaves = SeasonAndLeafArea(m_leafSeason.calendar, m_leafSeason.year, dayOfYear);
     const SeasonParameters& set = leaves.summer ? m_p.summer : m_p.winter;
     const std::size_t season = leaves.summer ? 0 : 1;
 
-    const AirProperties air = ComputeAirProperties(weather.temperature, weather.saturationPressure,
-                                                   weather.vapour * 0.1, m_p.airPressure, m_p.specificHeat);
+    // The day's temperature range of its calendar month, 0 without one.
+    const ModelOptions& options = m_p.options;
+    const double range =
+        options.temperatureRange
+            ? (*options
+                    .temperatureRange)[static_cast<std::size_t>(m_input.climate.CalendarMonth(day.month) - 1)]
+            : 0.0;
+    const AirProperties air =
+        range == 0 ? ComputeAirProperties(weather.temperature, weather.saturationPressure,
+                                          weather.vapour * 0.1, m_p.airPressure, m_p.specificHeat)
+                   : RangeAirProperties(weather.temperature, range, weather.vapour * 0.1, m_p.airPressure,
+                                        m_p.specificHeat);
     vapourCapped = air.vapourCapped;
 
     const RadiationDay radiation =
-        NetRadiation(m_radiation, dayOfYear, yearLength, weather, air, set.albedo, m_beamRatios);
+        NetRadiation(m_radiation, dayOfYear, yearLength, weather, air, set.albedo, m_beamRatios, range);
     const EnergyDay energy = PartitionEnergy(m_energy, set.rxu, leaves.leafArea, weather.wind,
                                              radiation.netRadiation, dayOfYear, yearLength);
     const InterceptionDay canopy = Intercept(m_storage, leaves, weather.rain, air, energy.canopyEnergy,
@@ -139,15 +186,27 @@ void WaterBalanceRun::SimulateDay(const DayWeather& weather, DayRecord& day, boo
     demand.throughfall = canopy.throughfall;
     demand.soilEvap =
         SoilEvaporationDemand(m_layers[0], m_water[0], m_p.litterResistance, air, energy.soilEnergy);
-    demand.uptake = TranspirationDemand(set, season, m_p.rootWeight, m_layers, m_water, m_p.RootLayerCount(),
-                                        leaves.leafArea, air, energy.canopyEnergy, energy.canopyAerodynamic,
-                                        canopy.wetFraction, demand.soilEvap);
-    const DaySteps steps = DaySubSteps(m_layers, m_water, demand.throughfall, m_p.subSteps, m_p.subStepCap);
+    const double dryAir = options.vpdHalf ? DryAirFactor(air.deficit, *options.vpdHalf) : 1.0;
+    if (options.RootsInEveryLayer()) {
+        demand.uptake = EveryLayerTranspirationDemand(
+            set, season, m_p.layerRootWeight, m_layers, m_water, leaves.leafArea, air, energy.canopyEnergy,
+            energy.canopyAerodynamic, canopy.wetFraction, demand.soilEvap, dryAir);
+    } else {
+        const auto pair = TranspirationDemand(
+            set, season, m_p.rootWeight, m_layers, m_water, m_p.RootLayerCount(), leaves.leafArea, air,
+            energy.canopyEnergy, energy.canopyAerodynamic, canopy.wetFraction, demand.soilEvap, dryAir);
+        demand.uptake = {pair[0], pair[1]};
+    }
+    demand.bottomFactor = options.bottomDrainFactor;
+    demand.waterTable = m_waterTable;
+    const DaySteps steps = DaySubSteps(m_layers, m_water, demand.throughfall, m_p.subSteps, m_p.subStepCap,
+                                       demand.bottomFactor, demand.waterTable);
     SoilWaterDay(m_layers, m_water, demand, season, m_p.RootLayerCount(), steps.steps, day);
     day.cappedLayer = steps.cappedLayer;
 
     day.summer = leaves.summer;
     day.leafArea = leaves.leafArea;
+    day.leafOutDay = options.LeafOutFromWarmth() ? m_p.warmthLeafOutDay.value_or(0) : m_p.leafOutStart;
     day.tiltFactor = radiation.tiltFactor;
     day.netRadiation = radiation.netRadiation;
     day.rain = weather.rain;
@@ -168,7 +227,9 @@ std::optional<EngineFailure> WaterBalanceRun::CheckDay(const DayRecord& day) con
     };
     bool finite = std::isfinite(m_canopy) && std::isfinite(day.infiltration) && std::isfinite(day.runoff) &&
                   std::isfinite(day.interceptET) && std::isfinite(day.soilEvap) &&
-                  std::isfinite(day.drainage) && std::isfinite(day.uptake[0]) && std::isfinite(day.uptake[1]);
+                  std::isfinite(day.drainage);
+    for (double u : day.uptake)
+        finite = finite && std::isfinite(u);
     for (double f : day.interfaceFlux)
         finite = finite && std::isfinite(f);
     for (double w : m_water)

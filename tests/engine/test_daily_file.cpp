@@ -142,7 +142,7 @@ void DailyFileTest::namesAndOrder()
                 "tilt_factor,net_radiation_MJ_m2,precipitation_cm,throughfall_cm,interception_cm,"
                 "canopy_storage_cm,infiltration_cm,runoff_cm,soil_evaporation_cm,transpiration_cm,"
                 "root_uptake_1_cm,root_uptake_2_cm,flux_1_2_cm,flux_2_3_cm,drainage_cm,water_1_cm,"
-                "water_2_cm,water_3_cm,soil_storage_cm"));
+                "water_2_cm,water_3_cm,soil_storage_cm,root_uptake_3_cm,water_table_flux_cm,leaf_out_day"));
     QVERIFY(QString::fromStdString(text).split("\r\n")[1].startsWith("2001-01-01,1,1,1,1,winter,"));
     QCOMPARE(ReadBack(*simulation).LayerCount(), 3);
 }

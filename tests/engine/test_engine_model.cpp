@@ -19,8 +19,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <condition_variable>
-#include <mutex>
 #include <numbers>
 #include <optional>
 #include <thread>

@@ -380,7 +380,8 @@ void EngineProgramTest::dailyFileAndStartYear()
                  qPrintable(rows[r]));
     }
     // The last day's soil storage is the year's.
-    const double lastStorage = rows.last().split(',').last().toDouble();
+    const double lastStorage =
+        rows.last().split(QLatin1Char(','))[header.indexOf("soil_storage_cm")].toDouble();
     const QString storageLine = QString::fromStdString(*output).split("\r\n")[259];
     QVERIFY(storageLine.startsWith("SOIL STORAGE: "));
     QCOMPARE(QString::number(lastStorage, 'f', 4), storageLine.mid(14));

@@ -252,11 +252,24 @@ std::expected<int, Error> ReadDataFile(const std::string& path, InputDataSet& da
                 "follow the layer count " +
                 countText + " on line 2 (" + LayerBlocksText(blocks) + ")"});
 
-    // The non-empty climate lines with their line numbers, cut into blocks.
+    // The non-empty climate lines with their line numbers, cut into blocks,
+    // up to the model section if the file ends with one: what follows its
+    // "[model]" line is kept as it stands, each line trimmed.
     std::vector<std::pair<std::string_view, int>> climate;
-    for (; at < lines.size(); ++at)
-        if (const std::string_view line = TrimBlanks(lines[at]); !line.empty())
+    next.ModelSection.reset();
+    next.ModelSectionLine = 0;
+    for (; at < lines.size(); ++at) {
+        const std::string_view line = TrimBlanks(lines[at]);
+        if (IsModelSectionLine(line)) {
+            next.ModelSectionLine = static_cast<int>(at) + 1;
+            auto& section = next.ModelSection.emplace();
+            for (++at; at < lines.size(); ++at)
+                section.emplace_back(TrimBlanks(lines[at]));
+            break;
+        }
+        if (!line.empty())
             climate.emplace_back(line, static_cast<int>(at) + 1);
+    }
     std::vector<std::size_t> starts{0};
     for (std::size_t i = 0; i + 1 < climate.size(); ++i)
         if (i >= starts.back() + kClimateHeadLines && IsMonthLengthLine(climate[i + 1].first))
@@ -312,7 +325,21 @@ std::string FormatDataFile(const InputDataSet& dataSet, std::span<const ClimateR
             out += line + "\r\n";
         out += "\r\n";
     }
+    // The model section after one empty line (a further block already ends
+    // with one).
+    if (dataSet.ModelSection) {
+        if (!out.ends_with("\r\n\r\n"))
+            out += "\r\n";
+        out += std::string(kModelSectionLine) + "\r\n";
+        for (const auto& line : *dataSet.ModelSection)
+            out += line + "\r\n";
+    }
     return out;
+}
+
+bool IsModelSectionLine(std::string_view line)
+{
+    return TrimBlanks(line) == kModelSectionLine;
 }
 
 std::expected<std::string, Error> ReadSlotItem(const FieldSlot& slot, std::string_view item)
@@ -394,6 +421,30 @@ std::expected<void, Error> CheckWritable(const InputDataSet& dataSet, std::span<
                                              "day line " + std::to_string(d + 1) + " of " + name +
                                                  " is empty or holds a line break"});
     }
+    // A climate line that reads back as the start of the model section would
+    // end the climate section there.
+    const auto endsClimate = [](std::string_view line) { return IsModelSectionLine(line); };
+    const std::string sectionStart = "\"" + std::string(kModelSectionLine) + "\"";
+    if (endsClimate(dataSet.ClimateLines[0]) || endsClimate(dataSet.ClimateLines[1]))
+        return std::unexpected(Error{{},
+                                     0,
+                                     "the climate title or month-length line is " + sectionStart +
+                                         ", which reads back as the start of the model section"});
+    for (std::size_t b = 0; b < dataSet.FurtherClimateBlocks.size(); ++b) {
+        const auto& block = dataSet.FurtherClimateBlocks[b];
+        const bool day = std::ranges::any_of(block.DayLines, endsClimate);
+        if (endsClimate(block.Title) || day)
+            return std::unexpected(Error{{},
+                                         0,
+                                         "a line of climate block " + std::to_string(b + 2) + " is " +
+                                             sectionStart +
+                                             ", which reads back as the start of the model section"});
+    }
+    if (dataSet.ModelSection)
+        for (std::size_t k = 0; k < dataSet.ModelSection->size(); ++k)
+            if (HoldsLineBreak((*dataSet.ModelSection)[k]))
+                return std::unexpected(Error{
+                    {}, 0, "line " + std::to_string(k + 1) + " of the model section holds a line break"});
     for (std::size_t r = 0; r < dayRows.size(); ++r)
         for (std::size_t c = 0; c < dayRows[r].size(); ++c)
             if (HoldsLineBreak(dayRows[r][c]))

@@ -27,18 +27,24 @@ namespace quilvan {
 // exactly as it was. A further block begins at a line followed by a
 // month-length line (IsMonthLengthLine) once the block before it holds its
 // title and month-length line; blocks 2.. replace FurtherClimateBlocks, and
-// the count returned is block 1's. Lines may end in CR LF, LF or a lone CR.
+// the count returned is block 1's. A "[model]" line (IsModelSectionLine)
+// ends the climate section: the lines after it are the data set's
+// ModelSection, trimmed, and ModelSectionLine is its line number; a file
+// without one has no ModelSection. Lines may end in CR LF, LF or a lone CR.
 std::expected<int, Error> ReadDataFile(const std::string& path, InputDataSet& dataSet);
 
 // The file's bytes for dataSet with the given day rows (the climate grid's
 // data rows, each six texts, in grid order). Every line ends in CR LF. An
 // empty cell of a day row that holds anything else is written as "N/A".
+// A model section follows the climate section after one empty line: the
+// "[model]" line, then its lines as they are.
 std::string FormatDataFile(const InputDataSet& dataSet, std::span<const ClimateRow> dayRows);
 
 // Whether every text dataSet and dayRows would put in a file reads back as
 // itself: a value of a value line must be one item (IsOneItem), a text line
-// and a climate text must hold no line break. The Error names the field's
-// slot (SlotName) and the text, with no file.
+// and a climate text must hold no line break, and no climate line may read
+// back as the "[model]" line. The Error names the field's slot (SlotName)
+// and the text, with no file.
 std::expected<void, Error> CheckWritable(const InputDataSet& dataSet, std::span<const ClimateRow> dayRows);
 
 // Creates or replaces the file at path with FormatDataFile, once
@@ -55,6 +61,11 @@ std::expected<std::string, Error> ReadSlotItem(const FieldSlot& slot, std::strin
 
 // Whether the line carries one text (a title or a note) rather than values.
 bool HoldsText(FileLine line);
+
+// The line that ends the climate section and starts the model section (the
+// engine's options, ModelSection), blanks around it allowed.
+inline constexpr std::string_view kModelSectionLine = "[model]";
+bool IsModelSectionLine(std::string_view line);
 
 // The integer part of SoilLayerCount limited to 0..5: the number of layer
 // blocks the writer writes.

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -109,6 +110,13 @@ struct InputDataSet {
     std::array<ClimateRow, kClimateTableRows> ClimateTable;
     // Blocks 2.. of the climate section, in file order; empty for one block.
     std::vector<ClimateBlockTexts> FurtherClimateBlocks;
+    // The model section that may end a data file: the lines after its
+    // "[model]" line, each trimmed of outer blanks, as the file holds them
+    // (the engine reads them); none when the file has no such line.
+    std::optional<std::vector<std::string>> ModelSection;
+    // The file's line number of the "[model]" line when the data set was
+    // read from a file, for messages about the section's lines; else 0.
+    int ModelSectionLine = 0;
 
     bool operator==(const InputDataSet&) const = default;
 };

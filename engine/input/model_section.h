@@ -1,0 +1,95 @@
+#pragma once
+
+#include "input/diagnostics.h"
+#include "input/field_reader.h"
+#include "processes/model_options.h"
+#include "processes/model_types.h"
+
+#include "data/input_data_set.h"
+
+#include <expected>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quilvan {
+
+// Message codes of the model section, after the data set's parameters
+// (E301..E330) so that no code names two problems; W350 is the warning of
+// a year without leaf-out.
+enum ModelSectionCode : int {
+    kModelLine = 340, // a line that is not "key = value"
+    kModelUnknownKey,
+    kModelRepeatedKey,
+    kRootBeta,
+    kWaterTableDepth,
+    kBottomDrainFactor,
+    kTemperatureRange,
+    kLeafOutDegreeDays,
+    kDegreeDayBase,
+    kVpdHalf,
+    kNoLeafOut = 350,
+};
+
+// One key of the model section, as a data file writes it.
+struct ModelKey {
+    std::string_view name;    // "root_beta"
+    std::string_view caption; // what it switches on, for a person
+    std::string_view unit;    // "per cm", empty for a plain number
+    int code;                 // of its refusals
+    std::size_t count;        // numbers it holds: 1, or 12 for a value a month
+    double low;               // its range
+    double high;
+    bool lowOpen;
+    bool highOpen;
+
+    Range ValueRange() const { return {low, high, lowOpen, highOpen, std::string(unit)}; }
+};
+
+// The keys in the order the model's documentation lists them.
+std::span<const ModelKey> ModelKeys();
+// The key of that name (exactly as written), or none.
+const ModelKey* FindModelKey(std::string_view name);
+
+// The numbers of one value as the section takes it for key: one number, or
+// as many as key.count separated by blanks or by commas, each a number as the
+// engine reads numbers and within the key's range. The problem begins with
+// the key and quotes the value, as the messages do:
+// root_beta "1.5": must be in (0, 1) per cm
+std::expected<std::vector<double>, std::string> ModelValue(const ModelKey& key, std::string_view value);
+// The same for a key by name; an unknown name is refused.
+std::expected<std::vector<double>, std::string> ModelValue(std::string_view key, std::string_view value);
+
+// Reads the section's lines (what follows the [model] line of a data file):
+// blank lines and lines whose first non-blank character is # are skipped,
+// every other line is "key = value" with a key of ModelKeys() given once.
+// firstLine is the file's line number of lines[0] (0 when the lines come
+// from no file: messages then count the section's lines). profileDepth is
+// the depth of the soil profile, which a water table may not be above. The
+// first problem is the failure: its message names the line and the key.
+std::expected<ModelOptions, EngineFailure> ParseModelSection(std::span<const std::string> lines,
+                                                             int firstLine, double profileDepth);
+
+// Sets key = value in the section's lines: the key's line is replaced, or a
+// line is added at the end; an empty value removes the key's line. The value
+// is not checked here (ModelValue does that).
+void SetModelKey(std::vector<std::string>& lines, std::string_view key, std::string_view value);
+
+// The same in a data set, once ModelValue takes the value (for --set and
+// plans): a data set without a model section gains one. The problem is
+// ModelValue's.
+std::expected<void, std::string> SetModelOption(InputDataSet& dataSet, std::string_view key,
+                                                std::string_view value);
+
+// Reads the data set's model section into p.options (p.layers read before,
+// for the profile's depth), and with roots in every layer works out each
+// layer's weight. A refusal is the reader's failure.
+bool ReadModelSection(FieldReader& reader, const InputDataSet& dataSet, ModelParameters& p);
+
+// With leaf-out from warmth, the year's leaf-out day from its temperatures
+// (p's leaf dates fitted to the year before); a year that does not reach the
+// threshold before leaf fall is warned of (W350) and keeps its least leaf area.
+void FindWarmthLeafOut(FieldReader& reader, const ClimateSeries& climate, ModelParameters& p);
+
+} // namespace quilvan

@@ -1,0 +1,82 @@
+#pragma once
+
+// Water table: the steady flux between the centre of the bottom layer and a water table below the profile.
+// Units: suctions and heights in cm of water, fluxes in cm d-1 (positive down), water in cm.
+// After Gardner (1958), steady Darcy-Buckingham flow through the bottom layer's soil; the engine model's
+// section 6.3.
+
+#include "processes/soil_layer.h"
+#include "processes/water_table_column.h"
+
+#include <array>
+#include <span>
+
+namespace quilvan {
+
+// The link between the bottom layer (its centre at suction s) and a table
+// gap cm below that centre, through soil with the layer's hydraulic
+// functions: the steady flux q solves gap = integral from 0 to s of
+// ds' / (1 - q / (f K(s'))), f the bottom drain factor. q is 0 when s equals
+// the gap, negative (capillary rise) when s is larger, and between 0 and
+// f K(s) when it is smaller. The flux is tabulated once on suctions evenly
+// spaced in log s (one of them the gap itself, so that equilibrium is exact)
+// and read by monotone cubic interpolation.
+class WaterTableLink {
+public:
+    static constexpr std::size_t kNodes = kColumnNodes;
+    static constexpr double kLowestSuction = 1e-3; // cm
+
+    // bottom must outlive the link (the link keeps nothing of it but numbers).
+    WaterTableLink(const Layer& bottom, double gap, double factor);
+
+    // q at a suction of the bottom layer, cm d-1; 0 with a closed bottom.
+    double Flux(double suction) const;
+
+    // The water that leaves the bottom layer downward over dt days (negative
+    // when it rises) from water and the suction it has there: q dt, limited
+    // to the water above residual going down and the room below saturation
+    // coming up, and to the transfer that reaches equilibrium with the table
+    // (so that it never overshoots).
+    double Transfer(double water, double suction, double dt) const;
+
+    // The most the link can move from water at that suction before it
+    // reaches equilibrium with the table (or the layer is empty or full),
+    // however long it runs.
+    double Reach(double water, double suction) const;
+
+    // The same link: made for the same soil, gap and factor.
+    bool IsFor(const Layer& bottom, double gap, double factor) const;
+
+    double Gap() const { return m_gap; }
+    double Factor() const { return m_factor; }
+    // The tabulated suctions and fluxes (for the tests).
+    std::span<const double> Suctions() const { return m_suction; }
+    std::span<const double> Fluxes() const { return m_flux; }
+
+private:
+    void Tabulate(const Layer& bottom);
+
+    // What the table was made from.
+    RetentionCurve m_curve;
+    std::array<double, 5> m_soil{}; // porosity, residual, Ks, exponent, thickness
+
+    double m_gap;
+    double m_factor;
+    double m_residualWater;
+    double m_fullWater;
+    double m_wetEquilibrium = 0; // water below which the table lifts water
+    double m_dryEquilibrium = 0; // water above which it takes water
+    bool m_closed = false;
+    std::array<double, kNodes> m_suction{};
+    std::array<double, kNodes> m_flux{};
+    // Per interval, q(s) = c0 + t (c1 + t (c2 + t c3)) with t = s - s_k.
+    std::array<std::array<double, 4>, kNodes - 1> m_cubic{};
+};
+
+// The link of the last soil, gap and factor this thread asked for, made
+// when it changes: a year's run asks for it once, and the years of a run or
+// the runs of a sweep that keep the bottom layer share it. It stays valid
+// until this thread asks for another.
+const WaterTableLink& ThreadWaterTableLink(const Layer& bottom, double gap, double factor);
+
+} // namespace quilvan

@@ -55,6 +55,7 @@ SoilWaterSteps(const std::vector<Layer>& layerList, std::vector<double>& waterOf
     const double dt = 1.0 / steps;
     const DrainageConstants drainage = MakeDrainageConstants(layers[N - 1], dt, demand.bottomFactor);
     const WaterTableLink* const waterTable = demand.waterTable;
+    std::size_t tableInterval = 0; // where the link's table was read last
     std::array<double, N> water{};
     std::array<double, N> suction{};
     CarriedPieces pieces;
@@ -172,9 +173,10 @@ SoilWaterSteps(const std::vector<Layer>& layerList, std::vector<double>& waterOf
         // With a water table the link takes the place of free drainage, and
         // may lift water into the layer (out < 0).
         const double out =
-            waterTable ? waterTable->Transfer(water[N - 1],
-                                              N > 1 ? suction[N - 1] : bottom.Suction(water[N - 1]), dt)
-                       : FreeDrainage(bottom, drainage, water[N - 1], power);
+            waterTable
+                ? waterTable->Transfer(water[N - 1], N > 1 ? suction[N - 1] : bottom.Suction(water[N - 1]),
+                                       dt, tableInterval)
+                : FreeDrainage(bottom, drainage, water[N - 1], power);
         if (out != 0) {
             water[N - 1] -= out;
             if constexpr (N > 1)

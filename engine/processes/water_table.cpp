@@ -310,24 +310,6 @@ const WaterTableLink& ThreadWaterTableLink(const Layer& bottom, double gap, doub
     return *link;
 }
 
-double WaterTableLink::Flux(double suction) const
-{
-    if (m_closed)
-        return 0;
-    if (!(suction > m_suction[0]))
-        return m_flux[0];
-    if (!(suction < m_suction[kNodes - 1]))
-        return m_flux[kNodes - 1];
-    // The interval by halving without branches: kNodes is a power of two.
-    static_assert((kNodes & (kNodes - 1)) == 0);
-    std::size_t base = 0;
-    for (std::size_t half = kNodes / 2; half > 0; half /= 2)
-        base = m_suction[base + half] <= suction ? base + half : base;
-    const auto& c = m_cubic[base];
-    const double t = suction - m_suction[base];
-    return c[0] + t * (c[1] + t * (c[2] + t * c[3]));
-}
-
 double WaterTableLink::Reach(double water, double suction) const
 {
     const double q = Flux(suction);
@@ -335,18 +317,6 @@ double WaterTableLink::Reach(double water, double suction) const
         return std::max(0.0, water - std::max(m_residualWater, m_dryEquilibrium));
     if (q < 0)
         return std::max(0.0, std::min(m_fullWater, m_wetEquilibrium) - water);
-    return 0;
-}
-
-double WaterTableLink::Transfer(double water, double suction, double dt) const
-{
-    const double q = Flux(suction);
-    if (q > 0)
-        return std::min(
-            {q * dt, std::max(0.0, water - m_residualWater), std::max(0.0, water - m_dryEquilibrium)});
-    if (q < 0)
-        return -std::min(
-            {-q * dt, std::max(0.0, m_fullWater - water), std::max(0.0, m_wetEquilibrium - water)});
     return 0;
 }
 

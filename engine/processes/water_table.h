@@ -8,6 +8,7 @@
 #include "processes/soil_layer.h"
 #include "processes/water_table_column.h"
 
+#include <algorithm>
 #include <array>
 #include <span>
 
@@ -30,14 +31,27 @@ public:
     WaterTableLink(const Layer& bottom, double gap, double factor);
 
     // q at a suction of the bottom layer, cm d-1; 0 with a closed bottom.
-    double Flux(double suction) const;
+    double Flux(double suction) const
+    {
+        std::size_t interval = 0;
+        return Flux(suction, interval);
+    }
+    // The same starting from the interval of the last call (kept by the
+    // caller in interval): the soil loop asks at a suction that barely
+    // changes from one sub-step to the next.
+    double Flux(double suction, std::size_t& interval) const;
 
     // The water that leaves the bottom layer downward over dt days (negative
     // when it rises) from water and the suction it has there: q dt, limited
     // to the water above residual going down and the room below saturation
     // coming up, and to the transfer that reaches equilibrium with the table
     // (so that it never overshoots).
-    double Transfer(double water, double suction, double dt) const;
+    double Transfer(double water, double suction, double dt, std::size_t& interval) const;
+    double Transfer(double water, double suction, double dt) const
+    {
+        std::size_t interval = 0;
+        return Transfer(water, suction, dt, interval);
+    }
 
     // The most the link can move from water at that suction before it
     // reaches equilibrium with the table (or the layer is empty or full),
@@ -78,5 +92,40 @@ private:
 // the runs of a sweep that keep the bottom layer share it. It stays valid
 // until this thread asks for another.
 const WaterTableLink& ThreadWaterTableLink(const Layer& bottom, double gap, double factor);
+
+// Inlined: the soil loop calls these every sub-step.
+[[gnu::always_inline]] inline double WaterTableLink::Flux(double suction, std::size_t& interval) const
+{
+    if (m_closed)
+        return 0;
+    if (!(suction > m_suction[0]))
+        return m_flux[0];
+    if (!(suction < m_suction[kNodes - 1]))
+        return m_flux[kNodes - 1];
+    if (!(interval < kNodes - 1 && suction >= m_suction[interval] && suction < m_suction[interval + 1])) {
+        // The interval by halving without branches: kNodes is a power of two.
+        static_assert((kNodes & (kNodes - 1)) == 0);
+        std::size_t base = 0;
+        for (std::size_t half = kNodes / 2; half > 0; half /= 2)
+            base = m_suction[base + half] <= suction ? base + half : base;
+        interval = base;
+    }
+    const auto& c = m_cubic[interval];
+    const double t = suction - m_suction[interval];
+    return c[0] + t * (c[1] + t * (c[2] + t * c[3]));
+}
+
+[[gnu::always_inline]] inline double WaterTableLink::Transfer(double water, double suction, double dt,
+                                                              std::size_t& interval) const
+{
+    const double q = Flux(suction, interval);
+    if (q > 0)
+        return std::min(q * dt, std::min(std::max(0.0, water - m_residualWater),
+                                         std::max(0.0, water - m_dryEquilibrium)));
+    if (q < 0)
+        return -std::min(
+            -q * dt, std::min(std::max(0.0, m_fullWater - water), std::max(0.0, m_wetEquilibrium - water)));
+    return 0;
+}
 
 } // namespace quilvan

@@ -1,4 +1,5 @@
 #include "batch/calibrate_options.h"
+#include "common/whole_number.h"
 
 #include "batch/command_line.h"
 
@@ -8,15 +9,6 @@
 namespace quilvan::batch {
 
 namespace {
-
-template <class Number> std::optional<Number> Whole(std::string_view text)
-{
-    Number n{};
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
-    if (text.empty() || ec != std::errc() || end != text.data() + text.size())
-        return std::nullopt;
-    return n;
-}
 
 std::expected<void, Failure> TakeOption(CalibrateOptions& o, const std::string& option,
                                         const std::string& value)
@@ -51,22 +43,22 @@ std::expected<void, Failure> TakeOption(CalibrateOptions& o, const std::string& 
             return bad("must be cm or mm");
         o.unit = value == "cm" ? SeriesUnit::Cm : SeriesUnit::Mm;
     } else if (option == "--max-runs") {
-        const auto n = Whole<std::size_t>(value);
+        const auto n = WholeNumber<std::size_t>(value);
         if (!n || *n < 1)
             return bad("must be a whole number of runs, 1 or more");
         o.maxRuns = *n;
     } else if (option == "--seed") {
-        const auto n = Whole<std::uint64_t>(value);
+        const auto n = WholeNumber<std::uint64_t>(value);
         if (!n)
             return bad("must be a whole number, 0 or more");
         o.seed = *n;
     } else if (option == "--chains") {
-        const auto n = Whole<int>(value);
+        const auto n = WholeNumber<int>(value);
         if (!n || *n < 1 || *n > 1000)
             return bad("must be a whole number from 1 to 1000");
         o.chains = *n;
     } else if (option == "-j") {
-        const auto n = Whole<int>(value);
+        const auto n = WholeNumber<int>(value);
         if (!n || *n < 1)
             return bad("must be a number of threads, 1 or more");
         o.threads = *n;

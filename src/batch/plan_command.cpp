@@ -2,6 +2,7 @@
 #include "batch/command_line.h"
 #include "batch/field_ranges.h"
 #include "batch/model_run.h"
+#include "common/whole_number.h"
 
 #include "calibrate/designs.h"
 #include "calibrate/plan_design.h"
@@ -28,15 +29,6 @@ struct PlanOptions {
     std::string out;
 };
 
-template <class Number> std::optional<Number> Whole(std::string_view text)
-{
-    Number n{};
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
-    if (text.empty() || ec != std::errc() || end != text.data() + text.size())
-        return std::nullopt;
-    return n;
-}
-
 struct PlanOption {
     std::string_view option;
     std::expected<void, Failure> (*take)(PlanOptions&, const std::string&);
@@ -53,7 +45,7 @@ const std::array<PlanOption, 6> kPlanOptions = {{
      }},
     {"--samples",
      [](PlanOptions& o, const std::string& value) -> std::expected<void, Failure> {
-         const auto n = Whole<std::size_t>(value);
+         const auto n = WholeNumber<std::size_t>(value);
          if (!n || *n < 1)
              return UsageError("--samples \"" + value + "\": must be a whole number, 1 or more");
          o.samples = *n;
@@ -68,7 +60,7 @@ const std::array<PlanOption, 6> kPlanOptions = {{
      }},
     {"--seed",
      [](PlanOptions& o, const std::string& value) -> std::expected<void, Failure> {
-         const auto n = Whole<std::uint64_t>(value);
+         const auto n = WholeNumber<std::uint64_t>(value);
          if (!n)
              return UsageError("--seed \"" + value + "\": must be a whole number, 0 or more");
          o.seed = *n;
@@ -76,7 +68,7 @@ const std::array<PlanOption, 6> kPlanOptions = {{
      }},
     {"--levels",
      [](PlanOptions& o, const std::string& value) -> std::expected<void, Failure> {
-         const auto n = Whole<int>(value);
+         const auto n = WholeNumber<int>(value);
          if (!n || *n < 2 || *n % 2 != 0)
              return UsageError("--levels \"" + value + "\": must be an even number, 2 or more");
          o.levels = *n;

@@ -1,6 +1,7 @@
 #include "batch/batch_command.h"
 #include "batch/command_line.h"
 #include "batch/model_run.h"
+#include "common/whole_number.h"
 
 #include "calibrate/morris.h"
 #include "calibrate/plan_design.h"
@@ -30,15 +31,6 @@ struct SensitivityOptions {
     std::string out;
     std::string chart;
 };
-
-std::optional<int> WholeNumber(std::string_view text)
-{
-    int n = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
-    if (text.empty() || ec != std::errc() || end != text.data() + text.size())
-        return std::nullopt;
-    return n;
-}
 
 std::optional<double> FiniteNumber(std::string_view text)
 {
@@ -98,12 +90,12 @@ std::expected<SensitivityOptions, Failure> CheckOptions(const SensitivityWords& 
     options.out = words.out.value_or("");
     options.chart = words.chart.value_or("");
     if (words.year) {
-        options.year = WholeNumber(*words.year);
+        options.year = WholeNumber<int>(*words.year);
         if (!options.year || *options.year < 1)
             return UsageError("--year \"" + *words.year + "\": must be a year of the run, 1 or more");
     }
     if (words.block) {
-        const auto block = WholeNumber(*words.block);
+        const auto block = WholeNumber<int>(*words.block);
         if (!block || *block < 1 || *block > 13)
             return UsageError("--block \"" + *words.block +
                               "\": must be 1 to 12 (a calendar month) or 13 (the year)");
@@ -216,7 +208,7 @@ ReadOutputs(const SensitivityOptions& options, const PlanRequest& design,
         if (cells.size() != header.size())
             return refuse(k, "holds " + std::to_string(cells.size()) + " cells for " +
                                  std::to_string(header.size()) + " columns");
-        const auto number = WholeNumber(cells[*row]);
+        const auto number = WholeNumber<int>(cells[*row]);
         if (!number || *number < 1 || static_cast<std::size_t>(*number) > plan.size())
             return refuse(k, "row \"" + cells[*row] + "\" is no row of " + options.plan + " (" +
                                  std::to_string(plan.size()) + " rows)");
@@ -230,10 +222,10 @@ ReadOutputs(const SensitivityOptions& options, const PlanRequest& design,
                                      "results of " +
                                      options.plan);
         }
-        const bool wanted = options.block == 13
-                                ? cells[*period] == "year"
-                                : cells[*period] == "month" && WholeNumber(cells[*month]) == options.block;
-        if (!wanted || (options.year && WholeNumber(cells[*year]) != options.year))
+        const bool wanted = options.block == 13 ? cells[*period] == "year"
+                                                : cells[*period] == "month" &&
+                                                      WholeNumber<int>(cells[*month]) == options.block;
+        if (!wanted || (options.year && WholeNumber<int>(cells[*year]) != options.year))
             continue;
         const auto value = FiniteNumber(cells[*output]);
         if (!value)

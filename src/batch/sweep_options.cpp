@@ -1,4 +1,5 @@
 #include "batch/sweep_options.h"
+#include "common/whole_number.h"
 
 #include "batch/command_line.h"
 
@@ -7,19 +8,6 @@
 #include <string_view>
 
 namespace quilvan::batch {
-
-namespace {
-
-std::optional<int> WholeNumber(std::string_view text)
-{
-    int n = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
-    if (ec != std::errc() || end != text.data() + text.size())
-        return std::nullopt;
-    return n;
-}
-
-} // namespace
 
 void DeclareSweepOptions(CLI::App& command, SweepWords& words)
 {
@@ -71,7 +59,7 @@ std::expected<SweepOptions, Failure> CheckSweepOptions(const SweepWords& words)
     options.plan = words.plan;
     options.outDir = words.outDir.value_or("");
     if (words.threads) {
-        const auto n = WholeNumber(*words.threads);
+        const auto n = WholeNumber<int>(*words.threads);
         if (!n || *n < 1)
             return UsageError("-j \"" + *words.threads + "\": must be a number of threads, 1 or more");
         options.threads = *n;
@@ -79,8 +67,9 @@ std::expected<SweepOptions, Failure> CheckSweepOptions(const SweepWords& words)
     if (words.shard) {
         const std::string_view value = *words.shard;
         const auto slash = value.find('/');
-        const auto k = WholeNumber(value.substr(0, slash));
-        const auto m = slash == std::string_view::npos ? std::nullopt : WholeNumber(value.substr(slash + 1));
+        const auto k = WholeNumber<int>(value.substr(0, slash));
+        const auto m =
+            slash == std::string_view::npos ? std::nullopt : WholeNumber<int>(value.substr(slash + 1));
         if (!k || !m || *m < 1 || *k < 0 || *k >= *m)
             return UsageError("--shard \"" + *words.shard + "\": must be K/M with 0 <= K < M");
         options.shard = *k;

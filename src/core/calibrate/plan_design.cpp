@@ -1,23 +1,11 @@
 #include "calibrate/plan_design.h"
+#include "common/whole_number.h"
 
 #include "common/text.h"
 
 #include <charconv>
 
 namespace quilvan {
-
-namespace {
-
-template <class Number> std::optional<Number> Whole(std::string_view text)
-{
-    Number n{};
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
-    if (text.empty() || ec != std::errc() || end != text.data() + text.size())
-        return std::nullopt;
-    return n;
-}
-
-} // namespace
 
 std::string DesignPathOf(const std::string& planPath)
 {
@@ -60,18 +48,18 @@ std::expected<PlanRequest, Error> ParseDesign(std::string_view text, const std::
             request.method = *method;
             methodSeen = true;
         } else if (key == "samples") {
-            const auto n = Whole<std::size_t>(value);
+            const auto n = WholeNumber<std::size_t>(value);
             if (!n)
                 return refuse("samples \"" + std::string(value) + "\" is no whole number");
             request.samples = *n;
             samplesSeen = true;
         } else if (key == "seed") {
-            const auto n = Whole<std::uint64_t>(value);
+            const auto n = WholeNumber<std::uint64_t>(value);
             if (!n)
                 return refuse("seed \"" + std::string(value) + "\" is no whole number");
             request.seed = *n;
         } else if (key == "levels") {
-            const auto n = Whole<int>(value);
+            const auto n = WholeNumber<int>(value);
             if (!n)
                 return refuse("levels \"" + std::string(value) + "\" is no whole number");
             request.levels = *n;

@@ -11,6 +11,7 @@
 //
 //   engine_bench [DATA_FILE] [ROUNDS]
 
+#include "bench_support.h"
 #include "input/model_input.h"
 #include "processes/retention_curve.h"
 #include "run/simulation.h"
@@ -29,22 +30,9 @@
 #include <vector>
 
 using namespace quilvan;
+using namespace quilvan::bench;
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-double Milliseconds(Clock::duration d)
-{
-    return std::chrono::duration<double, std::milli>(d).count();
-}
-
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const std::size_t n = values.size();
-    return n % 2 ? values[n / 2] : 0.5 * (values[n / 2 - 1] + values[n / 2]);
-}
 
 volatile double g_sink;
 

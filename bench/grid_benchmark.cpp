@@ -6,6 +6,7 @@
 //
 // grid_bench [DATA_FILE] [ROUNDS]: without a data file, a 40-year data set:
 // default.in with 39 years of the weather generator after its own.
+#include "bench_support.h"
 #include "data/climate_rows.h"
 #include "data/data_file.h"
 #include "kit/dialogs.h"
@@ -27,6 +28,7 @@
 #include <vector>
 
 using namespace quilvan;
+using namespace quilvan::bench;
 
 namespace {
 
@@ -46,13 +48,6 @@ double Seconds(auto work)
     work();
     QApplication::processEvents();
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-double Median(std::vector<double> values)
-{
-    std::ranges::sort(values);
-    const std::size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
 // The plainest table of the grid's size: 366 rows of five cells under the

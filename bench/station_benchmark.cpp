@@ -9,6 +9,8 @@
 // (the base read, the table, the climate blocks, the data file written
 // through its temporary file).
 #include "batch/batch_command.h"
+#include "batch/command_line.h"
+#include "bench_support.h"
 #include "data/data_file.h"
 #include "station/station_climate.h"
 #include "station/station_table.h"
@@ -27,17 +29,10 @@
 #include <vector>
 
 using namespace quilvan;
+using namespace quilvan::bench;
 namespace fs = std::filesystem;
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-double Median(std::vector<double> values)
-{
-    std::ranges::sort(values);
-    return values[values.size() / 2];
-}
 
 template <class Work> double Seconds(Work work)
 {
@@ -117,11 +112,19 @@ int main(int argc, char** argv)
         const auto climate = ApplyClimateBlocks(dataSet, blocks);
         bytes = FormatDataFile(dataSet, climate->firstBlockRows).size();
     };
-    const std::vector<std::string> args{table,           "--out", out, "--base", QUILVAN_BENCH_DEFAULT_IN,
-                                        "--wind-height", "10"};
+    // The command line as the program parses it, so that the import is the program's.
+    batch::ProgramCommandLine commandLine;
+    const batch::CommandRun climateCommand = batch::DeclareClimate(commandLine.AddCommand("climate"));
+    if (commandLine
+            .Parse(
+                {"climate", table, "--out", out, "--base", QUILVAN_BENCH_DEFAULT_IN, "--wind-height", "10"})
+            .kind != batch::CommandLineRequest::Kind::Run) {
+        std::fprintf(stderr, "station_bench: the climate command line was refused\n");
+        std::exit(2);
+    }
     const auto command = [&] {
         std::ostringstream sink;
-        if (!batch::RunClimate(batch::CommandContext{args, sink, sink})) {
+        if (!climateCommand(batch::CommandContext{sink, sink})) {
             std::fprintf(stderr, "station_bench: the climate command failed\n");
             std::exit(2);
         }

@@ -13,6 +13,7 @@
 #include "batch/batch_command.h"
 #include "batch/command_line.h"
 #include "batch/model_run.h"
+#include "bench_support.h"
 
 #include "common/usable_cores.h"
 #include "data/climate_rows.h"
@@ -37,17 +38,10 @@
 extern char** environ;
 
 using namespace quilvan;
+using namespace quilvan::bench;
 namespace fs = std::filesystem;
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-double Median(std::vector<double> values)
-{
-    std::ranges::sort(values);
-    return values[values.size() / 2];
-}
 
 // The seconds a sweep of the plan takes in-process.
 double TimeSweep(const std::string& data, const std::string& plan, const std::string& out, int threads)

@@ -204,9 +204,17 @@ void ModelSectionTest::setModelOptionInADataSet()
     QVERIFY(SetModelOption(c.dataSet, "vpd_half_kPa", "0.8"));
     QVERIFY(SetModelOption(c.dataSet, "root_beta", "0.95"));
     QCOMPARE(*c.dataSet.ModelSection, Lines({"root_beta = 0.95", "vpd_half_kPa = 0.8"}));
+    // A value replaced in place keeps the file's line numbers; a line added does not.
+    c.dataSet.ModelSectionLine = 400;
+    QVERIFY(SetModelOption(c.dataSet, "root_beta", "0.9"));
+    QCOMPARE(c.dataSet.ModelSectionLine, 400);
+    QVERIFY(SetModelOption(c.dataSet, "degree_day_base_C", "4"));
+    QCOMPARE(c.dataSet.ModelSectionLine, 0);
+    QVERIFY(SetModelOption(c.dataSet, "degree_day_base_C", "4.5"));
     const auto input = Interpret(c);
     QVERIFY(input);
-    QCOMPARE(*input->parameters.options.rootBeta, 0.95);
+    QCOMPARE(*input->parameters.options.rootBeta, 0.9);
+    QCOMPARE(input->parameters.options.degreeDayBase, 4.5);
     QCOMPARE(*input->parameters.options.vpdHalf, 0.8);
 }
 

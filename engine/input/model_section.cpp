@@ -225,7 +225,12 @@ std::expected<void, std::string> SetModelOption(InputDataSet& dataSet, std::stri
         return std::unexpected(checked.error());
     if (!dataSet.ModelSection)
         dataSet.ModelSection.emplace();
+    const std::size_t before = dataSet.ModelSection->size();
     SetModelKey(*dataSet.ModelSection, key, value);
+    // A line added or removed is no longer where the file had it: messages
+    // then count the section's own lines.
+    if (dataSet.ModelSection->size() != before)
+        dataSet.ModelSectionLine = 0;
     return {};
 }
 

@@ -77,8 +77,9 @@ std::expected<ModelOptions, EngineFailure> ParseModelSection(std::span<const std
 void SetModelKey(std::vector<std::string>& lines, std::string_view key, std::string_view value);
 
 // The same in a data set, once ModelValue takes the value (for --set and
-// plans): a data set without a model section gains one. The problem is
-// ModelValue's.
+// plans): a data set without a model section gains one, and one whose lines
+// move no longer names the file's lines in messages (ModelSectionLine 0).
+// The problem is ModelValue's.
 std::expected<void, std::string> SetModelOption(InputDataSet& dataSet, std::string_view key,
                                                 std::string_view value);
 

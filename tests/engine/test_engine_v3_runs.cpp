@@ -1,22 +1,15 @@
 // The model section's processes in whole runs: version 2 kept bit for bit
-// without them, the balance with all of them on, a water table at
-// equilibrium and far below, the layering of a profile over a table, the
-// whole-chain reference with the day's temperature range, roots in every
-// layer, leaf-out from warmth, and the engine's refusals of a bad section.
+// without them, the balance with all of them on, the whole-chain reference
+// with the day's temperature range, roots in every layer, leaf-out from
+// warmth, and the engine's refusals of a bad section.
 
-#include "engine_fixture.h"
+#include "model_section_runs.h"
 
-#include "input/model_section.h"
 #include "processes/root_uptake.h"
 #include "run/engine_command.h"
-#include "run/simulation.h"
 
 #include "common/file_io.h"
 #include "common/usable_cores.h"
-#include "data/data_file.h"
-#include "weather/climate_statistics.h"
-#include "weather/generated_climate.h"
-#include "weather/weather_generator.h"
 
 #include <QtTest>
 
@@ -26,110 +19,7 @@
 #include <thread>
 
 using namespace quilvan;
-
-namespace {
-
-using R = BudgetQuantity;
-
-std::vector<std::string> Lines(const QStringList& lines)
-{
-    std::vector<std::string> out;
-    for (const QString& line : lines)
-        out.push_back(line.toStdString());
-    return out;
-}
-
-EngineCase WithSection(EngineCase c, const QStringList& lines)
-{
-    c.dataSet.ModelSection = Lines(lines);
-    return c;
-}
-
-std::expected<Simulation, EngineFailure> Run(const EngineCase& c, bool days = false,
-                                             Diagnostics* diagnostics = nullptr)
-{
-    Diagnostics local;
-    SimulationOptions options;
-    options.keepDays = days;
-    return SimulateDataSet(c.dataSet, c.climateLines, diagnostics ? *diagnostics : local, options);
-}
-
-const BudgetBlock& Annual(const Simulation& s, std::size_t year = 0)
-{
-    return s.years[year].budget.blocks[kAnnualBlock];
-}
-
-double Sum(const Simulation& s, R row)
-{
-    double sum = 0;
-    for (std::size_t y = 0; y < s.years.size(); ++y)
-        sum += Annual(s, y)[row];
-    return sum;
-}
-
-std::optional<EngineCase> FileCase(const std::string& path)
-{
-    EngineCase c;
-    const auto lines = ReadDataFile(path, c.dataSet);
-    if (!lines)
-        return std::nullopt;
-    c.climateLines = *lines;
-    return c;
-}
-
-// Years of the lowland station's generated weather.
-std::vector<ClimateBlockRows> GeneratedYears(int firstYear, int count)
-{
-    const auto statistics =
-        ReadClimateStatistics(std::string(QUILVAN_RESOURCES) + "/climate/lowland-52n.txt");
-    if (!statistics)
-        qFatal("%s", statistics.error().Message().c_str());
-    std::vector<ClimateBlockRows> blocks;
-    for (int year = firstYear; year < firstYear + count; ++year) {
-        GeneratedClimate climate =
-            MakeGeneratedClimate("lowland-52n.txt", year, 5, GenerateWeatherYear(*statistics, 52.1, year, 5));
-        blocks.push_back({climate.title, climate.monthLengthLine, std::move(climate.dayRows)});
-    }
-    return blocks;
-}
-
-// No energy for evaporation and no leaves: nothing leaves the soil but at its bottom.
-void RemoveSinks(EngineCase& c)
-{
-    c.dataSet.MinLeafAreaIndex = "0";
-    c.dataSet.MaxLeafAreaIndex = "0";
-    c.dataSet.SoilNetFluxVariation = "0";
-    c.dataSet.LitterResistance = "1000";
-    for (int r = 0; r < c.climateLines - 2; ++r)
-        c.dataSet.ClimateTable[static_cast<std::size_t>(r)][2] = "0";
-}
-
-double ProfileDepth(const EngineCase& c)
-{
-    const auto input = Interpret(c);
-    double depth = 0;
-    if (input)
-        for (const SoilLayer& layer : input->parameters.layers)
-            depth += layer.thickness;
-    return depth;
-}
-
-// Every process on, with random values.
-QStringList RandomSection(std::mt19937& rng, double depth)
-{
-    QStringList range;
-    for (int m = 0; m < 12; ++m)
-        range << QString::number(Uniform(rng, 0, 15), 'f', 2);
-    return {"root_beta = " + QString::number(Uniform(rng, 0.85, 0.995), 'g', 6),
-            "water_table_depth_cm = " + QString::number(depth + Uniform(rng, 10, 2000), 'f', 1),
-            "bottom_drain_factor = " + QString::number(Uniform(rng, 0, 1), 'f', 3),
-            "temperature_range_C = " + range.join(' '),
-            "leaf_out_degree_days = " + QString::number(Uniform(rng, 20, 800), 'f', 1),
-            "degree_day_base_C = " + QString::number(Uniform(rng, -2, 10), 'f', 1),
-            "vpd_half_kPa = " + QString::number(Uniform(rng, 0.2, 3), 'f', 2)};
-}
-
-} // namespace
+using namespace quilvan::sectiontest;
 
 class EngineV3RunsTest : public QObject {
     Q_OBJECT
@@ -137,10 +27,6 @@ private slots:
     void withoutProcessesNothingChanges_data();
     void withoutProcessesNothingChanges();
     void balanceWithEveryProcessOn();
-    void waterTableAtEquilibrium();
-    void deepWaterTableIsFreeDrainage();
-    void capillaryRiseMakesDrainageNegative();
-    void layeringOverAWaterTable();
     void temperatureRangeWholeChainFao56Example18();
     void rootsInEveryLayer();
     void leafOutFromWarmth();
@@ -228,118 +114,6 @@ void EngineV3RunsTest::balanceWithEveryProcessOn()
         QVERIFY(std::fabs(year[R::Drainage] - drained) <= 1e-9 * std::max(1.0, std::fabs(drained)));
         QVERIFY(std::fabs(year[R::Transpiration] - year[R::RootUptake1] - year[R::RootUptake2]) <= 1e-12);
     }
-}
-
-void EngineV3RunsTest::waterTableAtEquilibrium()
-{
-    // No rain, no leaves, no soil evaporation, every layer holding the water
-    // whose suction is its centre's height above a table 2 m down.
-    ClimateShape dry;
-    dry.dailyRain = 0.0;
-    EngineCase c = LoamCase(3, dry);
-    RemoveSinks(c);
-    const double table = 200;
-    c = WithSection(c, {"water_table_depth_cm = 200"});
-    const auto input = Interpret(c);
-    QVERIFY(input);
-    double top = 0;
-    std::vector<double> start;
-    for (std::size_t i = 0; i < input->parameters.layers.size(); ++i) {
-        const SoilLayer& layer = input->parameters.layers[i];
-        const double height = table - (top + 0.5 * layer.thickness);
-        start.push_back(layer.retention.WaterContentAt(height) * layer.thickness);
-        c.dataSet.InitialWater[i] = Text(start.back());
-        top += layer.thickness;
-    }
-    const auto run = Run(c, true);
-    QVERIFY2(run, run ? "" : run.error().Line().c_str());
-    QVERIFY2(std::fabs(Annual(*run)[R::Drainage]) <= 1e-6,
-             qPrintable(QString::number(Annual(*run)[R::Drainage])));
-    QVERIFY(std::fabs(Annual(*run)[R::FluxBetween]) <= 1e-6);
-    const DayRecord& last = run->years[0].days.back();
-    for (std::size_t i = 0; i < start.size(); ++i)
-        QVERIFY2(std::fabs(last.water[i] - start[i]) <= 1e-6,
-                 qPrintable(QString("layer %1: %2 -> %3").arg(i + 1).arg(start[i]).arg(last.water[i])));
-    // Out of equilibrium the same column does exchange water with the table.
-    c.dataSet.InitialWater[2] = Text(0.40 * 30);
-    const auto moving = Run(c);
-    QVERIFY(moving);
-    QVERIFY(Annual(*moving)[R::Drainage] > 0.01);
-}
-
-void EngineV3RunsTest::deepWaterTableIsFreeDrainage()
-{
-    for (int n : {1, 4}) {
-        const EngineCase c = LoamCase(n);
-        const auto free = Run(c);
-        const auto deep =
-            Run(WithSection(c, {QString("water_table_depth_cm = %1").arg(ProfileDepth(c) + 1e4)}));
-        QVERIFY(free && deep);
-        const double a = Annual(*free)[R::Drainage];
-        const double b = Annual(*deep)[R::Drainage];
-        QVERIFY2(a > 1 && std::fabs(b - a) <= 0.02 * a,
-                 qPrintable(QString("%1 layers: %2 and %3").arg(n).arg(a).arg(b)));
-    }
-    // The bottom drain factor scales free drainage; 0 closes the bottom.
-    const EngineCase c = LoamCase(2);
-    const auto closed = Run(WithSection(c, {"bottom_drain_factor = 0"}));
-    const auto half = Run(WithSection(c, {"bottom_drain_factor = 0.5"}));
-    const auto free = Run(c);
-    QVERIFY(closed && half && free);
-    QCOMPARE(Annual(*closed)[R::Drainage], 0.0);
-    QVERIFY(Annual(*half)[R::Drainage] > 0 && Annual(*half)[R::Drainage] < Annual(*free)[R::Drainage]);
-    const auto closedTable = Run(WithSection(c, {"water_table_depth_cm = 100", "bottom_drain_factor = 0"}));
-    QVERIFY(closedTable);
-    QCOMPARE(Annual(*closedTable)[R::Drainage], 0.0);
-}
-
-void EngineV3RunsTest::capillaryRiseMakesDrainageNegative()
-{
-    // A dry year over a table 40 cm below a dry profile: the table lifts water.
-    ClimateShape dry;
-    dry.dailyRain = 0.0;
-    EngineCase c = LoamCase(2, dry);
-    c.dataSet.InitialWater[0] = Text(0.12 * 10);
-    c.dataSet.InitialWater[1] = Text(0.12 * 20);
-    const auto run = Run(WithSection(c, {"water_table_depth_cm = 70"}), true);
-    QVERIFY2(run, run ? "" : run.error().Line().c_str());
-    const BudgetBlock& year = Annual(*run);
-    QVERIFY2(year[R::Drainage] < -1, qPrintable(QString::number(year[R::Drainage])));
-    QCOMPARE(year[R::Outflow], year[R::Runoff] + year[R::Drainage]);
-    QVERIFY(year[R::Outflow] < 0);
-    for (const DayRecord& day : run->years[0].days)
-        QVERIFY(day.water[1] <= 0.45 * 20 + 1e-9);
-}
-
-void EngineV3RunsTest::layeringOverAWaterTable()
-{
-    // One soil to 150 cm as 3 and as 5 layers over a table at 2 m, under 40
-    // years of the lowland station's generated weather. The roots follow
-    // depth (roots in every layer), not the layers: with RootPercent over
-    // layers 1 and 2 the root zone would be 100 cm deep in one profile and
-    // 60 cm in the other.
-    const std::vector<ClimateBlockRows> years = GeneratedYears(1961, 40);
-    std::array<double, 2> drainage{};
-    for (int k = 0; k < 2; ++k) {
-        const int n = k == 0 ? 3 : 5;
-        EngineCase c = LoamCase(n);
-        SetClimateBlocks(c, years);
-        for (int i = 0; i < n; ++i) {
-            const auto layer = static_cast<std::size_t>(i);
-            c.dataSet.LayerThickness[layer] = Text(150.0 / n);
-            c.dataSet.InitialWater[layer] = Text(0.30 * 150.0 / n);
-            c.dataSet.SatConductivity[layer] = "20";
-        }
-        const auto run = Run(WithSection(c, {"water_table_depth_cm = 200", "root_beta = 0.966"}));
-        QVERIFY2(run, run ? "" : run.error().Line().c_str());
-        QCOMPARE(run->years.size(), std::size_t(40));
-        drainage[static_cast<std::size_t>(k)] = Sum(*run, R::Drainage) / 40;
-    }
-    qInfo("mean annual DRAINAGE over 40 years, table at 2 m: 3 layers %.3f cm, 5 layers %.3f cm", drainage[0],
-          drainage[1]);
-    const double miss = std::fabs(drainage[0] - drainage[1]);
-    QVERIFY2(miss <= 0.5 || miss <= 0.1 * std::fabs(drainage[1]),
-             qPrintable(QString("%1 and %2").arg(drainage[0]).arg(drainage[1])));
 }
 
 void EngineV3RunsTest::temperatureRangeWholeChainFao56Example18()

@@ -12,6 +12,7 @@ packages=(
   parallel
   desktop-file-utils appstream groff-base
   libcli11-dev
+  libhwy-dev
 )
 
 missing=()

@@ -73,6 +73,26 @@ HWY_INLINE V CarriedFactorOf(V y)
                         y2 * (hn::Set(d, 1.0 / 720) + y * hn::Set(d, 1.0 / 5040)));
 }
 
+// CurveExp lane by lane: the same operations, the table read by a gather.
+HWY_INLINE V CurveExpOf(V y)
+{
+    const D d;
+    const hn::RebindToUnsigned<D> du;
+    const hn::RebindToSigned<D> di;
+    const V shift = hn::Set(d, 0x1.8p52);
+    const V shifted = y * hn::Set(d, 64 / 0.69314718055994530942) + shift;
+    const auto k = hn::BitCast(du, shifted);
+    const V steps = shifted - shift;
+    const V r =
+        (y - steps * hn::Set(d, 0x1.62e42fef00000p-1 / 64)) - steps * hn::Set(d, 0x1.473de6af278edp-34 / 64);
+    const V r2 = r * r;
+    const V q = r + r2 * ((hn::Set(d, 0.5) + r * hn::Set(d, 1.0 / 6)) +
+                          r2 * (hn::Set(d, 1.0 / 24) + r * hn::Set(d, 1.0 / 120)));
+    const V t = hn::GatherIndex(d, kExp2Sixtyfourths.data(), hn::BitCast(di, hn::And(k, hn::Set(du, 63))));
+    const V scale = hn::BitCast(d, hn::ShiftLeft<52>(hn::ShiftRight<6>(k) + hn::Set(du, 1023)));
+    return (t + t * q) * scale;
+}
+
 // Se of a layer in every lane, clamped to [0, 1] as std::clamp does.
 HWY_INLINE V Saturation(const LayerLanes& c, V water)
 {
@@ -268,10 +288,17 @@ private:
         const V theta = w * Load(b.layer[k].perThickness);
         const V y = hn::Load(d, rate[k]) * dw;
         const M inPiece = hn::And(hn::Ge(theta, hn::Load(d, low[k])), hn::Lt(theta, hn::Load(d, high[k])));
-        const M fast = hn::And(inPiece, hn::Le(hn::Abs(y), hn::Set(d, kCarriedStep)));
-        const V result = s + s * CarriedFactorOf(y);
-        if (const unsigned rare = Bits(hn::AndNot(fast, take))) [[unlikely]]
-            return CarryRare(k, s, w, dw, result, rare);
+        const V size = hn::Abs(y);
+        const M series = hn::Le(size, hn::Set(d, kCarriedStep));
+        V result = s + s * CarriedFactorOf(y);
+        if (const unsigned rare = Bits(hn::AndNot(hn::And(inPiece, series), take))) [[unlikely]] {
+            // Larger steps within the piece by the curve's exponential,
+            // lanes leaving it by the curve itself.
+            const M byExp = hn::AndNot(series, hn::And(inPiece, hn::Le(size, hn::Set(d, kCarriedExpReach))));
+            result = hn::IfThenElse(byExp, s * CurveExpOf(y), result);
+            if (const unsigned fresh = rare & ~Bits(byExp))
+                return CarryRare(k, s, w, dw, result, fresh);
+        }
         return result;
     }
 

@@ -7,6 +7,7 @@ set -euo pipefail
 packages=(
   build-essential cmake clang-format
   qt6-base-dev qt6-base-dev-tools qt6-base-private-dev qt6-svg-dev libgl-dev
+  libssl-dev
   fonts-liberation2
   xvfb xauth
   parallel

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs a small sweep as a Slurm job array on a single-node cluster made on
 # this machine (Debian's slurm-wlm, munge on localhost) and checks that the
-# joined parts equal a single sweep. Root only; a few minutes. Installs
+# joined parts equal a single sweep, and that an array with a failed task
+# ends its join job with a report in join.log instead of leaving it waiting. Root only; a few minutes. Installs
 # slurm-wlm and munge, creates a munge key if there is none, and runs the
 # daemons from a configuration in FOLDER (SLURM_CONF), stopping them at the
 # end; /etc/slurm is not touched.
@@ -84,17 +85,34 @@ plan=$work/plan.csv
   echo "Slope,SatConductivity[2],LeafLength"
   for k in $(seq 12); do echo "$((k * 2)),$((k == 7 ? -5 : 20 + k)),$((1 + k % 4))"; done
 } >"$plan"
-"$batch" sweep "$data" "$plan" "$work/single" -j 2 2>/dev/null
+"$batch" sweep "$data" "$plan" "$work/single" -j 2 --allow-failures 2>/dev/null
 "$root/scripts/sweep-slurm.sh" --shards 4 --cpus 1 --time 0:10:00 --batch "$batch" "$data" "$plan" "$work/cluster"
 bash "$work/cluster/slurm/submit.sh"
-for _ in $(seq 300); do
-  [ -z "$(squeue -h 2>/dev/null)" ] && break
-  sleep 1
-done
-for name in results.csv failures.csv; do
+settle() {
+  for _ in $(seq 300); do
+    [ -z "$(squeue -h 2>/dev/null)" ] && return 0
+    sleep 1
+  done
+  echo "slurm-local-check.sh: jobs still queued after 5 minutes: $(squeue -h)" >&2
+  exit 1
+}
+settle
+for name in results.csv failures.csv warnings.csv sweep.txt; do
   if ! cmp "$work/single/$name" "$work/cluster/$name"; then
     echo "slurm-local-check.sh: the joined $name differs from the single sweep's (logs: $work/cluster/slurm)" >&2
     exit 1
   fi
 done
 echo "slurm-local-check.sh: 4 array tasks and the join equal the single sweep ($work/cluster)"
+
+# Task 1 cannot make its part a folder: the join must end, not wait, and
+# join.log say which shard failed.
+"$root/scripts/sweep-slurm.sh" --shards 4 --cpus 1 --time 0:10:00 --batch "$batch" "$data" "$plan" "$work/failed"
+echo "not a folder" >"$work/failed/part-1"
+bash "$work/failed/slurm/submit.sh"
+settle
+if [ -e "$work/failed/results.csv" ] || ! grep -q "shard 1/4: not done" "$work/failed/slurm/join.log"; then
+  echo "slurm-local-check.sh: a failed task did not end in a report in $work/failed/slurm/join.log" >&2
+  exit 1
+fi
+echo "slurm-local-check.sh: a failed task ends the join with a report in join.log ($work/failed)"

@@ -11,8 +11,10 @@
 #                 home or NFS folder).
 # --batch PATH    the quilvan-batch to run (default: the one on PATH, else
 #                 the installed one, else build/bin of this checkout)
-# The sweep options (e.g. -j 8) go to every shard. The parts stay in
-# OUTDIR/part-K until the join has succeeded.
+# The sweep options (e.g. -j 8, --resume) go to every shard. The parts stay
+# in OUTDIR/part-K until the join has succeeded; a shard that failed stops the
+# others, which keep the runs they did, and the same command with --resume
+# goes on from them.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 shards=
@@ -55,11 +57,31 @@ remote=(-j "$shards")
 mkdir -p "$out"
 parts=()
 for ((k = 0; k < shards; k++)); do parts+=("$out/part-$k"); done
-# -q: every argument reaches the program as it is, whatever it holds. A shard
-# whose runs failed still ends its files (--allow-failures), so that a failed
-# run does not stop the others; its rows are in failures.csv.
-parallel --will-cite --halt now,fail=1 -q "${remote[@]}" \
-  "$batch" sweep "$data" "$plan" "$out/part-{}" --shard "{}/$shards" --allow-failures "$@" ::: "${!parts[@]}"
-"$here/sweep-join.sh" "$out" "${parts[@]}"
+# A shard whose runs failed still ends its files (--allow-failures), so that a
+# failed run does not stop the others; its rows are in failures.csv.
+sweepOptions=()
+for option in "$@"; do
+  [ "$option" = --allow-failures ] || sweepOptions+=("$option")
+done
+# The shards' last lines name their part's files, which are gone once joined:
+# the count stays, the joined files are named below.
+unnamed() { sed -u 's# (see [^)]*/part-[0-9]*/[a-z]*\.csv)##g' >&2; }
+# -q: every argument reaches the program as it is, whatever it holds.
+if ! parallel --will-cite --halt now,fail=1 -q "${remote[@]}" \
+  "$batch" sweep "$data" "$plan" "$out/part-{}" --shard "{}/$shards" --allow-failures "${sweepOptions[@]}" \
+  ::: "${!parts[@]}" 2> >(unnamed); then
+  wait
+  echo "sweep-parallel.sh: a shard failed (its message is above); what the shards did is kept in" \
+    "$out/part-0 to part-$((shards - 1)): the same command with --resume goes on from there" >&2
+  exit 1
+fi
+wait
+if ! "$here/sweep-join.sh" "$out" "${parts[@]}"; then
+  echo "sweep-parallel.sh: the parts are kept in $out/part-0 to part-$((shards - 1))" >&2
+  exit 1
+fi
 rm -rf "${parts[@]}"
-echo "sweep-parallel.sh: $shards shards joined in $out/results.csv and $out/failures.csv" >&2
+failed=$(($(wc -l <"$out/failures.csv") - 1))
+warned=$(tail -n +2 "$out/warnings.csv" | awk -F, '$1 != "" && $1 != last { n++; last = $1 } END { print n + 0 }')
+echo "sweep-parallel.sh: $shards shards joined in $out/results.csv; $failed failed" \
+  "(see $out/failures.csv), $warned gave warnings (see $out/warnings.csv)" >&2

@@ -22,8 +22,9 @@ struct CommandContext {
     std::ostream& err;
 };
 
-// A failed command: what went wrong, and whether it was the command line
-// itself, which is answered with the command's usage.
+// A failed command: what went wrong, whether it was the command line
+// itself, which is answered with the command's usage, and the exit status
+// (a command stopped by a signal ends with 128 + its number).
 struct Failure {
     Error error;
     bool usage = false;
@@ -61,6 +62,7 @@ inline std::unexpected<Failure> InputError(const std::string& problem)
 
 // An output that is one of the command's inputs would be lost or read half
 // written: refused before anything is read, as the conversion dialog does.
+// Standard input ("-") is no file an output could replace.
 std::expected<void, Error> RefuseSameFile(const std::string& input, const std::string& output);
 
 // The arguments of a command on an engine output: its files, and the year

@@ -6,7 +6,7 @@ namespace quilvan::batch {
 
 std::expected<void, Error> RefuseSameFile(const std::string& input, const std::string& output)
 {
-    if (IsSameFile(input, output))
+    if (input != kStandardStream && IsSameFile(input, output))
         return std::unexpected(Error{output, 0, kSameFileProblem});
     return {};
 }

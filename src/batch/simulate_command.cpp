@@ -1,13 +1,16 @@
 #include "batch/batch_command.h"
 #include "batch/model_run.h"
+#include "batch/stop_signals.h"
 
 #include "common/file_io.h"
+#include "common/output_file.h"
 #include "data/data_file.h"
 #include "run/engine_command.h"
 #include "run/simulation.h"
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -57,6 +60,12 @@ std::expected<SimulateOptions, Failure> ParseOptions(std::span<const std::string
             auto assignment = ParseOverride(value);
             if (!assignment)
                 return std::unexpected(assignment.error());
+            // The last one would win in silence, as the plan refuses a column named twice.
+            for (const Override& earlier : options.overrides)
+                if (earlier.slot.field == assignment->slot.field &&
+                    earlier.slot.value == assignment->slot.value &&
+                    earlier.slot.layer == assignment->slot.layer)
+                    return UsageError("--set " + SlotName(assignment->slot) + " given twice");
             options.overrides.push_back(std::move(*assignment));
             continue;
         }
@@ -82,18 +91,26 @@ CommandResult RunSimulate(const CommandContext& context)
     auto options = ParseOptions(context.args);
     if (!options)
         return std::unexpected(options.error());
-    std::vector<std::pair<std::string, std::string>> outputs; // path, bytes
     std::vector<std::string> paths;
+    std::vector<OutputTarget> targets;
     for (const auto& option : kOutputOptions) {
         const std::string& path = (*options).*(option.path);
         if (path.empty())
             continue;
         if (auto distinct = RefuseSameFile(options->dataFile, path); !distinct)
             return std::unexpected(distinct.error());
-        for (const std::string& other : paths)
-            if (IsSameFile(other, path))
+        const auto target = ExamineOutput(path);
+        if (!target)
+            return std::unexpected(target.error());
+        for (std::size_t k = 0; k < paths.size(); ++k) {
+            const bool oneStream = target->kind == OutputKind::Stream &&
+                                   targets[k].kind == OutputKind::Stream &&
+                                   target->descriptor == targets[k].descriptor;
+            if (oneStream || IsSameFile(paths[k], path))
                 return UsageError("\"" + path + "\" is named for two outputs");
+        }
         paths.push_back(path);
+        targets.push_back(*target);
     }
 
     InputDataSet dataSet;
@@ -102,6 +119,19 @@ CommandResult RunSimulate(const CommandContext& context)
         return std::unexpected(lines.error());
     if (auto applied = ApplyOverrides(dataSet, options->overrides); !applied)
         return std::unexpected(Error{options->dataFile, 0, applied.error()});
+
+    // From the first temporary file on, a signal ends the command cleanly.
+    const StopSignals stopSignals;
+    // Every output is opened before the run, so that a folder that is not
+    // there or a file that may not be written is found before any time is
+    // spent, and none is touched until all are written.
+    std::vector<std::pair<std::string, PendingFile>> outputs; // option's path, file
+    for (const std::string& path : paths) {
+        auto file = PendingFile::Open(path);
+        if (!file)
+            return std::unexpected(file.error());
+        outputs.emplace_back(path, std::move(*file));
+    }
 
     Diagnostics diagnostics;
     SimulationOptions simulationOptions;
@@ -113,6 +143,16 @@ CommandResult RunSimulate(const CommandContext& context)
         return std::unexpected(
             Error{options->dataFile, 0,
                   MessageCode('E', simulation.error().code) + ": " + simulation.error().text});
+    const auto stopped = [&](const char* left) -> std::optional<Failure> {
+        if (StopSignals::Caught() == 0)
+            return std::nullopt;
+        Failure failure(
+            Error{options->dataFile, 0, "stopped by " + SignalName(StopSignals::Caught()) + "; " + left});
+        failure.status = StoppedStatus(StopSignals::Caught());
+        return failure;
+    };
+    if (auto failure = stopped("no output was written"))
+        return std::unexpected(*failure);
 
     std::string csv = BudgetCsvHeader() + '\n';
     AppendBudgetCsvLines(csv, *simulation);
@@ -120,22 +160,32 @@ CommandResult RunSimulate(const CommandContext& context)
         context.out << csv;
         return {};
     }
-    if (!options->out.empty())
-        outputs.emplace_back(options->out, FormatBudgetFile(*simulation));
-    if (!options->csv.empty())
-        outputs.emplace_back(options->csv, std::move(csv));
-    if (!options->json.empty())
-        outputs.emplace_back(options->json, BudgetJson(*simulation));
-    if (!options->daily.empty())
-        outputs.emplace_back(options->daily, FormatDailyFile(*simulation));
-    for (std::size_t k = 0; k < outputs.size(); ++k) {
-        if (auto written = WriteFileAtomically(outputs[k].first, outputs[k].second); !written) {
-            // All or none: the outputs of one run belong together.
-            for (std::size_t done = 0; done < k; ++done)
-                RemoveFileQuietly(outputs[done].first);
-            return std::unexpected(written.error());
+    const auto bytesOf = [&](const std::string& path) {
+        if (path == options->out)
+            return FormatBudgetFile(*simulation);
+        if (path == options->csv)
+            return csv;
+        if (path == options->json)
+            return BudgetJson(*simulation);
+        return FormatDailyFile(*simulation);
+    };
+    // All or none: the outputs of one run belong together. The files that
+    // are replaced are written first and put in place last; a stream or a
+    // device, which no rename can keep back, gets its bytes in between.
+    for (const bool streams : {false, true})
+        for (auto& [path, file] : outputs) {
+            if ((file.Kind() != OutputKind::Replace) != streams)
+                continue;
+            if (auto written = file.Write(bytesOf(path)); !written)
+                return std::unexpected(written.error());
+            if (auto closed = file.Close(); !closed)
+                return std::unexpected(closed.error());
         }
-    }
+    if (auto failure = stopped("no output file was replaced"))
+        return std::unexpected(*failure);
+    for (auto& [path, file] : outputs)
+        if (auto committed = file.Commit(); !committed)
+            return std::unexpected(committed.error());
     return {};
 }
 

@@ -1,11 +1,18 @@
 #include "batch/batch_command.h"
 #include "batch/model_run.h"
+#include "batch/stop_signals.h"
+#include "batch/sweep_lock.h"
+#include "batch/sweep_options.h"
 #include "batch/sweep_out_file.h"
 #include "batch/sweep_plan.h"
 #include "batch/sweep_progress.h"
+#include "batch/sweep_resume.h"
 #include "batch/sweep_runs.h"
 
+#include "common/file_io.h"
+#include "common/output_file.h"
 #include "common/usable_cores.h"
+
 #include "data/data_file.h"
 #include "input/model_input.h"
 
@@ -13,95 +20,141 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <filesystem>
 #include <iostream>
 #include <optional>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace quilvan::batch {
 
 namespace {
 
-struct SweepOptions {
-    std::string dataFile;
-    std::string plan;
-    std::string outDir;
-    int threads = 0; // 0: one per core
-    int shard = 0;
-    int shardCount = 1;
-    bool allowFailures = false; // exit 0 although runs failed
-};
+constexpr std::string_view kFailuresHeader = "row,exit_code,message\n";
+// A run's lines are some 4 kB: they are gathered to a megabyte a write.
+constexpr std::size_t kGathered = std::size_t{1} << 20;
 
-// The options after the three paths; each takes one value, but a flag.
-struct SweepOption {
-    std::string_view option;
-    std::expected<void, Failure> (*take)(SweepOptions&, const std::string&);
-    bool SweepOptions::*flag = nullptr;
-};
-
-std::optional<int> WholeNumber(std::string_view text)
+// OUTDIR as a folder that is there, or that can be made; made unless only
+// checked.
+std::expected<void, Error> MakeOutDir(const std::string& outDir, bool make)
 {
-    int n = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
-    if (ec != std::errc() || end != text.data() + text.size())
-        return std::nullopt;
-    return n;
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    if (fs::is_symlink(outDir, ec) && !fs::exists(outDir, ec))
+        return std::unexpected(Error{outDir, 0,
+                                     "cannot be made a folder: it is a link to " +
+                                         fs::read_symlink(outDir, ec).string() + ", which is not there"});
+    if (fs::exists(outDir, ec) && !fs::is_directory(outDir, ec))
+        return std::unexpected(Error{outDir, 0, "cannot be made a folder: it is a file"});
+    if (!make)
+        return {};
+    fs::create_directories(outDir, ec);
+    if (ec || !fs::is_directory(outDir))
+        return std::unexpected(Error{outDir, 0, "cannot be made a folder: " + ec.message()});
+    return {};
 }
 
-const std::array<SweepOption, 3> kSweepOptions = {{
-    {"-j",
-     [](SweepOptions& o, const std::string& value) -> std::expected<void, Failure> {
-         const auto n = WholeNumber(value);
-         if (!n || *n < 1)
-             return UsageError("-j \"" + value + "\": must be a number of threads, 1 or more");
-         o.threads = *n;
-         return {};
-     }},
-    {"--shard",
-     [](SweepOptions& o, const std::string& value) -> std::expected<void, Failure> {
-         const auto slash = value.find('/');
-         const auto k = WholeNumber(std::string_view(value).substr(0, slash));
-         const auto m = slash == std::string::npos ? std::nullopt
-                                                   : WholeNumber(std::string_view(value).substr(slash + 1));
-         if (!k || !m || *m < 1 || *k < 0 || *k >= *m)
-             return UsageError("--shard \"" + value + "\": must be K/M with 0 <= K < M");
-         o.shard = *k;
-         o.shardCount = *m;
-         return {};
-     }},
-    {"--allow-failures", nullptr, &SweepOptions::allowFailures},
-}};
+// The files of OUTDIR, examined before any is touched.
+struct SweepFiles {
+    std::vector<OutFile> files; // results.csv first: its lines go out last
+    std::string marker;         // OUTDIR/sweep.txt
+};
 
-std::expected<SweepOptions, Failure> ParseOptions(std::span<const std::string> args)
+// In the order of RunText's parts; results.csv first, as its lines go out last.
+constexpr std::array kOutNames = {"results.csv", "failures.csv", "warnings.csv"};
+
+std::expected<SweepFiles, Error> ExamineOutDir(const SweepOptions& options)
 {
-    SweepOptions options;
-    std::vector<std::string> paths;
-    for (std::size_t k = 0; k < args.size(); ++k) {
-        const auto found = std::ranges::find(kSweepOptions, args[k], &SweepOption::option);
-        if (found == kSweepOptions.end()) {
-            if (args[k].starts_with("-") && args[k].size() > 1)
-                return UsageError("unknown option \"" + args[k] + "\"");
-            paths.push_back(args[k]);
-            continue;
-        }
-        if (found->flag) {
-            options.*(found->flag) = true;
-            continue;
-        }
-        if (k + 1 >= args.size())
-            return UsageError(args[k] + " needs a value");
-        if (auto taken = found->take(options, args[++k]); !taken)
-            return std::unexpected(taken.error());
+    const auto outPath = [&](const std::string& name) {
+        return (std::filesystem::path(options.outDir) / name).string();
+    };
+    SweepFiles found;
+    found.marker = outPath(kSweepMarkerName);
+    std::vector<std::string> written{found.marker, outPath(kSweepLockName)};
+    for (const char* name : kOutNames) {
+        auto file = OutFile::Examine(outPath(name));
+        if (!file)
+            return std::unexpected(file.error());
+        written.push_back(file->Path());
+        if (!file->InPlace())
+            written.push_back(file->PartialPath());
+        found.files.push_back(std::move(*file));
     }
-    if (paths.size() != 3)
-        return UsageError("sweep needs DATAFILE, PLAN.csv and OUTDIR");
-    options.dataFile = paths[0];
-    options.plan = paths[1];
-    options.outDir = paths[2];
-    return options;
+    if (auto marker = ExamineOutput(found.marker); !marker)
+        return std::unexpected(marker.error());
+    // An input among the files a sweep writes would be cut or moved away
+    // before it is read to its end.
+    for (const std::string& input : {options.dataFile, options.plan})
+        for (const std::string& path : written)
+            if (auto distinct = RefuseSameFile(input, path); !distinct)
+                return std::unexpected(distinct.error());
+    return found;
+}
+
+// What results.csv begins with, its line end included.
+std::string Header(const Plan& plan)
+{
+    std::string header = "row,";
+    for (const std::string& column : plan.columns)
+        header += CsvCell(column) + ",";
+    return header + BudgetCsvHeader() + "\n";
+}
+
+// What warnings.csv begins with: its header, and the climate's warnings with
+// no row, before every row's when the parts are joined.
+std::string WarningsHead(const Diagnostics& climateWarnings)
+{
+    std::string head(kWarningsHeader);
+    AppendWarningLines(head, "", climateWarnings);
+    return head;
+}
+
+// With --resume: how far the partial files in OUTDIR got, checked against
+// the plan and the data file; nothing when there are none to go on from.
+std::expected<std::optional<ResumePoint>, Error> ResumeFrom(const SweepOptions& options, const Plan& plan,
+                                                            const SweepFiles& out, const std::string& marker,
+                                                            const std::string& warningsHead,
+                                                            std::ostream& err)
+{
+    std::error_code ec;
+    const OutFile& results = out.files[0];
+    if (results.InPlace() || !std::filesystem::exists(results.PartialPath(), ec)) {
+        err << "quilvan-batch: sweep: no partial results in " << options.outDir
+            << " to resume: starting at the first row\n";
+        return std::nullopt;
+    }
+    if (auto same = CheckMarker(out.marker, marker, options.dataFile, options.plan); !same)
+        return std::unexpected(same.error());
+    std::vector<PartialFile> partials;
+    constexpr std::array kRows = {PartialFile::Rows::Runs, PartialFile::Rows::Failures,
+                                  PartialFile::Rows::Notes};
+    const std::array heads = {Header(plan), std::string(kFailuresHeader), warningsHead};
+    for (std::size_t k = 0; k < out.files.size(); ++k) {
+        const OutFile& file = out.files[k];
+        if (file.InPlace() || !std::filesystem::exists(file.PartialPath(), ec))
+            return std::unexpected(Error{file.Path(), 0,
+                                         "has no partial file beside " + results.PartialPath() +
+                                             " (or is written in place), so no run can be kept; run without "
+                                             "--resume to start over"});
+        partials.push_back({file.PartialPath(), options.shard == 0 ? heads[k] : "", kRows[k]});
+    }
+    auto point = FindResumePoint(plan.rows, partials);
+    if (!point)
+        return std::unexpected(point.error());
+    return *point;
+}
+
+// Writes what is gathered, the results last: a run's results.csv lines then
+// never reach the disk before what the other files say of it, which is what
+// --resume counts on.
+std::expected<void, Error> FlushAll(std::vector<OutFile>& files)
+{
+    for (std::size_t k = files.size(); k-- > 0;)
+        if (auto flushed = files[k].Flush(); !flushed)
+            return flushed;
+    return {};
 }
 
 } // namespace
@@ -111,7 +164,7 @@ std::expected<SweepOptions, Failure> ParseOptions(std::span<const std::string> a
 // thread count.
 CommandResult RunSweep(const CommandContext& context)
 {
-    const auto options = ParseOptions(context.args);
+    const auto options = ParseSweepOptions(context.args);
     if (!options)
         return std::unexpected(options.error());
     InputDataSet base;
@@ -119,10 +172,45 @@ CommandResult RunSweep(const CommandContext& context)
     if (!climateLines)
         return std::unexpected(climateLines.error());
     const int cores = UsableCores();
-    const int threadsWanted = options->threads > 0 ? options->threads : cores;
+    int threadsWanted = options->threads > 0 ? options->threads : cores;
+    if (threadsWanted > kThreadsACore * cores) {
+        threadsWanted = kThreadsACore * cores;
+        context.err << "quilvan-batch: sweep: -j " << options->threads << " is more than " << kThreadsACore
+                    << " threads a core (" << cores << (cores == 1 ? " core" : " cores")
+                    << " usable): running " << threadsWanted << " threads\n";
+    }
     const auto plan = ReadPlan(options->plan, base, {options->shard, options->shardCount}, threadsWanted);
     if (!plan)
         return std::unexpected(plan.error());
+    if (!options->outDir.empty()) {
+        if (auto made = MakeOutDir(options->outDir, !options->check); !made)
+            return std::unexpected(made.error());
+    }
+    if (options->check) {
+        if (!options->outDir.empty())
+            if (auto out = ExamineOutDir(*options); !out)
+                return std::unexpected(out.error());
+        context.err << "quilvan-batch: sweep: " << options->plan << " and " << options->dataFile
+                    << " checked: " << plan->rows.size() << (plan->rows.size() == 1 ? " run" : " runs");
+        if (options->shardCount > 1)
+            context.err << " in shard " << options->shard << "/" << options->shardCount;
+        context.err << "; nothing run\n";
+        return {};
+    }
+    // From the first file touched on, a signal ends the sweep cleanly: the
+    // runs stop at once, and what is done is kept.
+    const StopSignals stopSignals;
+    // Held to the end: from here on the folder is this sweep's.
+    const auto lock = OutDirLock::Take(options->outDir);
+    if (!lock)
+        return std::unexpected(lock.error());
+    auto out = ExamineOutDir(*options);
+    if (!out)
+        return std::unexpected(out.error());
+    const auto marker =
+        SweepMarkerText(options->dataFile, options->plan, {options->shard, options->shardCount});
+    if (!marker)
+        return std::unexpected(marker.error());
     // A plan sets parameters only, so every run reads the same climate: it
     // is read once, and so are its warnings said once, not in every row.
     Diagnostics climateWarnings;
@@ -134,75 +222,109 @@ CommandResult RunSweep(const CommandContext& context)
     parameters.ClimateTable = {};
     parameters.FurtherClimateBlocks.clear();
 
-    std::error_code ec;
-    std::filesystem::create_directories(options->outDir, ec);
-    if (ec || !std::filesystem::is_directory(options->outDir))
-        return std::unexpected(Error{options->outDir, 0, "cannot be made a folder: " + ec.message()});
-    const auto outPath = [&](const char* name) {
-        return (std::filesystem::path(options->outDir) / name).string();
-    };
-    OutFile results(outPath("results.csv"));
-    OutFile failures(outPath("failures.csv"));
-    OutFile warnings(outPath("warnings.csv"));
-    const std::array<OutFile*, 3> files = {&results, &failures, &warnings};
-    for (const OutFile* file : files) {
-        for (const std::string& input : {options->dataFile, options->plan})
-            if (auto distinct = RefuseSameFile(input, file->Path()); !distinct)
-                return std::unexpected(distinct.error());
-        if (!file->IsOpen())
-            return std::unexpected(Error{file->Path(), 0, "cannot be written"});
+    std::optional<ResumePoint> resumed;
+    if (options->resume) {
+        auto point = ResumeFrom(*options, *plan, *out, *marker, WarningsHead(climateWarnings), context.err);
+        if (!point)
+            return std::unexpected(point.error());
+        resumed = *point;
     }
-    for (OutFile* file : files)
-        if (auto cleared = file->ClearEarlier(); !cleared)
+
+    std::vector<OutFile>& files = out->files;
+    for (std::size_t k = 0; k < files.size(); ++k) {
+        const auto keep = resumed ? std::optional(resumed->keepBytes[k]) : std::nullopt;
+        if (auto opened = files[k].Open(keep); !opened)
+            return std::unexpected(opened.error());
+    }
+    for (OutFile& file : files)
+        if (auto cleared = file.ClearEarlier(); !cleared)
             return std::unexpected(cleared.error());
-    // Only the first shard heads its files, so that the parts join by cat.
+    if (auto written = WriteFileAtomically(out->marker, *marker); !written)
+        return std::unexpected(written.error());
+    // It goes with the partial files when the sweep fails: no file is left
+    // that says there are results.
+    struct MarkerGuard {
+        const std::string& path;
+        bool keep = false;
+        ~MarkerGuard()
+        {
+            if (!keep)
+                RemoveFileQuietly(path);
+        }
+    } markerGuard{out->marker};
+    // Only the first shard heads its files, so that the parts join by a merge.
     if (options->shard == 0) {
-        std::string header = "row,";
-        for (const std::string& column : plan->columns)
-            header += CsvCell(column) + ",";
-        results.Write(header + BudgetCsvHeader() + "\n");
-        failures.Write("row,exit_code,message\n");
-        // The climate's, with no row: before every row's when the parts are joined.
-        std::string shared(kWarningsHeader);
-        AppendWarningLines(shared, "", climateWarnings);
-        warnings.Write(shared);
+        const std::array headers = {Header(*plan), std::string(kFailuresHeader),
+                                    WarningsHead(climateWarnings)};
+        for (std::size_t k = 0; k < files.size(); ++k)
+            if (!resumed || resumed->keepBytes[k] == 0)
+                files[k].Write(headers[k]);
     }
     for (const std::string& line : climateWarnings.PrintedLines())
         context.err << line << '\n';
 
-    const std::size_t total = plan->rows.size();
-    std::size_t failed = 0;
-    std::size_t warned = 0;
-    // Its clock starts before the first run does.
+    const std::size_t kept = resumed ? resumed->rowsDone : 0;
+    const std::span<const PlanRow> rows = std::span(plan->rows).subspan(kept);
+    std::size_t failed = resumed ? resumed->keptRows[1] : 0;
+    std::size_t warned = resumed ? resumed->keptRows[2] : 0;
     const bool terminal = &context.err == &std::cerr && isatty(STDERR_FILENO);
-    Progress progress(context.err, total, terminal);
-    RunRows(plan->rows, threadsWanted, SweepModel{parameters, *climateLines, climate}, progress,
-            [&](RunText& text) {
-                results.Write(text.results);
-                if (!text.failure.empty()) {
-                    failures.Write(text.failure);
-                    ++failed;
-                }
-                if (!text.warnings.empty()) {
-                    warnings.Write(text.warnings);
-                    ++warned;
-                }
-            });
-    for (OutFile* file : files)
-        if (auto done = file->Finish(); !done)
+    // Its clock starts before the first run does.
+    Progress progress(context.err, rows.size(), terminal);
+    const auto outcome = RunRows(
+        rows, threadsWanted, SweepModel{parameters, *climateLines, climate}, progress,
+        [&](RunText& text) -> std::expected<void, Error> {
+            files[0].Write(text.results);
+            if (!text.failure.empty()) {
+                files[1].Write(text.failure);
+                ++failed;
+            }
+            if (!text.warnings.empty()) {
+                files[2].Write(text.warnings);
+                ++warned;
+            }
+            if (std::ranges::all_of(files, [](const OutFile& file) { return file.Pending() < kGathered; }))
+                return {};
+            return FlushAll(files);
+        });
+    if (outcome.failure)
+        return std::unexpected(*outcome.failure);
+    if (outcome.stopSignal != 0) {
+        // What is done stays for --resume, whole runs and the marker beside them.
+        if (auto flushed = FlushAll(files); !flushed)
+            return std::unexpected(flushed.error());
+        for (OutFile& file : files)
+            file.Keep();
+        markerGuard.keep = true;
+        Failure stopped(
+            Error{options->outDir, 0,
+                  "stopped by " + SignalName(outcome.stopSignal) + " after " +
+                      std::to_string(kept + outcome.written) + " of " + std::to_string(plan->rows.size()) +
+                      " runs; " +
+                      (files[0].InPlace() ? std::string("nothing is kept to resume from")
+                                          : "the runs done are kept in " + files[0].PartialPath() +
+                                                ": the same sweep with --resume goes on from there")});
+        stopped.status = StoppedStatus(outcome.stopSignal);
+        return std::unexpected(stopped);
+    }
+    for (OutFile& file : files)
+        if (auto done = file.Finish(); !done)
             return std::unexpected(done.error());
-    context.err << "quilvan-batch: sweep: " << total << " runs, " << failed << " failed";
+    markerGuard.keep = true;
+    context.err << "quilvan-batch: sweep: " << plan->rows.size() << " runs";
+    if (resumed)
+        context.err << " (" << kept << " kept from the partial results, " << rows.size() << " run now)";
+    context.err << ", " << failed << " failed";
     if (failed > 0)
-        context.err << " (see " << failures.Path() << ")";
+        context.err << " (see " << files[1].Path() << ")";
     context.err << ", " << warned << (warned == 1 ? " run" : " runs") << " gave warnings";
     if (warned > 0)
-        context.err << " (see " << warnings.Path() << ")";
+        context.err << " (see " << files[2].Path() << ")";
     if (const auto shared = climateWarnings.Warnings().size(); shared > 0)
         context.err << "; the climate, read once for all runs, gave " << shared
                     << (shared == 1 ? " warning" : " warnings") << " (above)";
     context.err << '\n';
     if (failed > 0 && !options->allowFailures) {
-        Failure runsFailed(Error{failures.Path(), 0, std::to_string(failed) + " runs failed"});
+        Failure runsFailed(Error{files[1].Path(), 0, std::to_string(failed) + " runs failed"});
         runsFailed.status = kRunsFailedStatus;
         runsFailed.reported = true;
         return std::unexpected(std::move(runsFailed));

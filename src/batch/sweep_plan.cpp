@@ -5,6 +5,7 @@
 #include "data/data_file.h"
 
 #include <algorithm>
+#include <exception>
 #include <functional>
 #include <iterator>
 #include <optional>
@@ -126,6 +127,7 @@ std::expected<Plan, Error> ReadPlan(const std::string& path, const InputDataSet&
     struct Part {
         std::vector<PlanRow> rows;
         std::optional<Error> refusal;
+        std::exception_ptr thrown; // no memory: thrown again once every part has ended
     };
     const auto check = [&](std::size_t from, std::size_t to, Part& part) {
         InputDataSet counted;
@@ -172,12 +174,21 @@ std::expected<Plan, Error> ReadPlan(const std::string& path, const InputDataSet&
     const std::size_t partCount =
         std::clamp<std::size_t>(numbered.size() / kRowsAPart, 1, static_cast<std::size_t>(threads));
     std::vector<Part> parts(partCount);
+    const auto checkPart = [&](std::size_t p) {
+        try {
+            check(numbered.size() * p / partCount, numbered.size() * (p + 1) / partCount, parts[p]);
+        } catch (...) {
+            parts[p].thrown = std::current_exception();
+        }
+    };
     {
         std::vector<std::jthread> checkers;
         for (std::size_t p = 0; p < partCount; ++p)
-            checkers.emplace_back(check, numbered.size() * p / partCount,
-                                  numbered.size() * (p + 1) / partCount, std::ref(parts[p]));
+            checkers.emplace_back(checkPart, p);
     }
+    for (const Part& part : parts)
+        if (part.thrown)
+            std::rethrow_exception(part.thrown);
     // The parts are in line order, so the first refusal is the plan's first.
     for (Part& part : parts) {
         if (part.refusal)

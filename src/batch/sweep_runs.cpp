@@ -1,6 +1,7 @@
 #include "batch/sweep_runs.h"
 
 #include "batch/model_run.h"
+#include "batch/stop_signals.h"
 
 #include "input/field_reader.h"
 #include "run/simulation.h"
@@ -9,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -79,33 +81,47 @@ void AppendWarningLines(std::string& out, std::string_view row, const Diagnostic
     }
 }
 
-void RunRows(const std::vector<PlanRow>& rows, int threadsWanted, const SweepModel& model, Progress& progress,
-             const std::function<void(RunText&)>& write)
+RowsOutcome RunRows(std::span<const PlanRow> rows, int threadsWanted, const SweepModel& model,
+                    Progress& progress, const std::function<std::expected<void, Error>(RunText&)>& write)
 {
     const std::size_t total = rows.size();
     const int threads =
         static_cast<int>(std::min<std::size_t>(threadsWanted, std::max<std::size_t>(total, 1)));
     std::vector<std::optional<RunText>> finished(total);
-    std::mutex mutex; // over finished, written and writing
+    std::mutex mutex; // over finished, written, writing, outcome and thrown
     std::condition_variable allWritten;
     std::atomic<std::size_t> next{0};
+    std::atomic<bool> stop{false};
     std::size_t written = 0;
     bool writing = false;
+    RowsOutcome outcome;
+    std::exception_ptr thrown;
     std::mutex progressMutex;
+    const auto stopRuns = [&] {
+        stop = true;
+        allWritten.notify_one();
+    };
     // The thread that finishes the run next in row order writes it, and the
     // finished runs after it: a writer thread of its own was woken for
     // nearly every run, each time taking a core from the runs.
     const auto writeInOrder = [&](std::unique_lock<std::mutex>& lock) {
         writing = true;
-        while (written < total && finished[written]) {
+        while (written < total && finished[written] && !outcome.failure) {
             RunText text = std::move(*finished[written]);
             finished[written].reset();
-            const std::size_t done = ++written;
             lock.unlock();
-            write(text);
+            auto done = write(text);
+            lock.lock();
+            if (!done) {
+                outcome.failure = std::move(done.error());
+                stopRuns();
+                break;
+            }
+            const std::size_t shown = ++written;
+            lock.unlock();
             {
-                const std::lock_guard shown(progressMutex);
-                progress.Show(done);
+                const std::lock_guard guard(progressMutex);
+                progress.Show(shown);
             }
             lock.lock();
         }
@@ -114,24 +130,44 @@ void RunRows(const std::vector<PlanRow>& rows, int threadsWanted, const SweepMod
             allWritten.notify_one();
     };
     const auto work = [&] {
-        InputDataSet dataSet = model.parameters;
-        const auto numbers = std::make_unique<NumberMemo>();
-        for (std::size_t k; (k = next.fetch_add(1)) < total;) {
-            RunText text = RunOne(dataSet, model, *numbers, rows[k]);
-            std::unique_lock lock(mutex);
-            finished[k] = std::move(text);
-            if (!writing && k == written)
-                writeInOrder(lock);
+        try {
+            InputDataSet dataSet = model.parameters;
+            const auto numbers = std::make_unique<NumberMemo>();
+            for (std::size_t k; !stop && (k = next.fetch_add(1)) < total;) {
+                RunText text = RunOne(dataSet, model, *numbers, rows[k]);
+                std::unique_lock lock(mutex);
+                finished[k] = std::move(text);
+                if (!writing && k == written)
+                    writeInOrder(lock);
+                if (StopSignals::Caught() != 0)
+                    stopRuns();
+            }
+        } catch (...) {
+            const std::lock_guard lock(mutex);
+            if (!thrown)
+                thrown = std::current_exception();
+            stopRuns();
         }
     };
-    std::vector<std::jthread> pool;
-    for (int t = 0; t < threads; ++t)
-        pool.emplace_back(work);
     {
+        std::vector<std::jthread> pool;
+        try {
+            for (int t = 0; t < threads; ++t)
+                pool.emplace_back(work);
+        } catch (...) {
+            const std::lock_guard lock(mutex);
+            thrown = std::current_exception();
+            stopRuns();
+        }
         // A terminal's bar goes on counting the time left while a long run
-        // holds up the rows after it.
+        // holds up the rows after it; a signal is looked for as often.
         std::unique_lock lock(mutex);
-        while (!allWritten.wait_for(lock, std::chrono::milliseconds(250), [&] { return written == total; }))
+        while (!allWritten.wait_for(lock, std::chrono::milliseconds(250),
+                                    [&] { return written == total || stop; })) {
+            if (StopSignals::Caught() != 0) {
+                stop = true;
+                break;
+            }
             if (progress.Terminal()) {
                 const std::size_t done = written;
                 lock.unlock();
@@ -141,8 +177,20 @@ void RunRows(const std::vector<PlanRow>& rows, int threadsWanted, const SweepMod
                 }
                 lock.lock();
             }
+        }
+        lock.unlock();
     }
-    pool.clear();
+    if (thrown)
+        std::rethrow_exception(thrown);
+    // The runs that finished in order after the last one written.
+    if (written < total) {
+        std::unique_lock lock(mutex);
+        if (!writing)
+            writeInOrder(lock);
+    }
+    outcome.written = written;
+    outcome.stopSignal = written < total && !outcome.failure ? StopSignals::Caught() : 0;
+    return outcome;
 }
 
 } // namespace quilvan::batch

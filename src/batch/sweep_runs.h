@@ -3,10 +3,14 @@
 #include "batch/sweep_plan.h"
 #include "batch/sweep_progress.h"
 
+#include "common/error.h"
 #include "data/input_data_set.h"
 #include "input/model_input.h"
 
+#include <expected>
 #include <functional>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,10 +39,21 @@ struct SweepModel {
     const ModelClimate& climate;
 };
 
-// Runs the rows on up to threadsWanted threads and hands each run's text to write in row order,
-// whatever the thread count, one call at a time; the progress is shown after
-// each.
-void RunRows(const std::vector<PlanRow>& rows, int threadsWanted, const SweepModel& model, Progress& progress,
-             const std::function<void(RunText&)>& write);
+// How far RunRows got.
+struct RowsOutcome {
+    std::size_t written = 0;      // the rows handed to write, the first ones
+    int stopSignal = 0;           // the signal that stopped the runs (see StopSignals), 0 if none
+    std::optional<Error> failure; // why write could not go on
+};
+
+// Runs the rows on up to threadsWanted threads and hands each run's text to
+// write in row order, whatever the thread count, one call at a time; the
+// progress is shown after each. A failed write, or a stop signal, ends the
+// runs early: no run starts after it, and those finished go to write up to
+// the first that is not. A run that throws (no memory) or a thread that
+// cannot be started ends the runs the same way, and its exception is thrown
+// once all threads have ended.
+RowsOutcome RunRows(std::span<const PlanRow> rows, int threadsWanted, const SweepModel& model,
+                    Progress& progress, const std::function<std::expected<void, Error>(RunText&)>& write);
 
 } // namespace quilvan::batch

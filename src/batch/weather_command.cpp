@@ -69,6 +69,8 @@ CommandResult RunWeather(const CommandContext& context)
         return UsageError("the seed \"" + *seedText + "\" is no whole number from 0 to 18446744073709551615");
     const std::string& basePath = files[0];
     const std::string& outPath = files[1];
+    if (basePath == "-" && *statisticsPath == "-")
+        return UsageError("standard input (\"-\") can be read only once: give BASE or STATS as a file");
     for (const std::string* input : std::array<const std::string*, 2>{&basePath, &*statisticsPath})
         if (auto distinct = RefuseSameFile(*input, outPath); !distinct)
             return std::unexpected(distinct.error());

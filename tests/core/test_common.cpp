@@ -1,6 +1,7 @@
 #include "common/file_io.h"
 #include "common/leading_number.h"
 #include "common/number_format.h"
+#include "common/output_file.h"
 #include "common/program_folder.h"
 #include "common/text.h"
 
@@ -15,7 +16,10 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 using namespace quilvan;
 
@@ -41,6 +45,11 @@ private slots:
     void atomicWriteKeepsModeAndLinks();
     void sameFile_data();
     void sameFile();
+    void notRegularFileWrittenInPlace_data();
+    void notRegularFileWrittenInPlace();
+    void ownDescriptorWrittenAsItStands();
+    void standardStreams();
+    void pendingFileUncommittedLeavesTarget();
     void splitLinesAndByteOrderMark();
 };
 
@@ -522,6 +531,134 @@ void CommonTest::sameFile()
     const std::string b = (root / second.toStdString()).string();
     QCOMPARE(IsSameFile(a, b), same);
     QCOMPARE(IsSameFile(b, a), same);
+}
+
+// What is there and no regular file is written as it is: nothing renamed
+// over it, nothing removed, not even by the engine's clearing of an output.
+void CommonTest::notRegularFileWrittenInPlace_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("FIFO") << "fifo";
+    QTest::newRow("character device") << "/dev/null";
+    QTest::newRow("link to a character device") << "link";
+}
+
+void CommonTest::notRegularFileWrittenInPlace()
+{
+    QFETCH(QString, kind);
+    QTemporaryDir dir;
+    const fs::path root = dir.path().toStdString();
+    std::string path = "/dev/null";
+    if (kind == "fifo") {
+        path = (root / "pipe").string();
+        QCOMPARE(::mkfifo(path.c_str(), 0600), 0);
+    } else if (kind == "link") {
+        path = (root / "out.in").string();
+        fs::create_symlink("/dev/null", path);
+    }
+    struct stat before {};
+    QCOMPARE(::stat(path.c_str(), &before), 0);
+    std::string read;
+    std::thread reader;
+    if (kind == "fifo")
+        reader = std::thread([&] { read = ReadWholeFile(path).value_or("(failed)"); });
+    const auto written = WriteFileAtomically(path, "new\r\n");
+    if (reader.joinable()) {
+        // A write that failed before opening the FIFO must not leave the reader waiting.
+        if (!written)
+            ::close(::open(path.c_str(), O_WRONLY | O_NONBLOCK));
+        reader.join();
+    }
+    QVERIFY2(written.has_value(), written ? "" : written.error().Message().c_str());
+    if (kind == "fifo")
+        QCOMPARE(read, std::string("new\r\n"));
+    QVERIFY(RemoveForRewrite(path).has_value());
+    struct stat after {};
+    QCOMPARE(::stat(path.c_str(), &after), 0);
+    QCOMPARE(after.st_mode, before.st_mode);
+    QCOMPARE(after.st_ino, before.st_ino);
+    QCOMPARE(after.st_rdev, before.st_rdev);
+    if (kind == "link")
+        QVERIFY(fs::is_symlink(path));
+    for (const auto& entry : fs::recursive_directory_iterator(root))
+        QVERIFY2(!entry.path().filename().string().starts_with("."), entry.path().c_str());
+}
+
+// /dev/fd/N is the open file as it stands: a file opened for appending gets
+// the bytes at its end, and no other file takes its place.
+void CommonTest::ownDescriptorWrittenAsItStands()
+{
+    QTemporaryDir dir;
+    const std::string path = dir.filePath("log.txt").toStdString();
+    QVERIFY(WriteFileAtomically(path, "head\n"));
+    const int descriptor = ::open(path.c_str(), O_WRONLY | O_APPEND);
+    QVERIFY(descriptor >= 0);
+    struct stat before {};
+    QCOMPARE(::stat(path.c_str(), &before), 0);
+    const auto found = ExamineOutput("/dev/fd/" + std::to_string(descriptor));
+    QVERIFY(found && found->kind == OutputKind::Stream && found->descriptor == descriptor);
+    const auto written = WriteFileAtomically("/proc/self/fd/" + std::to_string(descriptor), "tail\n");
+    ::close(descriptor);
+    QVERIFY2(written.has_value(), written ? "" : written.error().Message().c_str());
+    QCOMPARE(ReadWholeFile(path).value(), std::string("head\ntail\n"));
+    struct stat after {};
+    QCOMPARE(::stat(path.c_str(), &after), 0);
+    QCOMPARE(after.st_ino, before.st_ino);
+}
+
+// "-" writes standard output and reads standard input; here both are files
+// put in their place for the time of the test.
+void CommonTest::standardStreams()
+{
+    QTemporaryDir dir;
+    const std::string outPath = dir.filePath("out.txt").toStdString();
+    const std::string inPath = dir.filePath("in.txt").toStdString();
+    QVERIFY(WriteFileAtomically(inPath, "from standard input\r\n"));
+    QVERIFY(FlushStandardOutput());
+    std::fflush(stdout);
+    const int savedOut = ::dup(1);
+    const int savedIn = ::dup(0);
+    const int outFile = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int inFile = ::open(inPath.c_str(), O_RDONLY);
+    QVERIFY(savedOut >= 0 && savedIn >= 0 && outFile >= 0 && inFile >= 0);
+    ::dup2(outFile, 1);
+    ::dup2(inFile, 0);
+    StandardOutput() << "first, ";
+    const auto written = WriteFileAtomically("-", "then the file\n");
+    const auto read = ReadWholeFile("-");
+    const auto flushed = FlushStandardOutput();
+    ::dup2(savedOut, 1);
+    ::dup2(savedIn, 0);
+    for (const int descriptor : {savedOut, savedIn, outFile, inFile})
+        ::close(descriptor);
+    QVERIFY(written && flushed);
+    QCOMPARE(ReadWholeFile(outPath).value(), std::string("first, then the file\n"));
+    QCOMPARE(read.value_or("(failed)"), std::string("from standard input\r\n"));
+    QVERIFY(!fs::exists(dir.filePath("-").toStdString()));
+    QVERIFY(IsSameFile("-", "-"));
+    QVERIFY(!IsSameFile("-", outPath));
+}
+
+// Outputs that belong together are written before any is put in place; one
+// that is given up leaves its target and no temporary file.
+void CommonTest::pendingFileUncommittedLeavesTarget()
+{
+    QTemporaryDir dir;
+    const std::string path = dir.filePath("out.csv").toStdString();
+    QVERIFY(WriteFileAtomically(path, "old\n"));
+    {
+        auto pending = PendingFile::Open(path);
+        QVERIFY(pending);
+        QVERIFY(pending->Write("new\n"));
+        QVERIFY(pending->Close());
+        QCOMPARE(ReadWholeFile(path).value(), std::string("old\n"));
+    }
+    QCOMPARE(ReadWholeFile(path).value(), std::string("old\n"));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"out.csv"});
+    auto pending = PendingFile::Open(path);
+    QVERIFY(pending && pending->Write("new\n") && pending->Commit());
+    QCOMPARE(ReadWholeFile(path).value(), std::string("new\n"));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"out.csv"});
 }
 
 void CommonTest::splitLinesAndByteOrderMark()

@@ -47,23 +47,28 @@ int BatchKey(const BatchRun& run)
 
 BeamRatioTable& BeamTables::For(const ModelParameters& p)
 {
-    for (const auto& table : m_tables)
-        if (table->IsFor(p.latitude, p.slope, p.aspect))
-            return *table;
-    // More than a batch's runs, so that no table of this batch is replaced.
+    ++m_clock;
+    for (Kept& kept : m_tables)
+        if (kept.table->IsFor(p.latitude, p.slope, p.aspect)) {
+            kept.used = m_clock;
+            return *kept.table;
+        }
+    // Twice a batch's runs, so that the table used longest ago is never one
+    // of this batch's.
     constexpr std::size_t kTables = 2 * kMaxLanes;
     if (m_tables.size() < kTables) {
-        m_tables.push_back(std::make_unique<BeamRatioTable>(p.latitude, p.slope, p.aspect));
-        return *m_tables.back();
+        m_tables.push_back({std::make_unique<BeamRatioTable>(p.latitude, p.slope, p.aspect), m_clock});
+        return *m_tables.back().table;
     }
-    auto& table = m_tables[m_next];
-    m_next = (m_next + 1) % kTables;
+    Kept& oldest = *std::ranges::min_element(m_tables, {}, &Kept::used);
+    oldest.used = m_clock;
     // Another slope at the same latitude keeps the sun's days.
-    if (table->IsFor(p.latitude, table->SlopeDegrees(), table->AspectDegrees()))
-        table->SetSlope(p.slope, p.aspect);
+    BeamRatioTable& table = *oldest.table;
+    if (table.IsFor(p.latitude, table.SlopeDegrees(), table.AspectDegrees()))
+        table.SetSlope(p.slope, p.aspect);
     else
-        table = std::make_unique<BeamRatioTable>(p.latitude, p.slope, p.aspect);
-    return *table;
+        oldest.table = std::make_unique<BeamRatioTable>(p.latitude, p.slope, p.aspect);
+    return *oldest.table;
 }
 
 void SimulateBatch(std::span<BatchRun* const> runs, BeamTables& tables)

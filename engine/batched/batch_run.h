@@ -11,6 +11,7 @@
 #include "input/model_input.h"
 #include "run/simulation.h"
 
+#include <cstdint>
 #include <expected>
 #include <memory>
 #include <optional>
@@ -39,8 +40,12 @@ public:
     BeamRatioTable& For(const ModelParameters& p);
 
 private:
-    std::vector<std::unique_ptr<BeamRatioTable>> m_tables;
-    std::size_t m_next = 0;
+    struct Kept {
+        std::unique_ptr<BeamRatioTable> table;
+        std::uint64_t used = 0; // when For last gave it
+    };
+    std::vector<Kept> m_tables;
+    std::uint64_t m_clock = 0;
 };
 
 // Simulates up to BatchLanes() runs of one key over one climate (the same

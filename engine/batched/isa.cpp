@@ -1,5 +1,7 @@
 #include "batched/isa.h"
 
+#include "batched/soil_batch.h"
+
 #include <hwy/targets.h>
 
 #include <atomic>
@@ -25,6 +27,10 @@ void CapIsa(Isa widest)
         disabled |= HWY_SSE4 | HWY_SSSE3;
     hwy::DisableTargets(disabled);
     g_cap = widest;
+    // The choice is made now, before threads dispatch: made on a first call
+    // from several threads at once, one could see the processor's widest
+    // vectors for a moment, the cap not yet applied.
+    BatchLanes();
 }
 
 Isa IsaCap()

@@ -376,8 +376,10 @@ private:
         const M take = hn::And(hn::And(hn::Or(down, up), hn::Gt(m, zero)), active);
         if (!hn::AllFalse(d, take)) {
             const V minus = hn::Neg(amount);
-            newA = hn::IfThenElse(take, Carry(k, sa, wa + minus, minus, take), sa);
-            newB = hn::IfThenElse(take, Carry(k + 1, sb, wb + amount, amount, take), sb);
+            // A lane that moves nothing carries its suctions by nothing,
+            // which leaves them as they are.
+            newA = Carry(k, sa, wa + minus, minus, take);
+            newB = Carry(k + 1, sb, wb + amount, amount, take);
             const V one = hn::Set(d, 1.0);
             const V gm =
                 hn::IfThenElse(down, one + (newB - newA) * perDz, hn::Neg(one) + (newA - newB) * perDz);

@@ -70,6 +70,7 @@ struct SoilBatch {
     std::array<Lanes, 2> uptakeRate; // U_i dt
     std::array<Lanes, 2> limitWater; // theta_lim d of the season
     std::array<DrainageConstants, kMaxLanes> drainage;
+    std::array<int, kMaxLanes> drainageSteps{}; // the sub-steps drainage is for
     Lanes drainageIncrease;
     std::array<Lanes, 10> drainageBinomial;
 

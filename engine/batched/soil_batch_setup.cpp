@@ -54,6 +54,10 @@ void SetDay(SoilBatch& batch, int lane, double throughfall, double soilEvap,
         batch.uptakeRate[k][l] = uptake[k] * dt;
         batch.limitWater[k][l] = k < static_cast<std::size_t>(batch.layers) ? run[k].limitWater[season] : 0;
     }
+    // They depend on the sub-steps alone, which mostly stay from day to day.
+    if (batch.drainageSteps[l] == steps)
+        return;
+    batch.drainageSteps[l] = steps;
     const DrainageConstants drainage =
         MakeDrainageConstants(run[static_cast<std::size_t>(batch.layers) - 1], dt);
     batch.drainage[l] = drainage;

@@ -39,7 +39,8 @@ const std::array kCommands = {
         "at full precision (without one: the budget as CSV on standard output)",
         &RunSimulate},
     Command{
-        "sweep", "DATAFILE PLAN.csv OUTDIR [-j N] [--shard K/M] [--allow-failures] [--resume | --check]",
+        "sweep",
+        "DATAFILE PLAN.csv OUTDIR [-j N] [--shard K/M] [--allow-failures] [--resume | --check] [--scalar]",
         "simulate DATAFILE once per row of PLAN.csv (a header of field names, one row per run) on N "
         "threads; every cell is checked before the first run, an empty cell keeps the data file's value "
         "and a row of empty cells is skipped; the budgets to OUTDIR/results.csv in row order, failed runs "
@@ -48,7 +49,9 @@ const std::array kCommands = {
         "when any run failed, 0 with --allow-failures. One sweep at a time in OUTDIR. Stopped by SIGINT or "
         "SIGTERM (or killed), it leaves the runs done in OUTDIR/*.partial, and --resume goes on from them "
         "if the plan and the data file are the same. --check reads and checks the plan and the data file "
-        "(and OUTDIR, when given) and runs nothing; -j is at most 4 threads a usable core",
+        "(and OUTDIR, when given) and runs nothing; -j is at most 4 threads a usable core. Rows of one layer "
+        "count run together, a run in each lane of the processor's vectors, with the results of runs one "
+        "by one; --scalar runs them one by one, and QUILVAN_ISA=scalar|sse2|avx2|avx512 caps the vectors",
         &RunSweep},
 };
 

@@ -13,6 +13,7 @@
 #include "common/output_file.h"
 #include "common/usable_cores.h"
 
+#include "batched/isa.h"
 #include "data/data_file.h"
 #include "input/model_input.h"
 
@@ -167,6 +168,11 @@ CommandResult RunSweep(const CommandContext& context)
     const auto options = ParseSweepOptions(context.args);
     if (!options)
         return std::unexpected(options.error());
+    // QUILVAN_ISA caps the vectors the batched model may use.
+    const auto isa = batched::IsaFromEnvironment();
+    if (!isa)
+        return InputError(isa.error());
+    batched::CapIsa(isa->value_or(batched::Isa::Avx512));
     InputDataSet base;
     const auto climateLines = ReadDataFile(options->dataFile, base);
     if (!climateLines)
@@ -271,7 +277,7 @@ CommandResult RunSweep(const CommandContext& context)
     // Its clock starts before the first run does.
     Progress progress(context.err, rows.size(), terminal);
     const auto outcome = RunRows(
-        rows, threadsWanted, SweepModel{parameters, *climateLines, climate}, progress,
+        rows, threadsWanted, SweepModel{parameters, *climateLines, climate, options->scalar}, progress,
         [&](RunText& text) -> std::expected<void, Error> {
             files[0].Write(text.results);
             if (!text.failure.empty()) {

@@ -29,7 +29,7 @@ std::optional<int> WholeNumber(std::string_view text)
     return n;
 }
 
-const std::array<SweepOption, 5> kSweepOptions = {{
+const std::array<SweepOption, 6> kSweepOptions = {{
     {"-j",
      [](SweepOptions& o, const std::string& value) -> std::expected<void, Failure> {
          const auto n = WholeNumber(value);
@@ -53,6 +53,7 @@ const std::array<SweepOption, 5> kSweepOptions = {{
     {"--allow-failures", nullptr, &SweepOptions::allowFailures},
     {"--resume", nullptr, &SweepOptions::resume},
     {"--check", nullptr, &SweepOptions::check},
+    {"--scalar", nullptr, &SweepOptions::scalar},
 }};
 
 } // namespace

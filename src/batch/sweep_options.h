@@ -19,6 +19,7 @@ struct SweepOptions {
     bool allowFailures = false; // exit 0 although runs failed
     bool resume = false;
     bool check = false;
+    bool scalar = false;            // every row on the scalar model, none in batches
     std::vector<std::string> given; // the options seen, so that none is given twice
 };
 

@@ -27,7 +27,8 @@ std::uint64_t Bits(double v)
 // (random valid sets of N layers), "two years" (random sets of any layer
 // count over two climate blocks), "thin mixed" (the five-layer loam made
 // 5 x 1 cm at Ks 5000 cm/d, 5 x 2 cm at 1000, or left as it is, in turn),
-// "exponents mixed" (whole and fractional exponents).
+// "exponents mixed" (whole and fractional exponents), "sites cycling" (the
+// loam on 20 slopes in turn, more sites than the tables a thread keeps).
 std::vector<EngineCase> CasesOf(const QString& kind, int count)
 {
     std::vector<EngineCase> cases;
@@ -44,6 +45,9 @@ std::vector<EngineCase> CasesOf(const QString& kind, int count)
                 continue;
         } else if (kind == "two years") {
             c = RandomCase(rng);
+        } else if (kind == "sites cycling") {
+            c = LoamCase(3);
+            c.dataSet.Slope = Text(1 + static_cast<double>(cases.size() * 7 % 20));
         } else {
             const auto lines = ReadDataFile(QUILVAN_TEST_DATA "/engine/five_layers.in", c.dataSet);
             if (!lines)
@@ -118,6 +122,7 @@ private slots:
     void everyRunIsItsScalarRun_data();
     void everyRunIsItsScalarRun();
     void aFailedRunFailsAlone();
+    void beamTablesKeepEveryTableOfABatch();
 };
 
 void BatchedModelTest::everyRunIsItsScalarRun_data()
@@ -127,7 +132,7 @@ void BatchedModelTest::everyRunIsItsScalarRun_data()
     const std::pair<const char*, Isa> caps[] = {
         {"widest", Isa::Avx512}, {"128-bit", Isa::Sse2}, {"one lane", Isa::Scalar}};
     for (const char* kind : {"random 1", "random 2", "random 3", "random 4", "random 5", "two years",
-                             "thin mixed", "exponents mixed"})
+                             "thin mixed", "exponents mixed", "sites cycling"})
         for (const auto& [name, isa] : caps)
             QTest::addRow("%s, %s", kind, name) << QString(kind) << static_cast<int>(isa);
 }
@@ -138,8 +143,8 @@ void BatchedModelTest::everyRunIsItsScalarRun()
     QFETCH(int, isa);
     CapIsa(static_cast<Isa>(isa));
     const int width = BatchLanes();
-    // Two full batches and one that is not.
-    std::vector<EngineCase> cases = CasesOf(kind, 2 * width + 1);
+    // Two full batches and one that is not; many more over the sites.
+    std::vector<EngineCase> cases = CasesOf(kind, kind == "sites cycling" ? 60 : 2 * width + 1);
     QVERIFY(!cases.empty());
     Diagnostics climateWarnings;
     const ModelClimate climate = ReadModelClimate(cases[0].dataSet, cases[0].climateLines, climateWarnings);
@@ -218,6 +223,29 @@ void BatchedModelTest::aFailedRunFailsAlone()
     QVERIFY(!runs[1].result);
     QVERIFY(!runs[2].result);
     QVERIFY(runs[2].result.error().text.find("day record 1 ") == 0);
+}
+
+// A batch's runs hold their sites' tables for a year: a later run of the
+// batch never takes one of them over, whichever sites came before.
+void BatchedModelTest::beamTablesKeepEveryTableOfABatch()
+{
+    BeamTables tables;
+    ModelParameters p;
+    // Batches of runs on neighbouring slopes of 40, each batch starting at
+    // a slope of its own: sites come back, at times while the tables kept
+    // are all taken.
+    std::uint32_t state = 12345;
+    for (int batch = 0; batch < 400; ++batch) {
+        state = state * 1103515245u + 12345u;
+        const std::uint32_t start = (state & 0x7fffffffu) % 40;
+        std::vector<std::pair<double, BeamRatioTable*>> held;
+        for (std::uint32_t lane = 0; lane < kMaxLanes; ++lane) {
+            p.slope = 1 + (start + lane) % 40;
+            held.emplace_back(p.slope, &tables.For(p));
+        }
+        for (const auto& [slope, table] : held)
+            QVERIFY(table->IsFor(p.latitude, slope, p.aspect));
+    }
 }
 
 QTEST_APPLESS_MAIN(BatchedModelTest)

@@ -54,7 +54,8 @@ double ScalarYear(std::vector<Run>& runs)
         std::vector<double> water = ModelState::Initial(p).water;
         for (std::size_t day = 0; day < run.input->climate.days.size(); ++day) {
             const SoilDemand demand = DemandOf(run, day);
-            const int steps = DaySubSteps(run.layers, water, demand.throughfall, p.subSteps);
+            const int steps =
+                DaySubSteps(run.layers, water, demand.throughfall, p.subSteps, p.subStepCap).steps;
             DayRecord record;
             SoilWaterDay(run.layers, water, demand, day < 180 ? 0 : 1, p.RootLayerCount(), steps, record);
         }
@@ -91,7 +92,9 @@ double BatchedYear(std::vector<Run>& runs, int width)
                 for (std::size_t k = 0; k < water.size(); ++k)
                     water[k] = batch.water[k][static_cast<std::size_t>(lane)];
                 const int steps =
-                    DaySubSteps(run.layers, water, demand.throughfall, run.input->parameters.subSteps);
+                    DaySubSteps(run.layers, water, demand.throughfall, run.input->parameters.subSteps,
+                                run.input->parameters.subStepCap)
+                        .steps;
                 SetDay(batch, lane, demand.throughfall, demand.soilEvap, demand.uptake, day < 180 ? 0 : 1,
                        steps);
             }

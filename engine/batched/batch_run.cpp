@@ -183,10 +183,7 @@ void SimulateBatch(std::span<BatchRun* const> runs, BeamTables& tables)
             if (!running[l])
                 continue;
             const WaterBudget budget = year[l]->Finish();
-            if (budget.cappedVapourDays > 0)
-                runs[l]->diagnostics->Warn(410, place + "the vapour pressure was above saturation on " +
-                                                    std::to_string(budget.cappedVapourDays) +
-                                                    " days: it was taken at saturation");
+            WarnOfYear(budget, place, *runs[l]->diagnostics);
             if (auto failure = CheckWaterBudget(budget, layerCount)) {
                 fail(l, place, std::move(*failure));
                 continue;

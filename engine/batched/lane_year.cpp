@@ -156,7 +156,10 @@ LaneYear::SoilDay LaneYear::BeginDay(const DayPlace& place, const DayWeather& we
     soil.demand.uptake = TranspirationDemand(
         set, soil.season, m_p.rootWeight, m_layers, m_water, m_p.RootLayerCount(), m_leafDay.leafArea, air,
         energy.canopyEnergy, energy.canopyAerodynamic, m_canopyDay.wetFraction, soil.demand.soilEvap);
-    soil.steps = DaySubSteps(m_layers, m_water, soil.demand.throughfall, m_p.subSteps);
+    const DaySteps steps =
+        DaySubSteps(m_layers, m_water, soil.demand.throughfall, m_p.subSteps, m_p.subStepCap);
+    soil.steps = steps.steps;
+    m_cappedLayer = steps.cappedLayer;
     return soil;
 }
 
@@ -179,6 +182,12 @@ std::optional<EngineFailure> LaneYear::EndDay()
     for (std::size_t k = 0; k < m_water.size(); ++k)
         day.water[k] = m_water[k];
     day.soilStorage = SoilStorage();
+    day.cappedLayer = m_cappedLayer;
+    if (day.cappedLayer > 0) {
+        if (m_budget.subStepCap.days == 0)
+            m_budget.subStepCap = {0, day.record, day.dayOfYear, day.cappedLayer, day.subSteps};
+        ++m_budget.subStepCap.days;
+    }
     if (auto failure = CheckDay(day))
         return failure;
     Accumulate(m_budget.blocks[static_cast<std::size_t>(day.month - 1)], day);

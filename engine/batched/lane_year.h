@@ -83,6 +83,7 @@ private:
     LeafDay m_leafDay;
     RadiationDay m_radiationDay;
     InterceptionDay m_canopyDay;
+    int m_cappedLayer = 0;
 };
 
 } // namespace quilvan::batched

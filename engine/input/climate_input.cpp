@@ -4,26 +4,14 @@
 
 #include "common/text.h"
 #include "data/data_file.h"
+#include "data/month_lengths.h"
 
 #include <algorithm>
 #include <cmath>
-#include <numeric>
 
 namespace quilvan {
 
 namespace {
-
-std::vector<std::string> BlankItems(std::string_view line)
-{
-    std::vector<std::string> items;
-    std::string_view rest = TrimBlanks(line);
-    while (!rest.empty()) {
-        const auto blank = rest.find(' ');
-        items.emplace_back(rest.substr(0, blank));
-        rest = blank == std::string_view::npos ? std::string_view() : TrimBlanks(rest.substr(blank));
-    }
-    return items;
-}
 
 // Fills the gaps of a column by linear interpolation between the nearest
 // valid days, and copies the nearest valid value at the ends of the year.
@@ -101,18 +89,11 @@ std::optional<ClimateSeries> ReadClimate(FieldReader& reader, const ClimateBlock
     const std::string& monthLine = block.monthLengths;
     const int records = static_cast<int>(std::min<std::size_t>(block.days.size(), kClimateTableRows));
 
-    const auto items = BlankItems(monthLine);
-    bool lengthsValid = items.size() >= 12;
-    for (std::size_t m = 0; lengthsValid && m < 12; ++m) {
-        const auto value = StrictNumber(items[m]);
-        const double whole = value ? std::trunc(*value) : 0;
-        lengthsValid = value && whole >= 1 && whole <= 31;
-        if (lengthsValid)
-            climate.monthLength[m] = static_cast<int>(whole);
-    }
-    const int sum = std::accumulate(climate.monthLength.begin(), climate.monthLength.end(), 0);
-    lengthsValid = lengthsValid && (sum == 365 || sum == 366);
-    if (!lengthsValid) {
+    // The core's reader of the line, which the grid and the data file reader share.
+    const auto lengths = ReadMonthLengths(monthLine);
+    if (lengths) {
+        climate.monthLength = lengths->days;
+    } else {
         if (records != 365 && records != 366) {
             reader.Fail(kMonthLengths,
                         "month-length line " + Quoted(monthLine) +
@@ -126,12 +107,13 @@ std::optional<ClimateSeries> ReadClimate(FieldReader& reader, const ClimateBlock
                                        "using the standard calendar of " +
                                        std::to_string(records) + " days");
     }
-    const auto start = items.size() >= 13 ? StrictNumber(items[12]) : std::nullopt;
-    if (start && std::trunc(*start) >= 1 && std::trunc(*start) <= 12) {
-        climate.startMonth = static_cast<int>(std::trunc(*start));
+    if (const auto start = ReadStartMonth(monthLine)) {
+        climate.startMonth = *start;
     } else {
+        const auto items = MonthLengthItems(monthLine);
         climate.startMonth = 1;
-        reader.Warn(kStartMonth, "start month " + Quoted(items.size() >= 13 ? items[12] : std::string()) +
+        reader.Warn(kStartMonth, "start month " +
+                                     Quoted(items.size() >= 13 ? items[12] : std::string_view()) +
                                      " of the month-length line is not 1..12: starting in January");
     }
 

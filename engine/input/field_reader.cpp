@@ -2,27 +2,19 @@
 
 #include "processes/model_types.h"
 
+#include "common/number_format.h"
 #include "common/text.h"
 #include "data/data_fields.h"
 
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 
 namespace quilvan {
 
 std::optional<double> StrictNumber(std::string_view text)
 {
-    const std::string trimmed(TrimBlanks(text));
-    if (trimmed.empty() || AsciiLower(trimmed) == "n/a")
-        return std::nullopt;
-    char* end = nullptr;
-    errno = 0;
-    const double value = std::strtod(trimmed.c_str(), &end);
-    if (end != trimmed.c_str() + trimmed.size() || !std::isfinite(value))
-        return std::nullopt;
-    return value;
+    // "N/A" and the empty text are no decimal number either.
+    return ReadDecimalNumber(TrimBlanks(text));
 }
 
 std::string Short(double value)

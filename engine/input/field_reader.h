@@ -12,8 +12,9 @@
 
 namespace quilvan {
 
-// A text read strictly as a number: surrounding blanks allowed, the whole
-// rest consumed, finite; "N/A" in any case and the empty text are missing.
+// A text read strictly as a number: surrounding blanks allowed, the rest a
+// decimal number in the data file's grammar (ReadDecimalNumber) that a
+// double holds; anything else ("N/A", "", "0x10", "inf") is missing.
 std::optional<double> StrictNumber(std::string_view text);
 
 // Message codes of the input; the hundreds digit is the exit status.

@@ -1,5 +1,10 @@
 #pragma once
 
+// Air properties: saturation and actual vapour pressure, the slope of the saturation curve, latent heat,
+// the psychrometric constant, air density, and the Penman-Monteith operator.
+// Units: pressure in kPa, temperature in degrees C, energy in MJ (kg-1 or m-2 d-1), evaporation in cm d-1.
+// After FAO-56 (Allen et al. 1998, eqs 3, 8, 11-13) and Monteith (1965); the engine model's Step 4.
+
 namespace quilvan {
 
 // Physical constants of the energy balance (FAO-56 units: kPa, MJ, degrees C).

@@ -14,7 +14,8 @@ struct DayRecord {
     double leafArea = 0;
     double tiltFactor = 1;
     double netRadiation = 0;
-    int subSteps = 0; // N_d
+    int subSteps = 0;    // N_d
+    int cappedLayer = 0; // the layer that would have needed more sub-steps than the cap, or 0
     double rain = 0;
     double throughfall = 0;
     double interceptET = 0;

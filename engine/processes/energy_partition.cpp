@@ -1,3 +1,8 @@
+// Energy partition: the aerodynamic and canopy resistances, and the split of net radiation between the
+// canopy (Beer's law) and the soil less its heat flux.
+// Units: resistances in s m-1, energy in MJ m-2 d-1 (the soil heat flux given in ly d-1).
+// After Monteith and Unsworth (2013) and Campbell and Norman (1998); the engine model's Step 5.
+
 #include "processes/energy_partition.h"
 
 #include "processes/air_properties.h"

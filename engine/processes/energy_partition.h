@@ -1,5 +1,10 @@
 #pragma once
 
+// Energy partition: the aerodynamic and canopy resistances, and the split of net radiation between the
+// canopy (Beer's law) and the soil less its heat flux.
+// Units: resistances in s m-1, energy in MJ m-2 d-1 (the soil heat flux given in ly d-1).
+// After Monteith and Unsworth (2013) and Campbell and Norman (1998); the engine model's Step 5.
+
 #include "processes/model_types.h"
 
 #include <limits>

@@ -1,3 +1,7 @@
+// Interception: a daily bucket filled by rain on the leaves and emptied by the evaporation of a wet canopy.
+// Units: water in cm over the ground, energy in MJ m-2 d-1, resistances in s m-1.
+// After Rutter et al. (1971) and Gash (1979); the engine model's Step 6.
+
 #include "processes/interception.h"
 
 #include <algorithm>

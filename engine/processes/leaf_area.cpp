@@ -1,3 +1,8 @@
+// Season and leaf area: the summer or winter parameter set and the day's leaf area index, rising, full and
+// falling between the four leaf dates.
+// Units: days of the year, leaf area in m2 per m2 of ground.
+// The engine model's Step 2.
+
 #include "processes/leaf_area.h"
 
 namespace quilvan {

@@ -1,5 +1,10 @@
 #pragma once
 
+// Season and leaf area: the summer or winter parameter set and the day's leaf area index, rising, full and
+// falling between the four leaf dates.
+// Units: days of the year, leaf area in m2 per m2 of ground.
+// The engine model's Step 2.
+
 #include "processes/model_types.h"
 
 namespace quilvan {

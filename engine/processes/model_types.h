@@ -14,6 +14,12 @@ namespace quilvan {
 
 inline constexpr double kCmWaterPerBar = 1019.716;
 
+// The most sub-steps the soil water loop takes in a day where Nsub doubled
+// six times gives fewer: thin permeable profiles (0.5 cm layers of Ks 1e5
+// cm/d) come within 1 % of runs of many more sub-steps there, and half of
+// it left them 1.3 % away.
+inline constexpr int kDaySubStepCap = 8192;
+
 // One soil layer, in the engine's units (cm, cm d-1, volume fractions).
 struct SoilLayer {
     double thickness = 0;       // d_i
@@ -39,6 +45,7 @@ struct ModelParameters {
     double residualWater = 0;      // theta_r
     double conductivityExponent = 11;
     int subSteps = 24;                      // Nsub
+    int subStepCap = kDaySubStepCap;        // sub-steps a day at most, beyond Nsub x 64
     double aspect = 180;                    // degrees, 0..360
     double slope = 0;                       // degrees
     double latitude = 40;                   // degrees

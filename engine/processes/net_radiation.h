@@ -1,5 +1,10 @@
 #pragma once
 
+// Net radiation: the day's solar radiation on the slope less its albedo, less the net long-wave radiation.
+// Units: MJ m-2 d-1 (the climate's radiation in ly), temperature in degrees C.
+// After FAO-56 eqs 38-39 and the isotropic sky of Liu and Jordan (Duffie and Beckman 2013); the engine
+// model's Step 3.
+
 #include "processes/air_properties.h"
 #include "processes/model_types.h"
 #include "processes/solar_day.h"

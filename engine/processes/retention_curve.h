@@ -1,5 +1,10 @@
 #pragma once
 
+// Retention curve: a layer's suction from its water content, log-linear between the points of its table,
+// or the Brooks-Corey curve where the table has too few.
+// Units: water content as a volume fraction, suction in cm of water.
+// After Brooks and Corey (1964) and Rawls et al. (1982); the engine model's section 1.3.
+
 #include <algorithm>
 #include <array>
 #include <bit>

@@ -1,3 +1,8 @@
+// Soil layer: relative saturation and unsaturated conductivity K = Ks Se^eta, and the constants of a layer
+// that the soil water loop reads.
+// Units: water in cm, conductivity in cm d-1, suction in cm of water.
+// After Brooks and Corey (1964) and Campbell (1974); the engine model's section 1.3.
+
 #include "processes/soil_layer.h"
 
 #include <algorithm>

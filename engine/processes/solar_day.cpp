@@ -1,3 +1,8 @@
+// The sun's day: declination, inverse distance, sunset angle, extraterrestrial and clear-sky radiation,
+// the beam ratio and tilt factor of a slope, and the diffuse fraction.
+// Units: angles in radians (degrees where named), radiation in MJ m-2 d-1.
+// After FAO-56 eqs 21-25 and 37, Duffie and Beckman (2013) eq. 1.6.2 and Erbs et al. (1982); Step 3.
+
 #include "processes/solar_day.h"
 
 #include <algorithm>

@@ -1,3 +1,8 @@
+// Transpiration demand: the Penman-Monteith rate of the canopy's resistance, reduced by the root zone's
+// suction, split between the root layers and capped by the water they hold.
+// Units: cm d-1, resistances in s m-1 (the stomata's given in s cm-1), suction in cm of water.
+// After Jarvis (1976), Feddes et al. (1978) and FAO-56 (active leaf area); the engine model's Step 8.
+
 #include "processes/transpiration.h"
 
 #include <algorithm>

@@ -1,5 +1,10 @@
 #pragma once
 
+// Transpiration demand: the Penman-Monteith rate of the canopy's resistance, reduced by the root zone's
+// suction, split between the root layers and capped by the water they hold.
+// Units: cm d-1, resistances in s m-1 (the stomata's given in s cm-1), suction in cm of water.
+// After Jarvis (1976), Feddes et al. (1978) and FAO-56 (active leaf area); the engine model's Step 8.
+
 #include "processes/air_properties.h"
 #include "processes/model_types.h"
 #include "processes/soil_layer.h"

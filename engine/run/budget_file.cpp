@@ -15,9 +15,6 @@ namespace {
 constexpr double kIdentityTolerance = 1e-12;
 constexpr double kBalanceTolerance = 1e-9;
 
-const std::array<const char*, 12> kMonthNames = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
-                                                 "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
-
 std::string BlockName(int b)
 {
     return b == kAnnualBlock ? std::string("the annual block") : "month block " + std::to_string(b + 1);
@@ -121,8 +118,7 @@ std::array<std::string, 12> MonthLabels(const ClimateSeries& climate, int startY
     for (int m = 1; m <= 12; ++m) {
         const int calendar = climate.CalendarMonth(m);
         const int year = startYear + (climate.startMonth - 1 + m - 1) / 12;
-        labels[static_cast<std::size_t>(m - 1)] =
-            std::string(kMonthNames[static_cast<std::size_t>(calendar - 1)]) + ". " + std::to_string(year);
+        labels[static_cast<std::size_t>(m - 1)] = OutputMonthLabel(calendar, year);
     }
     return labels;
 }
@@ -132,7 +128,7 @@ std::string BudgetValueText(double value)
     char buffer[64];
     std::snprintf(buffer, sizeof buffer, std::fabs(value) >= 1e9 ? "%.6e" : "%.4f", value);
     // Just below -1e9 the fixed form rounds to 16 characters; the slot holds 15.
-    if (std::strlen(buffer) > 15)
+    if (std::strlen(buffer) > static_cast<std::size_t>(kOutputSlotWidth))
         std::snprintf(buffer, sizeof buffer, "%.6e", value);
     std::string text = buffer;
     if (text == "-0.0000")
@@ -148,11 +144,8 @@ std::string OutputSlotText(const WaterBudget& budget, const std::array<std::stri
     switch (place.kind) {
     case OutputSlotKind::Heading:
         return std::string(kOutputHeadingText);
-    case OutputSlotKind::BlockNumber: {
-        char number[16];
-        std::snprintf(number, sizeof number, "%02d", place.block);
-        return number;
-    }
+    case OutputSlotKind::BlockNumber:
+        return OutputBlockNumberText(place.block);
     case OutputSlotKind::BlockLabel:
         return place.block == kAnnualOutputBlock ? std::string(kAnnualBlockText) : monthLabels[b];
     case OutputSlotKind::Units:
@@ -168,7 +161,8 @@ void AppendBudgetFile(std::string& out, const WaterBudget& budget,
 {
     for (int slot = 1; slot <= kOutputSlotCount; ++slot) {
         out += OutputSlotLabel(slot);
-        out += ": ";
+        out += kOutputLabelEnd;
+        out += ' ';
         out += OutputSlotText(budget, monthLabels, slot);
         out += "\r\n";
     }

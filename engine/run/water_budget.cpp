@@ -142,8 +142,9 @@ void WaterBalanceRun::SimulateDay(const DayWeather& weather, DayRecord& day, boo
     demand.uptake = TranspirationDemand(set, season, m_p.rootWeight, m_layers, m_water, m_p.RootLayerCount(),
                                         leaves.leafArea, air, energy.canopyEnergy, energy.canopyAerodynamic,
                                         canopy.wetFraction, demand.soilEvap);
-    const int steps = DaySubSteps(m_layers, m_water, demand.throughfall, m_p.subSteps);
-    SoilWaterDay(m_layers, m_water, demand, season, m_p.RootLayerCount(), steps, day);
+    const DaySteps steps = DaySubSteps(m_layers, m_water, demand.throughfall, m_p.subSteps, m_p.subStepCap);
+    SoilWaterDay(m_layers, m_water, demand, season, m_p.RootLayerCount(), steps.steps, day);
+    day.cappedLayer = steps.cappedLayer;
 
     day.summer = leaves.summer;
     day.leafArea = leaves.leafArea;
@@ -213,6 +214,11 @@ std::expected<WaterBudget, EngineFailure> WaterBalanceRun::Run(std::vector<DayRe
             bool capped = false;
             SimulateDay(climate.days[record], day, capped);
             budget.cappedVapourDays += capped ? 1 : 0;
+            if (day.cappedLayer > 0) {
+                if (budget.subStepCap.days == 0)
+                    budget.subStepCap = {0, day.record, day.dayOfYear, day.cappedLayer, day.subSteps};
+                ++budget.subStepCap.days;
+            }
             if (auto failure = CheckDay(day))
                 return std::unexpected(*failure);
             Accumulate(month, day);

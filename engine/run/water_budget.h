@@ -37,9 +37,20 @@ struct BudgetBlock {
     }
 };
 
+// The days on which the soil water loop would have taken more sub-steps than
+// its cap allows, and the first of them.
+struct SubStepCapDays {
+    int days = 0;
+    int firstRecord = 0;
+    int firstDayOfYear = 0;
+    int firstLayer = 0;
+    int steps = 0; // the sub-steps of the first, the cap
+};
+
 struct WaterBudget {
     std::array<BudgetBlock, kBudgetBlocks> blocks;
     int cappedVapourDays = 0; // days whose vapour pressure was above saturation
+    SubStepCapDays subStepCap;
 };
 
 // The water the model carries from one day to the next, and from the end of

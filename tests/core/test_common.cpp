@@ -8,7 +8,9 @@
 #include <QtTest>
 
 #include <charconv>
+#include <clocale>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <limits>
@@ -38,6 +40,10 @@ private slots:
     void formatFixed();
     void formatFixedAgreesWithTextRounding();
     void leadingNumberAgreesWithFromChars();
+    void decimalNumber_data();
+    void decimalNumber();
+    void decimalNumberAgreesWithStrtod();
+    void decimalNumberIgnoresTheLocale();
     void trimBlanks();
     void programPath();
     void atomicWriteKeepsOldFileOnFailure();
@@ -331,6 +337,131 @@ void CommonTest::leadingNumberAgreesWithFromChars()
                                      .arg(wanted, 0, 'g', 17)));
         }
     }
+}
+
+// The one number grammar of the data file, the engine and the batch tool.
+// present: a number; signed: its sign bit (for the zeros).
+void CommonTest::decimalNumber_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("present");
+    QTest::addColumn<double>("value");
+    QTest::newRow("1.5") << "1.5" << true << 1.5;
+    QTest::newRow("1e3") << "1e3" << true << 1000.0;
+    QTest::newRow("1E-3") << "1E-3" << true << 0.001;
+    QTest::newRow("2.5e+2") << "2.5e+2" << true << 250.0;
+    QTest::newRow("-0") << "-0" << true << -0.0;
+    QTest::newRow("+3") << "+3" << true << 3.0;
+    QTest::newRow(".5") << ".5" << true << 0.5;
+    QTest::newRow("5.") << "5." << true << 5.0;
+    QTest::newRow("031") << "031" << true << 31.0;
+    QTest::newRow("-12.750") << "-12.750" << true << -12.75;
+    QTest::newRow("underflow keeps the sign") << "-1e-400" << true << -0.0;
+    QTest::newRow("underflow") << "1e-400" << true << 0.0;
+    QTest::newRow("subnormal") << "5e-324" << true << 5e-324;
+    QTest::newRow("1e400") << "1e400" << false << 0.0;
+    QTest::newRow("-1e400") << "-1e400" << false << 0.0;
+    QTest::newRow("a thousand-digit exponent") << "1e" + QString(1000, '9') << false << 0.0;
+    QTest::newRow("0x10") << "0x10" << false << 0.0;
+    QTest::newRow("0x3") << "0x3" << false << 0.0;
+    QTest::newRow("0X1p4") << "0X1p4" << false << 0.0;
+    QTest::newRow("1,5") << "1,5" << false << 0.0;
+    QTest::newRow("inf") << "inf" << false << 0.0;
+    QTest::newRow("-inf") << "-inf" << false << 0.0;
+    QTest::newRow("Infinity") << "Infinity" << false << 0.0;
+    QTest::newRow("nan") << "nan" << false << 0.0;
+    QTest::newRow("NAN(1)") << "NAN(1)" << false << 0.0;
+    QTest::newRow("N/A") << "N/A" << false << 0.0;
+    QTest::newRow("empty") << "" << false << 0.0;
+    QTest::newRow("blanks around") << " 2 " << false << 0.0;
+    QTest::newRow("tab before") << "\t2" << false << 0.0;
+    QTest::newRow("inner blank") << "1 5" << false << 0.0;
+    QTest::newRow("lone point") << "." << false << 0.0;
+    QTest::newRow("lone sign") << "-" << false << 0.0;
+    QTest::newRow("two signs") << "+-3" << false << 0.0;
+    QTest::newRow("exponent without digits") << "1e" << false << 0.0;
+    QTest::newRow("exponent sign without digits") << "1e+" << false << 0.0;
+    QTest::newRow("second point") << "1.5.2" << false << 0.0;
+    QTest::newRow("trailing text") << "2abc" << false << 0.0;
+    QTest::newRow("Fortran exponent") << "1d3" << false << 0.0;
+}
+
+void CommonTest::decimalNumber()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, present);
+    QFETCH(double, value);
+    const std::string item = text.toStdString();
+    const auto number = ReadDecimalNumber(item);
+    QCOMPARE(number.has_value(), present);
+    if (present) {
+        QCOMPARE(*number, value);
+        QCOMPARE(std::signbit(*number), std::signbit(value));
+    }
+    // The data file reformats exactly the texts that are numbers in this
+    // grammar (1e400 among them: a decimal, if not a double).
+    const bool decimal = IsDecimalNumber(item);
+    QCOMPARE(ParseDecimalText(item).has_value(), decimal);
+    QVERIFY(decimal || !present);
+    if (!decimal)
+        QCOMPARE(ReformatThreeDecimals(item), item);
+}
+
+// What was typed correctly reads as it always did: for every decimal text,
+// the value of strtod in the C locale.
+void CommonTest::decimalNumberAgreesWithStrtod()
+{
+    std::mt19937_64 random(11);
+    std::uniform_int_distribution<int> digitCount(1, 24);
+    std::uniform_int_distribution<int> digit(0, 9);
+    std::uniform_int_distribution<int> exponent(-330, 330);
+    const auto check = [&](const std::string& text) {
+        const auto number = ReadDecimalNumber(text);
+        char* end = nullptr;
+        const double expected = std::strtod(text.c_str(), &end);
+        QVERIFY(end == text.c_str() + text.size());
+        if (!std::isfinite(expected)) {
+            QVERIFY(!number);
+            return;
+        }
+        QVERIFY2(number && std::memcmp(&*number, &expected, sizeof expected) == 0,
+                 qPrintable(QString("\"%1\" read %2, strtod gives %3")
+                                .arg(QString::fromStdString(text))
+                                .arg(number ? *number : 0.0, 0, 'g', 17)
+                                .arg(expected, 0, 'g', 17)));
+    };
+    for (int i = 0; i < 100000; ++i) {
+        std::string text = i % 3 == 0 ? "-" : i % 3 == 1 ? "+" : "";
+        const int digits = digitCount(random);
+        const int point = std::uniform_int_distribution<int>(0, digits)(random);
+        for (int d = 0; d <= digits; ++d) {
+            if (d == point)
+                text += '.';
+            if (d < digits)
+                text += static_cast<char>('0' + digit(random));
+        }
+        if (i % 2)
+            text += (i % 4 == 1 ? "E" : "e") + std::to_string(exponent(random));
+        check(text);
+    }
+}
+
+// A program that sets a locale with a decimal comma and links the model
+// (the batch tool does) reads "1.5" as 1.5, where one such locale is installed.
+void CommonTest::decimalNumberIgnoresTheLocale()
+{
+    const std::string previous = std::setlocale(LC_NUMERIC, nullptr);
+    const char* comma = nullptr;
+    for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "nl_NL.UTF-8"})
+        if (std::setlocale(LC_NUMERIC, name)) {
+            comma = name;
+            break;
+        }
+    if (!comma)
+        QSKIP("no locale with a decimal comma is installed");
+    QCOMPARE(ReadDecimalNumber("1.5"), std::optional<double>(1.5));
+    QVERIFY(!ReadDecimalNumber("1,5"));
+    std::setlocale(LC_NUMERIC, previous.c_str());
 }
 
 void CommonTest::trimBlanks()

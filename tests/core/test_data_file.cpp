@@ -76,6 +76,8 @@ private slots:
     void unwritableFileKeepsOldOne();
     void februaryLength_data();
     void februaryLength();
+    void rewriteKeepsEveryDay_data();
+    void rewriteKeepsEveryDay();
 };
 
 void DataFileTest::readsEveryLineOfTheLayout()
@@ -401,6 +403,8 @@ void DataFileTest::textsThatWouldBreakALine_data()
                                              << "1,5";
     QTest::newRow("layer count with a blank") << "SoilLayerCount"
                                               << "2 5";
+    QTest::newRow("misc count that is a word") << "MiscBlockCount"
+                                               << "one";
 }
 
 void DataFileTest::textsThatWouldBreakALine()
@@ -582,6 +586,34 @@ void DataFileTest::refusedFiles_data()
     for (int b = 1; b <= 201; ++b)
         blocks += "Year " + QByteArray::number(b) + "\r\n" + monthLine + "Jan:1 1 2 3 4 5\r\n";
     QTest::newRow("201 blocks") << blocks << 15 + 200 * 3 + 1 << "more than 200 blocks";
+
+    // A layer count that is not the file's count of layer blocks, or a line
+    // lost from a block: the lines after it would land in other fields.
+    const QByteArray twoLayers = QByteArray::fromStdString(ReadWholeFile(Fixture("two_layers.in")).value());
+    const auto withLine = [&](int number, const QByteArray& text) {
+        QList<QByteArray> lines = twoLayers.split('\n');
+        lines[number - 1] = text + "\r";
+        return lines.join('\n');
+    };
+    const auto withoutLine = [&](int number) {
+        QList<QByteArray> lines = twoLayers.split('\n');
+        lines.removeAt(number - 1);
+        return lines.join('\n');
+    };
+    QTest::newRow("layer count 0 over two layer blocks")
+        << withLine(2, "0") << 3
+        << "\"Upper layer, sandy loam\" stands where the misc count belongs (one number, or nothing): the "
+           "file's lines do not follow the layer count 0 on line 2 (no layer block)";
+    QTest::newRow("layer count -1 over two layer blocks")
+        << withLine(2, "-1") << 3 << "layer count -1 on line 2";
+    QTest::newRow("layer count 1 over two layer blocks")
+        << withLine(2, "1") << 9 << "\"Lower layer\" stands where the misc count belongs";
+    QTest::newRow("layer count 3 over two layer blocks")
+        << withLine(2, "3") << 21
+        << "\"1.5 0.8\" stands where the misc count belongs (one number, or nothing): the file's lines do "
+           "not follow the layer count 3 on line 2 (3 layer blocks of six lines)";
+    QTest::newRow("a layer block without its exponent line")
+        << withoutLine(6) << 15 << "\"Misc values, set A\" stands where the misc count belongs";
 }
 
 void DataFileTest::climateBlocks_data()
@@ -607,6 +639,12 @@ void DataFileTest::climateBlocks_data()
     QTest::newRow("start month 13 is no month line")
         << "A\r\n" + monthLine + day + "B\r\n31 28 31 30 31 30 31 31 30 31 30 31 13\r\n"
         << QStringList{"A"} << QList<int>{3};
+    QTest::newRow("block 2 zero-padded")
+        << "A\r\n" + monthLine + day + "B\r\n031 028 031 030 031 030 031 031 030 031 030 031 001\r\n" + day
+        << QStringList{"A", "B"} << QList<int>{1, 1};
+    QTest::newRow("block 2 with commas and tabs")
+        << "A\r\n" + monthLine + day + "B\r\n31,28,31,30,31,30,31,31,30,31,30,31,\t1\r\n" + day
+        << QStringList{"A", "B"} << QList<int>{1, 1};
     QTest::newRow("leap year block") << "A\r\n" + monthLine + day +
                                             "B\r\n31 29 31 30 31 30 31 31 30 31 30 31 10\r\n" + day
                                      << QStringList{"A", "B"} << QList<int>{1, 1};
@@ -720,12 +758,28 @@ void DataFileTest::februaryLength_data()
     QTest::addColumn<QString>("line");
     QTest::addColumn<int>("february");
     QTest::addColumn<int>("filled");
-    QTest::newRow("31 28 31") << "31 28 31 30" << 28 << 365;
-    QTest::newRow("31 29 31") << "31 29 31 30" << 29 << 366;
-    QTest::newRow("empty") << "" << 0 << 337;
-    QTest::newRow("short line") << "31" << 0 << 337;
-    QTest::newRow("text") << "Jan Feb" << 0 << 337;
-    QTest::newRow("above 29: the grid's rows limit it") << "31 31" << 31 << 366;
+    QTest::newRow("31 28 31 ... 1") << "31 28 31 30 31 30 31 31 30 31 30 31  1" << 28 << 365;
+    QTest::newRow("31 29 31 ... 1") << "31 29 31 30 31 30 31 31 30 31 30 31  1" << 29 << 366;
+    // Read by their numbers, as the engine reads them: no character in a fixed place.
+    QTest::newRow("two blanks apart") << "31  28  31  30  31  30  31  31  30  31  30  31  1" << 28 << 365;
+    QTest::newRow("leading blanks, leap year")
+        << "   31   29   31   30   31   30   31   31   30   31   30   31   1" << 29 << 366;
+    QTest::newRow("zero-padded") << "031 028 031 030 031 030 031 031 030 031 030 031 001" << 28 << 365;
+    QTest::newRow("commas") << "31,28,31,30,31,30,31,31,30,31,30,31,1" << 28 << 365;
+    QTest::newRow("tabs") << "31\t28\t31\t30\t31\t30\t31\t31\t30\t31\t30\t31\t1" << 28 << 365;
+    QTest::newRow("decimals: their whole parts") << "31.0 28.0 31 30 31 30 31 31 30 31 30 31 1" << 28 << 365;
+    QTest::newRow("February 28 in a year of 366 days")
+        << "31 28 31 30 31 30 31 31 30 31 31 31  1" << 28 << 366;
+    // No twelve lengths: a second number of 28 or 29 still says which
+    // February; else every row, so that no day record is left out.
+    QTest::newRow("cut short after 31 28") << "31 28 31 30" << 28 << 365;
+    QTest::newRow("cut short after 31 29") << "31 29 31 30" << 29 << 366;
+    QTest::newRow("empty") << "" << 0 << 366;
+    QTest::newRow("short line") << "31" << 0 << 366;
+    QTest::newRow("text") << "Jan Feb" << 0 << 366;
+    QTest::newRow("February 31") << "31 31" << 0 << 366;
+    QTest::newRow("twelve lengths summing to 364") << "31 28 31 30 31 30 31 31 30 31 30 30  1" << 28 << 365;
+    QTest::newRow("zero-padded, cut short") << "031 028" << 28 << 365;
 }
 
 void DataFileTest::februaryLength()
@@ -741,6 +795,52 @@ void DataFileTest::februaryLength()
     const auto rows = FreshClimateGridRows(dataSet);
     QCOMPARE(int(rows.size()), 366);
     QCOMPARE(rows[0][0], "Jan:1");
+}
+
+void DataFileTest::rewriteKeepsEveryDay_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<int>("days");
+    QTest::newRow("as converted") << "31 28 31 30 31 30 31 31 30 31 30 31  1" << 365;
+    QTest::newRow("two blanks apart") << "31  28  31  30  31  30  31  31  30  31  30  31  1" << 365;
+    QTest::newRow("zero-padded") << "031 028 031 030 031 030 031 031 030 031 030 031 001" << 365;
+    QTest::newRow("commas") << "31,28,31,30,31,30,31,31,30,31,30,31,1" << 365;
+    QTest::newRow("tabs") << "31\t28\t31\t30\t31\t30\t31\t31\t30\t31\t30\t31\t1" << 365;
+    QTest::newRow("leap year, two blanks apart")
+        << "31  29  31  30  31  30  31  31  30  31  30  31  1" << 366;
+    QTest::newRow("no month lengths at all") << "Month lengths: see the station's notes" << 366;
+}
+
+// What "Simulation..." after a Yes and the batch tool's rewrite do: read,
+// fill a fresh grid, write. Every day record comes back, whatever the
+// spacing of the month-length line (a line spaced "31  28" once lost the 26
+// days from 6 December).
+void DataFileTest::rewriteKeepsEveryDay()
+{
+    QFETCH(QString, line);
+    QFETCH(int, days);
+    InputDataSet dataSet = ReadOrFail(Fixture("two_layers.in"));
+    dataSet.ClimateLines[0] = "Station 1990";
+    dataSet.ClimateLines[1] = line.toStdString();
+    std::vector<ClimateRow> rows;
+    for (int d = 1; d <= days; ++d)
+        rows.push_back({"D" + std::to_string(d), "0.25", "300", "10", "12", "2"});
+    QTemporaryDir dir;
+    const std::string in = dir.filePath("in.in").toStdString();
+    QVERIFY(WriteDataFile(in, dataSet, rows).has_value());
+
+    const std::string out = dir.filePath("out.in").toStdString();
+    InputDataSet read;
+    QCOMPARE(ReadDataFile(in, read).value(), 2 + days);
+    QVERIFY(WriteDataFile(out, read, FreshClimateGridRows(read)).has_value());
+    InputDataSet back;
+    QCOMPARE(ReadDataFile(out, back).value(), 2 + days);
+    QCOMPARE(back.ClimateLines[1], line.toStdString());
+    double rain = 0;
+    for (int d = 0; d < days; ++d)
+        rain += std::stod(back.ClimateTable[static_cast<std::size_t>(d)][1]);
+    QCOMPARE(rain, 0.25 * days);
+    QCOMPARE(back.ClimateTable[static_cast<std::size_t>(days - 1)][0], "D" + std::to_string(days));
 }
 
 QTEST_APPLESS_MAIN(DataFileTest)

@@ -163,8 +163,8 @@ void LegacyConverterTest::goldenFiles_data()
                                                        << "two_layers_crlf.in" << defaults;
     QTest::newRow("lone CR reads as lone LF") << "bare_cr.set"
                                               << "bare.in" << defaults;
-    QTest::newRow("N = 0, fields filling their width, first item 100") << "no_layers.set"
-                                                                       << "no_layers.in" << defaults;
+    QTest::newRow("N = 0, fields filling their width, block count 0") << "no_layers.set"
+                                                                      << "no_layers.in" << defaults;
     QTest::newRow("CrLf title with a comma, empty first weather item") << "title_comma.set"
                                                                        << "title_comma.in" << defaults;
     QTest::newRow("two blocks, start month 10, Feb 29") << "two_blocks.set"
@@ -523,6 +523,18 @@ void LegacyConverterTest::limits_data()
         LineOf(crlf, "-15 -20 50") - 1, "expected a misc value, but the file ends");
     row("ends before the weather part", crlf.substr(0, crlf.find("1\r\nStation A")),
         LineOf(crlf, "1\r\nStation A") - 1, "expected the weather block count or title, but the file ends");
+    // A block count of three characters or more once converted no weather
+    // and reported success.
+    const std::string count = "\r\n1\r\nStation A";
+    row("100 weather blocks", Replaced(crlf, count, "\r\n100\r\nStation A"), LineOf(crlf, count) + 1,
+        "expected the weather block count (at most two characters: the format holds at most 99 blocks) or a "
+        "block title, found the count 100");
+    row("200 weather blocks", Replaced(crlf, count, "\r\n  200\r\nStation A"), LineOf(crlf, count) + 1,
+        "found the count 200");
+    row("a count of 0.5", Replaced(crlf, count, "\r\n0.5\r\nStation A"), LineOf(crlf, count) + 1,
+        "found the count 0.5");
+    row("a count of 1E2", Replaced(crlf, count, "\r\n1E2\r\nStation A"), LineOf(crlf, count) + 1,
+        "found the count 1E2");
     row("start month 0", Replaced(crlf, header, "2 28 0 0 0 0 0 0 0 0 0 1 0"), 30,
         "expected a start month from 1 to 12, found 0");
     row("start month 13", Replaced(crlf, header, "2 28 0 0 0 0 0 0 0 0 0 1 13"), 30,
@@ -593,7 +605,7 @@ void LegacyConverterTest::limitsThemselvesAreAccepted()
     layer += "\r\n-1\r\nMisc\r\n";
     for (int i = 0; i < 49; ++i)
         layer += "0\r\n";
-    layer += "100\r\n";
+    layer += "0\r\n"; // no weather block
     RecordedProgress progress;
     const auto converted = ConvertLegacyBytes("wide.set", layer, {}, progress);
     QVERIFY2(converted.has_value(), converted ? "" : converted.error().Message().c_str());

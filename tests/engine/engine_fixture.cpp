@@ -286,6 +286,11 @@ std::expected<ModelInput, EngineFailure> Interpret(const EngineCase& engineCase,
 
 EngineRun Simulate(const EngineCase& engineCase)
 {
+    return Simulate(engineCase, kDaySubStepCap);
+}
+
+EngineRun Simulate(const EngineCase& engineCase, int subStepCap)
+{
     EngineRun run;
     auto input = Interpret(engineCase);
     if (!input) {
@@ -293,6 +298,7 @@ EngineRun Simulate(const EngineCase& engineCase)
         return run;
     }
     run.input = std::move(*input);
+    run.input.parameters.subStepCap = subStepCap;
     auto budget = RunWaterBalance(run.input, &run.days);
     if (!budget) {
         run.failure = budget.error();

@@ -78,6 +78,9 @@ struct EngineRun {
     ModelInput input;
 };
 EngineRun Simulate(const EngineCase& engineCase);
+// The same with the soil water loop's cap of sub-steps a day set (0: Nsub
+// doubled six times and no more, the cap before the cap of sub-steps).
+EngineRun Simulate(const EngineCase& engineCase, int subStepCap);
 
 // The data file for the case, as the front end would write it.
 std::string DataFileText(const EngineCase& engineCase);

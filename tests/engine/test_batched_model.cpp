@@ -28,7 +28,9 @@ std::uint64_t Bits(double v)
 // count over two climate blocks), "thin mixed" (the five-layer loam made
 // 5 x 1 cm at Ks 5000 cm/d, 5 x 2 cm at 1000, or left as it is, in turn),
 // "exponents mixed" (whole and fractional exponents), "sites cycling" (the
-// loam on 20 slopes in turn, more sites than the tables a thread keeps).
+// loam on 20 slopes in turn, more sites than the tables a thread keeps),
+// "at the sub-step cap" (every fourth the loam made 5 x 0.5 cm at Ks 10^5
+// cm/d, whose wettest days reach the cap of sub-steps a day and warn).
 std::vector<EngineCase> CasesOf(const QString& kind, int count)
 {
     std::vector<EngineCase> cases;
@@ -60,6 +62,14 @@ std::vector<EngineCase> CasesOf(const QString& kind, int count)
                     c.dataSet.LayerThickness[i] = Text(thickness);
                     c.dataSet.InitialWater[i] = Text(0.29 * thickness);
                     c.dataSet.SatConductivity[i] = k % 3 == 0 ? "5000" : "1000";
+                }
+            }
+            if (kind == "at the sub-step cap" && k % 4 == 0) {
+                // Days of this profile want more sub-steps than a day may take.
+                for (std::size_t i = 0; i < quilvan::kMaxLayers; ++i) {
+                    c.dataSet.LayerThickness[i] = "0.5";
+                    c.dataSet.InitialWater[i] = "0.145";
+                    c.dataSet.SatConductivity[i] = "100000";
                 }
             }
             if (kind == "exponents mixed") {
@@ -132,7 +142,7 @@ void BatchedModelTest::everyRunIsItsScalarRun_data()
     const std::pair<const char*, Isa> caps[] = {
         {"widest", Isa::Avx512}, {"128-bit", Isa::Sse2}, {"one lane", Isa::Scalar}};
     for (const char* kind : {"random 1", "random 2", "random 3", "random 4", "random 5", "two years",
-                             "thin mixed", "exponents mixed", "sites cycling"})
+                             "thin mixed", "exponents mixed", "sites cycling", "at the sub-step cap"})
         for (const auto& [name, isa] : caps)
             QTest::addRow("%s, %s", kind, name) << QString(kind) << static_cast<int>(isa);
 }
@@ -177,6 +187,10 @@ void BatchedModelTest::everyRunIsItsScalarRun()
         const auto scalar = SimulateDataSet(cases[k].dataSet, cases[k].climateLines, scalarWarnings, options);
         CompareResults(runs[k].result, scalar);
         QVERIFY(diagnostics[k].Warnings() == scalarWarnings.Warnings());
+        if (kind == "at the sub-step cap" && k % 4 == 0)
+            QVERIFY(std::ranges::any_of(diagnostics[k].Warnings(), [](const std::string& w) {
+                return w.find("W504") != std::string::npos;
+            }));
     }
 }
 

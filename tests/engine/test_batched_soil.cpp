@@ -148,7 +148,9 @@ void BatchedSoilTest::everyLaneIsTheScalarLoop()
                                         0.05 + 0.01 * ((day + l) % 30),
                                         {0.02 * (day % 11), 0.015 * ((day + 3 * l) % 7)}};
                 const std::size_t season = day % 90 < 45 ? 0 : 1;
-                const int n = DaySubSteps(run.layers, run.scalarWater, demand.throughfall, p.subSteps);
+                const int n =
+                    DaySubSteps(run.layers, run.scalarWater, demand.throughfall, p.subSteps, p.subStepCap)
+                        .steps;
                 fewest = std::min(fewest, n);
                 most = std::max(most, n);
                 SetDay(batch, lane, demand.throughfall, demand.soilEvap, demand.uptake, season, n);

@@ -10,6 +10,7 @@
 
 #include "budget/engine_output.h"
 #include "common/file_io.h"
+#include "data/climate_rows.h"
 
 #include <QtTest>
 
@@ -63,6 +64,8 @@ const std::vector<Refusal>& Refusals()
          "SoilLayerCount \"0\": must be in 1..5"},
         {"layer count missing", [](InputDataSet& d) { d.SoilLayerCount = "N/A"; }, 201,
          "SoilLayerCount missing: the number of soil layers (1..5) is required"},
+        {"layer count in hexadecimal", [](InputDataSet& d) { d.SoilLayerCount = "0x3"; }, 201,
+         "SoilLayerCount \"0x3\" is no number: the number of soil layers (1..5) is required"},
         {"residual at porosity", [](InputDataSet& d) { d.ResidualWater = "0.45"; }, 303,
          "ResidualWater \"0.45\": must be in [0, 0.45)"},
         {"negative conductivity", [](InputDataSet& d) { d.SatConductivity[3] = "-1"; }, 306,
@@ -155,6 +158,8 @@ private slots:
     void strictNumber_data();
     void strictNumber();
     void numberMemoFollowsTheTexts();
+    void layerCountReadAlikeByReaderAndEngine_data();
+    void layerCountReadAlikeByReaderAndEngine();
     void everyOptionalFieldMissing();
     void refusedValues_data();
     void refusedValues();
@@ -163,6 +168,8 @@ private slots:
     void recordCount_data();
     void recordCount();
     void monthLengths();
+    void monthLengthLineReadAlike_data();
+    void monthLengthLineReadAlike();
     void climateGapsAreFilled();
     void emptyClimateColumns();
     void startYear_data();
@@ -192,6 +199,14 @@ void EngineInputTest::strictNumber_data()
     QTest::newRow("infinite") << "inf" << false << 0.0;
     QTest::newRow("not a number") << "nan" << false << 0.0;
     QTest::newRow("overflow") << "1e999" << false << 0.0;
+    QTest::newRow("hexadecimal") << "0x10" << false << 0.0;
+    QTest::newRow("hexadecimal float") << "0x1p4" << false << 0.0;
+    QTest::newRow("infinity spelled out") << "-Infinity" << false << 0.0;
+    QTest::newRow("point first") << " .5" << true << 0.5;
+    QTest::newRow("point last") << "5. " << true << 5.0;
+    QTest::newRow("leading zeros") << "031" << true << 31.0;
+    QTest::newRow("tab before") << "\t2" << false << 0.0;
+    QTest::newRow("underflow") << "1e-400" << true << 0.0;
 }
 
 void EngineInputTest::strictNumber()
@@ -235,6 +250,54 @@ void EngineInputTest::numberMemoFollowsTheTexts()
         many.push_back(std::to_string(k) + "e-3");
     readAll(many);
     readAll(texts);
+}
+
+void EngineInputTest::layerCountReadAlikeByReaderAndEngine_data()
+{
+    QTest::addColumn<QString>("count");
+    QTest::addColumn<int>("layers"); // 0: the reader refuses it as no number, -1 as above 5
+    QTest::newRow("3") << "3" << 3;
+    QTest::newRow("03") << "03" << 3;
+    QTest::newRow("3.0") << "3.0" << 3;
+    QTest::newRow("+3") << "+3" << 3;
+    QTest::newRow("3e0") << "3e0" << 3;
+    QTest::newRow("0x3") << "0x3" << 0;
+    QTest::newRow("3abc") << "3abc" << 0;
+    QTest::newRow("inf") << "inf" << 0;
+    QTest::newRow("1e400: above 5") << "1e400" << -1;
+}
+
+// A file of three layer blocks whose count line was edited: the data file
+// reader and the engine read the count alike, or the reader refuses it (the
+// engine once read 0x3 as 3 where the reader saw 0 blocks).
+void EngineInputTest::layerCountReadAlikeByReaderAndEngine()
+{
+    QFETCH(QString, count);
+    QFETCH(int, layers);
+    const EngineCase c = LoamCase(3);
+    std::string text = DataFileText(c);
+    const auto second = text.find("\r\n") + 2;
+    text.replace(second, text.find("\r\n", second) - second, count.toStdString());
+    QTemporaryDir dir;
+    const std::string path = dir.filePath("count.in").toStdString();
+    QVERIFY(WriteFileAtomically(path, text));
+    EngineCase read;
+    const auto lines = ReadDataFile(path, read.dataSet);
+    QCOMPARE(StrictNumber(count.toStdString()).has_value(), layers > 0);
+    if (layers <= 0) {
+        QVERIFY(!lines);
+        const std::string problem = layers == 0 ? "\"" + count.toStdString() + "\" is no number"
+                                                : count.toStdString() + " is above 5";
+        QVERIFY2(lines.error().problem.find(problem) != std::string::npos, lines.error().problem.c_str());
+        QCOMPARE(lines.error().line, 2);
+        return;
+    }
+    QVERIFY2(lines, lines ? "" : lines.error().Message().c_str());
+    read.climateLines = *lines;
+    QCOMPARE(LayerBlockCount(read.dataSet), layers);
+    const auto input = Interpret(read);
+    QVERIFY2(input, input ? "" : input.error().Line().c_str());
+    QCOMPARE(int(input->parameters.layers.size()), layers);
 }
 
 void EngineInputTest::everyOptionalFieldMissing()
@@ -476,6 +539,42 @@ void EngineInputTest::monthLengths()
     QVERIFY(input);
     QCOMPARE(input->climate.startMonth, 10);
     QCOMPARE(input->climate.CalendarMonth(4), 1);
+}
+
+void EngineInputTest::monthLengthLineReadAlike_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<int>("days");
+    QTest::addColumn<int>("startMonth");
+    QTest::newRow("as converted") << "31 28 31 30 31 30 31 31 30 31 30 31  1" << 365 << 1;
+    QTest::newRow("two blanks apart") << "31  28  31  30  31  30  31  31  30  31  30  31  10" << 365 << 10;
+    QTest::newRow("zero-padded") << "031 028 031 030 031 030 031 031 030 031 030 031 010" << 365 << 10;
+    QTest::newRow("commas") << "31,28,31,30,31,30,31,31,30,31,30,31,10" << 365 << 10;
+    QTest::newRow("tabs") << "31\t29\t31\t30\t31\t30\t31\t31\t30\t31\t30\t31\t10" << 366 << 10;
+}
+
+// The engine, the climate grid and the data file reader read one line one
+// way (the core's ReadMonthLengths): the grid fills the days the engine
+// runs, and the line opens a further block for the reader.
+void EngineInputTest::monthLengthLineReadAlike()
+{
+    QFETCH(QString, line);
+    QFETCH(int, days);
+    QFETCH(int, startMonth);
+    ClimateShape shape;
+    shape.days = days;
+    shape.februaryLength = days - 337;
+    EngineCase c = LoamCase(2, shape);
+    c.dataSet.ClimateLines[1] = line.toStdString();
+    Diagnostics diagnostics;
+    const auto input = Interpret(c, &diagnostics);
+    QVERIFY2(input, input ? "" : input.error().Line().c_str());
+    QCOMPARE(input->climate.YearLength(), days);
+    QCOMPARE(input->climate.startMonth, startMonth);
+    QVERIFY2(!HasWarning(diagnostics, "W401") && !HasWarning(diagnostics, "W404"),
+             qPrintable(AllWarnings(diagnostics)));
+    QCOMPARE(FilledClimateRowCount(c.dataSet), days);
+    QVERIFY(IsMonthLengthLine(c.dataSet.ClimateLines[1]));
 }
 
 void EngineInputTest::climateGapsAreFilled()

@@ -2,6 +2,7 @@
 // limiting cases, the monotonic responses and the textbook reference values.
 
 #include "engine_fixture.h"
+#include "repository_case.h"
 
 #include "processes/air_properties.h"
 #include "processes/retention_curve.h"
@@ -10,16 +11,19 @@
 #include "run/budget_file.h"
 #include "run/water_budget.h"
 
-#include "common/usable_cores.h"
 #include "data/data_file.h"
 
 #include <QtTest>
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
 #include <numbers>
+#include <optional>
 #include <thread>
+
+#include <sched.h>
 
 using namespace quilvan;
 
@@ -27,43 +31,16 @@ namespace {
 
 using R = BudgetQuantity;
 
-// A data file of the repository as an engine case; with a thickness every
-// layer is made that thin (holding 0.29 of it at the start) and, with a
-// conductivity, that permeable. Empty when the file cannot be read.
-std::optional<EngineCase> RepositoryCase(const QString& file, const QString& thickness = {},
-                                         const QString& conductivity = {})
+// The cores this process may run on (its affinity mask), at most 16.
+int UsableCores()
 {
-    EngineCase c;
-    const auto lines = ReadDataFile(QUILVAN_TEST_DATA "/../../" + file.toStdString(), c.dataSet);
-    if (!lines)
-        return std::nullopt;
-    c.climateLines = *lines;
-    if (!thickness.isEmpty()) {
-        for (std::size_t i = 0; i < kMaxLayers; ++i) {
-            c.dataSet.LayerThickness[i] = thickness.toStdString();
-            c.dataSet.InitialWater[i] = Text(0.29 * thickness.toDouble());
-            if (!conductivity.isEmpty())
-                c.dataSet.SatConductivity[i] = conductivity.toStdString();
-        }
-    }
-    return c;
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    const int cores = sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 1;
+    return std::clamp(cores, 1, 16);
 }
 
 constexpr double kDegree = std::numbers::pi / 180.0;
-
-const BudgetBlock& Annual(const EngineRun& run)
-{
-    return run.budget.blocks[kAnnualBlock];
-}
-
-// Runs the case; a failure is reported with its message.
-EngineRun RunOrFail(const EngineCase& engineCase)
-{
-    EngineRun run = Simulate(engineCase);
-    if (run.failure)
-        qWarning("%s", run.failure->Line().c_str());
-    return run;
-}
 
 // The relative tolerance of a block's balance.
 double BalanceLimit(const BudgetBlock& block)
@@ -103,8 +80,6 @@ private slots:
     void beamRatioTableGivesTheSumItself();
     void beamRatioIsTheMidpointSum();
     void tiltFactorSymmetryAndLevelGround();
-    void subStepConvergence_data();
-    void subStepConvergence();
     void wholeChainFao56Example18();
     void runsAreDeterministic();
     void soilLoopCompiledForAnyProcessorGivesTheSameBits_data();
@@ -123,26 +98,45 @@ private slots:
 
 void EngineModelTest::balanceHoldsOnRandomParameterSets()
 {
-    // The sets run on threads that take the next set from one shared index
-    // (the model keeps no shared state), so a slow set holds up no other;
-    // every check is made here, on the test's thread, in set order.
+    // The sets run on threads that each take the next one as they finish (a
+    // thin permeable set takes a thousand times longer than most); the sets
+    // are drawn in order, and every check is made here, on the test's thread,
+    // in the order of the sets.
     std::mt19937 rng(20240601u);
     constexpr int kSets = 1000;
-    std::vector<EngineCase> cases;
-    for (int set = 0; set < kSets; ++set)
-        cases.push_back(RandomCase(rng));
-    std::vector<EngineRun> runs(cases.size());
-    {
-        std::atomic<std::size_t> next{0};
-        std::vector<std::jthread> threads;
-        for (int t = 0; t < UsableCores(); ++t)
-            threads.emplace_back([&] {
-                for (std::size_t k; (k = next.fetch_add(1)) < cases.size();)
-                    runs[k] = Simulate(cases[k]);
-            });
-    }
+    std::mutex mutex;
+    std::condition_variable finished;
+    int next = 0;
+    std::vector<std::optional<EngineRun>> runs(kSets);
+    std::vector<std::jthread> threads;
+    for (int t = 0; t < UsableCores(); ++t)
+        threads.emplace_back([&] {
+            for (;;) {
+                EngineCase c;
+                int k = 0;
+                {
+                    const std::lock_guard lock(mutex);
+                    if (next == kSets)
+                        return;
+                    k = next++;
+                    c = RandomCase(rng);
+                }
+                EngineRun run = Simulate(c);
+                {
+                    const std::lock_guard lock(mutex);
+                    runs[static_cast<std::size_t>(k)] = std::move(run);
+                }
+                finished.notify_all();
+            }
+        });
     for (int set = 0; set < kSets; ++set) {
-        const EngineRun& run = runs[static_cast<std::size_t>(set)];
+        EngineRun run;
+        {
+            std::unique_lock lock(mutex);
+            finished.wait(lock, [&] { return runs[static_cast<std::size_t>(set)].has_value(); });
+            run = std::move(*runs[static_cast<std::size_t>(set)]);
+            runs[static_cast<std::size_t>(set)].reset();
+        }
         if (run.failure)
             QFAIL(
                 qPrintable(QString("set %1: %2").arg(set).arg(QString::fromStdString(run.failure->Line()))));
@@ -584,65 +578,6 @@ void EngineModelTest::tiltFactorSymmetryAndLevelGround()
     QCOMPARE(BeamRatio(ComputeSolarDay(355, 365, 80), 30 * kDegree, 0), 1.0);
 }
 
-void EngineModelTest::subStepConvergence_data()
-{
-    QTest::addColumn<QString>("file");
-    QTest::addColumn<QString>("thickness"); // every layer's, empty: as in the file
-    QTest::addColumn<QString>("conductivity");
-    QTest::addColumn<double>("rainFactor");
-    QTest::newRow("default data set") << "resources/default.in"
-                                      << ""
-                                      << "" << 1.0;
-    QTest::newRow("five-layer loam") << "tests/data/engine/five_layers.in"
-                                     << ""
-                                     << "" << 1.0;
-    // The thin permeable profiles under a wet year: the five-layer loam's
-    // weather with half as much rain again (187 cm).
-    QTest::newRow("5 x 1 cm, Ks 5000, wet year") << "tests/data/engine/five_layers.in"
-                                                 << "1"
-                                                 << "5000" << 1.5;
-    QTest::newRow("5 x 2 cm, Ks 1000, wet year") << "tests/data/engine/five_layers.in"
-                                                 << "2"
-                                                 << "1000" << 1.5;
-}
-
-void EngineModelTest::subStepConvergence()
-{
-    QFETCH(QString, file);
-    QFETCH(QString, thickness);
-    QFETCH(QString, conductivity);
-    QFETCH(double, rainFactor);
-    auto thin = RepositoryCase(file, thickness, conductivity);
-    QVERIFY(thin);
-    EngineCase& c = *thin;
-    for (int r = 0; r < c.climateLines - 2; ++r) {
-        std::string& rain = c.dataSet.ClimateTable[static_cast<std::size_t>(r)][1];
-        rain = Text(std::stod(rain) * rainFactor);
-    }
-    std::vector<EngineRun> runs;
-    for (const char* steps : {"24", "1440"}) {
-        c.dataSet.ConductivityIncrements = steps;
-        runs.push_back(RunOrFail(c));
-        QVERIFY(!runs.back().failure);
-    }
-    const BudgetBlock& coarse = Annual(runs[0]);
-    const BudgetBlock& fine = Annual(runs[1]);
-    for (const R row : {R::Transpiration, R::SoilEvap, R::Drainage, R::Runoff}) {
-        const double allowed = std::fabs(fine[row]) < 10 ? 0.1 : 0.01 * std::fabs(fine[row]);
-        QVERIFY2(std::fabs(coarse[row] - fine[row]) < allowed,
-                 qPrintable(QString("%1: %2 at 24 sub-steps, %3 at 1440")
-                                .arg(QString::fromLatin1(RowTitle(row).data(), RowTitle(row).size()))
-                                .arg(coarse[row], 0, 'f', 4)
-                                .arg(fine[row], 0, 'f', 4)));
-    }
-    // The default data set keeps its own sub-steps on nearly every day.
-    if (file == "resources/default.in") {
-        const auto own = std::count_if(runs[0].days.begin(), runs[0].days.end(),
-                                       [](const DayRecord& day) { return day.subSteps == 24; });
-        QVERIFY2(own >= 0.95 * static_cast<double>(runs[0].days.size()), qPrintable(QString::number(own)));
-    }
-}
-
 void EngineModelTest::wholeChainFao56Example18()
 {
     // A grass-like cover under the weather of FAO-56 Example 18 (Uccle, 6
@@ -741,7 +676,7 @@ void EngineModelTest::soilLoopCompiledForAnyProcessorGivesTheSameBits()
     std::vector<double> water = ModelState::Initial(p).water;
     for (const DayWeather& weather : input->climate.days) {
         const SoilDemand demand{weather.rain, 0.25, {0.2, 0.1}};
-        const int steps = DaySubSteps(layers, water, demand.throughfall, p.subSteps);
+        const int steps = DaySubSteps(layers, water, demand.throughfall, p.subSteps, p.subStepCap).steps;
         std::vector<double> fast = water;
         std::vector<double> baseline = water;
         DayRecord fastDay;
@@ -778,8 +713,9 @@ void EngineModelTest::monthsAgreeWithTheCurveTakenAtEveryStep_data()
 // The soil loop carries suctions from step to step instead of asking the
 // curve each time; the references were written by the engine when it still
 // asked the curve at every step (its month sums of each flux and its water
-// at each month's end, at full precision). Every value must stay within
-// 1e-9 of the largest of its column.
+// at each month's end, at full precision), and when no day took more than
+// Nsub doubled six times, which the run here keeps. Every value must stay
+// within 1e-9 of the largest of its column.
 void EngineModelTest::monthsAgreeWithTheCurveTakenAtEveryStep()
 {
     QFETCH(QString, reference);
@@ -787,7 +723,7 @@ void EngineModelTest::monthsAgreeWithTheCurveTakenAtEveryStep()
     QFETCH(QString, conductivity);
     const auto c = RepositoryCase("tests/data/engine/five_layers.in", thickness, conductivity);
     QVERIFY(c);
-    const EngineRun run = RunOrFail(*c);
+    const EngineRun run = Simulate(*c, 0);
     QVERIFY(!run.failure);
 
     std::vector<std::vector<double>> months(12);

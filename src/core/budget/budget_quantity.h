@@ -104,14 +104,15 @@ constexpr bool IsPlottable(BudgetQuantity quantity)
 // LeadingNumber of the month's slot: a text that is no number counts as 0.
 double MonthValue(const EngineOutputEntries& entries, BudgetQuantity quantity, int month);
 
-// The month labels carry the month in characters 1 to 4 and the year in 6 to 9.
+// The month labels carry the month in characters 1 to 4 and the year in 6 to
+// 9 (OutputMonthLabel).
 inline std::string_view MonthName(const EngineOutputEntries& entries, int month)
 {
-    return MonthLabel(entries, month).substr(0, 4);
+    return MonthLabel(entries, month).substr(0, kMonthLabelNameLength);
 }
 inline std::string_view MonthYear(const EngineOutputEntries& entries, int month)
 {
-    return MonthLabel(entries, month).substr(5, 4);
+    return MonthLabel(entries, month).substr(kMonthLabelYearStart, kMonthLabelYearLength);
 }
 
 // "Year: " and the year of month 1, followed by "-" and the year of month 12

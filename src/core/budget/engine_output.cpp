@@ -55,7 +55,7 @@ std::vector<std::string_view> ReadListItems(std::string_view text, std::size_t m
 
 std::string_view EntryText(std::string_view item)
 {
-    const auto colon = item.find(':');
+    const auto colon = item.find(kOutputLabelEnd);
     const auto behind = colon == std::string_view::npos ? item : item.substr(colon + 1);
     return TrimBlanks(behind.substr(0, kEntryTextLimit));
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "budget/engine_output_layout.h"
+
 #include <string>
 #include <string_view>
 
@@ -10,8 +12,8 @@ namespace quilvan {
 // ReadEngineOutput replaces it wholly.
 class EngineOutputEntries {
 public:
-    static constexpr int kCount = 261;
-    static constexpr int kWidth = 15;
+    static constexpr int kCount = kOutputSlotCount;
+    static constexpr int kWidth = kOutputSlotWidth;
 
     // Every slot 15 blanks.
     EngineOutputEntries();

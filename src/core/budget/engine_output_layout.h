@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace quilvan {
@@ -9,6 +11,11 @@ namespace quilvan {
 // 20 slots, blocks 1 to 12 the simulated months in order and block 13 the
 // year. A block holds its number, its label, the units and the 17 budget
 // quantities in row order. In the file each slot is one line, "LABEL: text".
+
+// Each slot's text is at most 15 characters; the reader keeps 15. The label
+// ends at the line's first colon, which a blank follows.
+inline constexpr char kOutputLabelEnd = ':';
+inline constexpr int kOutputSlotWidth = 15;
 
 inline constexpr int kOutputBlockCount = 13;
 inline constexpr int kOutputBlockSlots = 20;
@@ -67,5 +74,16 @@ constexpr OutputSlotPlace PlaceOfSlot(int slot)
 // The label the file writes in front of the colon of slot (1..261): the
 // heading's, the block lines' or the row title of the quantity.
 std::string_view OutputSlotLabel(int slot);
+
+// A block's number as its slot holds it: "01" to "13".
+std::string OutputBlockNumberText(int block);
+
+// A month block's label: the calendar month's three letters, a full stop, a
+// blank and the year ("OCT. 2001"), so that characters 1 to 4 name the month
+// and characters 6 to 9 hold the year, where the reader takes them.
+inline constexpr std::size_t kMonthLabelNameLength = 4;
+inline constexpr std::size_t kMonthLabelYearStart = 5;
+inline constexpr std::size_t kMonthLabelYearLength = 4;
+std::string OutputMonthLabel(int calendarMonth, int year);
 
 } // namespace quilvan

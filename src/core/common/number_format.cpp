@@ -82,50 +82,121 @@ bool AppendRounded(std::string& out, bool negative, std::string_view digits, int
 
 } // namespace
 
+bool IsDecimalNumber(std::string_view item)
+{
+    const std::size_t n = item.size();
+    std::size_t i = 0;
+    if (i < n && (item[i] == '+' || item[i] == '-'))
+        ++i;
+    std::size_t digits = 0;
+    for (; i < n && IsDigit(item[i]); ++i)
+        ++digits;
+    if (i < n && item[i] == '.')
+        for (++i; i < n && IsDigit(item[i]); ++i)
+            ++digits;
+    if (digits == 0)
+        return false;
+    if (i < n && (item[i] == 'E' || item[i] == 'e')) {
+        ++i;
+        if (i < n && (item[i] == '+' || item[i] == '-'))
+            ++i;
+        if (!(i < n && IsDigit(item[i])))
+            return false;
+        while (i < n && IsDigit(item[i]))
+            ++i;
+    }
+    return i == n;
+}
+
+namespace {
+
+// Whether a decimal number whose value from_chars found out of range is
+// below 1 in magnitude (too small for a double) rather than above: the
+// power of ten of its first significant digit, with the written exponent
+// taken only as far as it can matter.
+bool BelowOne(std::string_view item)
+{
+    std::size_t i = item.front() == '+' || item.front() == '-' ? 1 : 0;
+    long long magnitude = 0;
+    bool found = false;
+    long long whole = 0;
+    for (; i < item.size() && IsDigit(item[i]); ++i)
+        if (found || item[i] != '0') {
+            found = true;
+            ++whole;
+        }
+    if (found)
+        magnitude = whole - 1;
+    if (i < item.size() && item[i] == '.')
+        for (++i; i < item.size() && IsDigit(item[i]); ++i) {
+            if (found)
+                continue;
+            --magnitude;
+            if (item[i] != '0')
+                found = true;
+        }
+    if (i < item.size()) { // the exponent
+        ++i;
+        const bool negative = item[i] == '-';
+        if (item[i] == '+' || item[i] == '-')
+            ++i;
+        constexpr long long kEnough = 1'000'000'000;
+        long long exponent = 0;
+        for (; i < item.size() && exponent < kEnough; ++i)
+            exponent = exponent * 10 + (item[i] - '0');
+        magnitude += negative ? -exponent : exponent;
+    }
+    return magnitude < 0;
+}
+
+} // namespace
+
+std::optional<double> ReadDecimalNumber(std::string_view item)
+{
+    if (!IsDecimalNumber(item))
+        return std::nullopt;
+    // from_chars takes a minus but no plus, and never a locale's comma.
+    const char* first = item.data() + (item.front() == '+' ? 1 : 0);
+    const char* const last = item.data() + item.size();
+    double value = 0;
+    const auto [end, ec] = std::from_chars(first, last, value);
+    if (ec == std::errc() && end == last)
+        return value;
+    if (ec == std::errc::result_out_of_range && BelowOne(item))
+        return item.front() == '-' ? -0.0 : 0.0;
+    return std::nullopt;
+}
+
 std::optional<DecimalText> ParseDecimalText(std::string_view item)
 {
+    if (!IsDecimalNumber(item))
+        return std::nullopt;
     DecimalText number;
     std::size_t i = 0;
-    if (i < item.size() && (item[i] == '+' || item[i] == '-')) {
-        number.negative = item[i] == '-';
-        ++i;
-    }
-    std::size_t mantissaDigits = 0;
+    if (item[i] == '+' || item[i] == '-')
+        number.negative = item[i++] == '-';
     int fractionDigits = 0;
-    while (i < item.size() && IsDigit(item[i])) {
+    while (i < item.size() && IsDigit(item[i]))
         number.digits += item[i++];
-        ++mantissaDigits;
-    }
     if (i < item.size() && item[i] == '.') {
         ++i;
         while (i < item.size() && IsDigit(item[i])) {
             number.digits += item[i++];
-            ++mantissaDigits;
             ++fractionDigits;
         }
     }
-    if (mantissaDigits == 0)
-        return std::nullopt;
     long exponent = 0;
-    if (i < item.size() && (item[i] == 'E' || item[i] == 'e')) {
+    if (i < item.size()) { // E or e, then the exponent
         ++i;
-        bool negativeExponent = false;
-        if (i < item.size() && (item[i] == '+' || item[i] == '-')) {
-            negativeExponent = item[i] == '-';
+        const bool negativeExponent = item[i] == '-';
+        if (item[i] == '+' || item[i] == '-')
             ++i;
-        }
-        if (i >= item.size() || !IsDigit(item[i]))
-            return std::nullopt;
-        while (i < item.size() && IsDigit(item[i])) {
+        for (; i < item.size(); ++i)
             if (exponent < 100000)
                 exponent = exponent * 10 + (item[i] - '0');
-            ++i;
-        }
         if (negativeExponent)
             exponent = -exponent;
     }
-    if (i != item.size())
-        return std::nullopt;
     number.exponent = static_cast<int>(exponent - fractionDigits);
     return number;
 }

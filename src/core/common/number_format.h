@@ -16,10 +16,20 @@ struct DecimalText {
     int exponent = 0;
 };
 
-// The whole item as a decimal number: an optional sign, digits with an
-// optional decimal point (at least one digit in all), an optional exponent
-// (E or e, optional sign, digits). Anything else, "N/A" or "1,5" or "" among
-// them, is no number.
+// The one grammar of a number in the data file, for the engine, for the
+// batch tool's values and plans: the whole item is an optional sign, digits
+// with an optional decimal point (at least one digit in all) and an optional
+// exponent (E or e, optional sign, digits). Anything else is no number:
+// blanks, "N/A", "1,5", "0x10", "inf", "nan", "". No locale changes it.
+bool IsDecimalNumber(std::string_view item);
+
+// The item as the nearest double when IsDecimalNumber, else std::nullopt;
+// also std::nullopt for a number too large for a double ("1e400"). One too
+// small for a double reads as 0 with its sign ("-1e-400" is -0).
+std::optional<double> ReadDecimalNumber(std::string_view item);
+
+// The whole item as a decimal number held as its digits, for exactly the
+// items IsDecimalNumber takes.
 std::optional<DecimalText> ParseDecimalText(std::string_view item);
 
 // The number rounded to the given count of decimals, halves away from zero,

@@ -1,9 +1,11 @@
 #include "data/climate_rows.h"
 
-#include "common/leading_number.h"
+#include "common/number_format.h"
 #include "data/data_file.h"
+#include "data/month_lengths.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string_view>
 
 namespace quilvan {
@@ -15,8 +17,12 @@ int FebruaryLength(const InputDataSet& dataSet)
 
 int FebruaryLength(std::string_view line)
 {
-    const std::string_view characters = line.size() > 2 ? line.substr(2, 3) : std::string_view();
-    return ToWholeCount(LeadingNumber(characters)).value;
+    if (const auto lengths = ReadMonthLengths(line))
+        return lengths->days[1];
+    // A line cut short ("31 28 31 30") still says which February it meant.
+    const auto items = MonthLengthItems(line);
+    const auto second = items.size() >= 2 ? ReadDecimalNumber(items[1]) : std::nullopt;
+    return second && (std::trunc(*second) == 28 || std::trunc(*second) == 29) ? static_cast<int>(*second) : 0;
 }
 
 int FilledClimateRowCount(const InputDataSet& dataSet)
@@ -26,7 +32,10 @@ int FilledClimateRowCount(const InputDataSet& dataSet)
 
 int FilledClimateRowCount(std::string_view monthLengths)
 {
-    return std::clamp(337 + FebruaryLength(monthLengths), 0, kClimateGridDayRows);
+    if (const auto lengths = ReadMonthLengths(monthLengths))
+        return std::min(lengths->YearLength(), kClimateGridDayRows);
+    const int february = FebruaryLength(monthLengths);
+    return february > 0 ? std::min(337 + february, kClimateGridDayRows) : kClimateGridDayRows;
 }
 
 std::vector<ClimateRow> FreshClimateGridRows(const InputDataSet& dataSet)

@@ -10,15 +10,19 @@ namespace quilvan {
 // The climate grid has one data row per day of a leap year.
 inline constexpr int kClimateGridDayRows = 366;
 
-// February's length as the climate grid reads it: the number at the start of
-// characters 3 to 5 of the second climate line, rounded to a whole number
-// (halves to even); 0 when the line is shorter or holds no number there.
+// February's length on the second climate line as the grid takes it: from
+// the twelve month lengths when the line gives them (ReadMonthLengths, as
+// the engine reads the line); else, as the engine's standard calendar would
+// have it, 28 or 29 when the line's second number is one of these; else 0.
 int FebruaryLength(const InputDataSet& dataSet);
 // The same for any block's month-length line.
 int FebruaryLength(std::string_view monthLengths);
 
-// The number of grid rows the fill writes: 337 + February's length, limited
-// to the grid's 366 day rows (and to none when that sum is below 1).
+// The number of grid rows the fill writes: the days of the year the
+// month-length line gives (365 or 366), or 337 + February's length; when the
+// line tells neither, all the grid's 366 day rows, so that no day record the
+// block holds is left out (the engine then takes its calendar from the
+// count of records, or refuses the line).
 int FilledClimateRowCount(const InputDataSet& dataSet);
 int FilledClimateRowCount(std::string_view monthLengths);
 

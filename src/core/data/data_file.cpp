@@ -1,7 +1,6 @@
 #include "data/data_file.h"
 
 #include "common/file_io.h"
-#include "common/leading_number.h"
 #include "common/number_format.h"
 #include "common/text.h"
 #include "data/data_fields.h"
@@ -102,11 +101,6 @@ bool HoldsLineBreak(std::string_view text)
     return text.find_first_of("\r\n") != std::string_view::npos;
 }
 
-bool IsEmptyItem(std::string_view item)
-{
-    return TrimBlanks(item).empty();
-}
-
 std::string ApplyReading(std::string_view item, Reading reading)
 {
     return reading == Reading::Reformat ? ReformatThreeDecimals(item) : PlainNumberText(item);
@@ -154,178 +148,27 @@ void WriteLine(const InputDataSet& dataSet, FileLine fileLine, int layer, std::s
     out += "\r\n";
 }
 
-// A day row as the reader splits it back: only blanks separate there, so an
-// empty cell of a row that holds anything is written as "N/A", which reads
-// as missing just as the empty cell did.
-std::string FormatDayRow(const ClimateRow& row)
+// Whether a misc count line holds what the misc count can be: one number, or
+// nothing (a data set of Enter Data never set it).
+bool HoldsMiscCount(std::string_view line)
 {
-    if (std::ranges::all_of(row, IsEmptyItem))
-        return FormatValueLine(row);
-    ClimateRow written = row;
-    for (auto& cell : written)
-        if (IsEmptyItem(cell))
-            cell = NotAvailableText;
-    return FormatValueLine(written);
+    const auto items = SplitValueItems(line);
+    return items.size() == 1 && (items.front().empty() || IsDecimalNumber(items.front()));
+}
+
+std::string LayerBlocksText(int blocks)
+{
+    if (blocks == 0)
+        return "no layer block";
+    return std::to_string(blocks) + (blocks == 1 ? " layer block" : " layer blocks") + " of six lines";
 }
 
 } // namespace
 
-bool IsMonthLengthLine(std::string_view line)
-{
-    const std::string_view rest = TrimBlanks(line);
-    std::vector<int> numbers;
-    for (std::size_t i = 0; i < rest.size();) {
-        if (rest[i] == ' ') {
-            ++i;
-            continue;
-        }
-        const std::size_t start = i;
-        while (i < rest.size() && rest[i] != ' ')
-            ++i;
-        const std::string_view item = rest.substr(start, i - start);
-        if (item.size() > 2 || !std::ranges::all_of(item, [](char c) { return c >= '0' && c <= '9'; }))
-            return false;
-        numbers.push_back(std::stoi(std::string(item)));
-    }
-    if (numbers.size() != 13)
-        return false;
-    int sum = 0;
-    for (int m = 0; m < 12; ++m) {
-        if (numbers[static_cast<std::size_t>(m)] < 1 || numbers[static_cast<std::size_t>(m)] > 31)
-            return false;
-        sum += numbers[static_cast<std::size_t>(m)];
-    }
-    return (sum == 365 || sum == 366) && numbers[12] >= 1 && numbers[12] <= 12;
-}
-
-std::vector<ClimateBlockRows> ClimateBlocks(const InputDataSet& dataSet, int climateLineCount)
-{
-    std::vector<ClimateBlockRows> blocks;
-    const int lineCount = std::clamp(climateLineCount, 0, kLastDayLine);
-    ClimateBlockRows first;
-    first.title = lineCount >= 1 ? dataSet.ClimateLines[0] : std::string();
-    first.monthLengths = lineCount >= 2 ? dataSet.ClimateLines[1] : std::string();
-    for (int k = kFirstDayLine; k <= lineCount; ++k)
-        first.days.push_back(dataSet.ClimateTable[static_cast<std::size_t>(k - kFirstDayLine)]);
-    blocks.push_back(std::move(first));
-    for (const auto& block : dataSet.FurtherClimateBlocks)
-        blocks.push_back({block.Title, block.MonthLengths, SplitDayLines(block.DayLines)});
-    return blocks;
-}
-
-std::vector<ClimateRow> SplitDayLines(std::span<const std::string> dayLines)
-{
-    std::vector<ClimateRow> rows;
-    rows.reserve(dayLines.size());
-    for (const auto& line : dayLines) {
-        const auto fields = SplitClimateLine(line, kClimateColumns);
-        ClimateRow& row = rows.emplace_back();
-        std::copy(fields.begin(), fields.end(), row.begin());
-    }
-    return rows;
-}
-
-std::vector<std::string> DayLinesOfRows(std::span<const ClimateRow> rows)
-{
-    std::vector<std::string> lines;
-    for (const auto& row : rows)
-        if (!std::ranges::all_of(row, IsEmptyItem))
-            lines.push_back(std::string(TrimBlanks(FormatDayRow(row))));
-    return lines;
-}
-
-std::vector<std::string> SplitValueItems(std::string_view line)
-{
-    const std::string_view rest = TrimBlanks(line);
-    std::vector<std::string> items;
-    if (rest.empty()) {
-        items.emplace_back();
-        return items;
-    }
-    std::size_t i = 0;
-    for (;;) {
-        const std::size_t start = i;
-        while (i < rest.size() && rest[i] != ' ' && rest[i] != ',')
-            ++i;
-        items.emplace_back(rest.substr(start, i - start));
-        while (i < rest.size() && rest[i] == ' ')
-            ++i;
-        if (i >= rest.size())
-            break;
-        if (rest[i] == ',') {
-            // One comma, with or without blanks around it, is one separator;
-            // a comma at the end still separates off an empty last item.
-            ++i;
-            while (i < rest.size() && rest[i] == ' ')
-                ++i;
-            if (i >= rest.size()) {
-                items.emplace_back();
-                break;
-            }
-        }
-    }
-    return items;
-}
-
-std::string FormatValueLine(std::span<const std::string> items)
-{
-    // An empty item before a filled one would vanish among the zones' blanks
-    // and move the filled one forward; single commas keep every item in its
-    // place. Empty items at the end shift nothing and keep the zones.
-    const auto lastFilled = std::ranges::find_if_not(items.rbegin(), items.rend(), IsEmptyItem);
-    const bool emptyBeforeFilled =
-        lastFilled != items.rend() && std::any_of(items.begin(), lastFilled.base() - 1, IsEmptyItem);
-    std::string line;
-    if (emptyBeforeFilled) {
-        for (std::size_t k = 0; k < items.size(); ++k) {
-            if (k > 0)
-                line += ',';
-            line += TrimBlanks(items[k]);
-        }
-        return line;
-    }
-    constexpr std::size_t kZoneWidth = 14;
-    for (std::size_t k = 0; k < items.size(); ++k) {
-        line += items[k];
-        if (k + 1 == items.size())
-            break;
-        // The next zone start (0-based column) that leaves at least one blank.
-        const std::size_t next = (line.size() / kZoneWidth + 1) * kZoneWidth;
-        line.append(next - line.size(), ' ');
-    }
-    return line;
-}
-
-std::vector<std::string> SplitClimateLine(std::string_view line, int n)
-{
-    n = std::clamp(n, 1, 9);
-    std::vector<std::string> fields(static_cast<std::size_t>(n));
-    std::string_view rest;
-    const auto firstBlank = line.find(' ');
-    if (firstBlank == std::string_view::npos) {
-        rest = TrimBlanks(line);
-    } else {
-        fields[0] = std::string(line.substr(0, firstBlank));
-        rest = TrimBlanks(line.substr(firstBlank));
-    }
-    if (n == 1) {
-        fields[0] = std::string(TrimBlanks(line));
-        return fields;
-    }
-    for (int f = 1; f < n - 1; ++f) {
-        const auto blank = rest.find(' ');
-        if (blank == std::string_view::npos)
-            continue;
-        fields[static_cast<std::size_t>(f)] = std::string(rest.substr(0, blank));
-        rest = TrimBlanks(rest.substr(blank));
-    }
-    fields[static_cast<std::size_t>(n - 1)] = std::string(rest);
-    return fields;
-}
-
 int LayerBlockCount(const InputDataSet& dataSet)
 {
-    const double count = std::trunc(LeadingNumber(dataSet.SoilLayerCount));
+    // Read as the reader and the engine read it, so that all three agree.
+    const double count = std::trunc(ReadDecimalNumber(TrimBlanks(dataSet.SoilLayerCount)).value_or(0));
     return static_cast<int>(std::clamp(count, 0.0, static_cast<double>(kMaxLayers)));
 }
 
@@ -354,11 +197,13 @@ std::expected<int, Error> ReadDataFile(const std::string& path, InputDataSet& da
 
     if (auto ok = readLines(kHeadLines, 1); !ok)
         return std::unexpected(ok.error());
-    const std::string& countText = next.SoilLayerCount;
-    if (!BeginsWithNumber(countText))
+    // Messages quote the count as the file writes it, not as it was stored.
+    const std::string countText = SplitValueItems(lines[1]).front();
+    if (!IsDecimalNumber(countText))
         return std::unexpected(
             Error{path, 2, "the layer count \"" + countText + "\" is no number (expected 0 to 5)"});
-    const double count = std::trunc(LeadingNumber(countText));
+    // A count too large for a double is above 5 as well.
+    const double count = std::trunc(ReadDecimalNumber(countText).value_or(kMaxLayers + 1));
     if (count > kMaxLayers)
         return std::unexpected(Error{path, 2, "the layer count " + countText + " is above 5"});
     const int blocks = count < 1 ? 0 : static_cast<int>(count);
@@ -367,6 +212,18 @@ std::expected<int, Error> ReadDataFile(const std::string& path, InputDataSet& da
             return std::unexpected(ok.error());
     if (auto ok = readLines(kMiscBlockLines, 1); !ok)
         return std::unexpected(ok.error());
+    // A layer count that is not the file's count of layer blocks moves every
+    // later line, and the misc count's place is where that shows: a layer's
+    // title or a line of several values lands there.
+    const std::size_t miscAt =
+        std::size(kHeadLines) + std::size(kLayerBlockLines) * static_cast<std::size_t>(blocks);
+    if (!HoldsMiscCount(lines[miscAt]))
+        return std::unexpected(Error{
+            path, static_cast<int>(miscAt) + 1,
+            "\"" + std::string(TrimBlanks(lines[miscAt])) +
+                "\" stands where the misc count belongs (one number, or nothing): the file's lines do not "
+                "follow the layer count " +
+                countText + " on line 2 (" + LayerBlocksText(blocks) + ")"});
 
     // The non-empty climate lines with their line numbers, cut into blocks.
     std::vector<std::pair<std::string_view, int>> climate;
@@ -472,6 +329,13 @@ std::expected<void, Error> CheckWritable(const InputDataSet& dataSet, std::span<
     });
     if (problem)
         return std::unexpected(Error{{}, 0, *problem});
+    // The reader takes the misc count line as the mark of the file's layout.
+    if (!HoldsMiscCount(dataSet.MiscBlockCount))
+        return std::unexpected(Error{{},
+                                     0,
+                                     "the value \"" + dataSet.MiscBlockCount +
+                                         "\" of MiscBlockCount is no number; the misc count is a number "
+                                         "or nothing"});
     for (int k = 0; k < kClimateHeadLines; ++k)
         if (HoldsLineBreak(dataSet.ClimateLines[static_cast<std::size_t>(k)]))
             return std::unexpected(

@@ -1,8 +1,11 @@
 #pragma once
 
 #include "common/error.h"
+#include "data/climate_blocks.h"
 #include "data/data_fields.h"
 #include "data/input_data_set.h"
+#include "data/month_lengths.h"
+#include "data/value_line.h"
 
 #include <expected>
 #include <span>
@@ -52,48 +55,6 @@ std::expected<std::string, Error> ReadSlotItem(const FieldSlot& slot, std::strin
 
 // Whether the line carries one text (a title or a note) rather than values.
 bool HoldsText(FileLine line);
-
-// Whether line is a month-length line: thirteen whole numbers separated by
-// blanks, twelve month lengths of 1..31 summing to 365 or 366, then a start
-// month of 1..12. A title line followed by one begins a further climate block.
-bool IsMonthLengthLine(std::string_view line);
-
-// One climate block as the engine and the windows take it: its title, its
-// month-length line and its day records split into their six columns.
-struct ClimateBlockRows {
-    std::string title;
-    std::string monthLengths;
-    std::vector<ClimateRow> days;
-};
-
-// Every climate block of dataSet in file order: block 1 from ClimateLines and
-// ClimateTable (climateLineCount lines, as ReadDataFile returned), blocks
-// 2.. from FurtherClimateBlocks. Always at least one block.
-std::vector<ClimateBlockRows> ClimateBlocks(const InputDataSet& dataSet, int climateLineCount);
-
-// Day lines split as the reader splits block 1's (SplitClimateLine, six columns).
-std::vector<ClimateRow> SplitDayLines(std::span<const std::string> dayLines);
-
-// The day lines a further block stores for rows (the grid's rows of that
-// block): empty rows left out, each other row as the writer writes a day row.
-std::vector<std::string> DayLinesOfRows(std::span<const ClimateRow> rows);
-
-// Cuts a climate line into n texts (n at most 9): only the blank separates,
-// runs of blanks count as one; when the blanks run out the middle fields are
-// empty and the rest lands in the last field.
-std::vector<std::string> SplitClimateLine(std::string_view line, int n);
-
-// The items of a value line: blanks and commas separate, runs of blanks count
-// as one separator, leading and trailing blanks are ignored; an empty line
-// gives one empty item.
-std::vector<std::string> SplitValueItems(std::string_view line);
-
-// A value line: each text unchanged, the next item starting at the next print
-// zone (columns 1, 15, 29, ...) that leaves at least one blank; no line end.
-// Where an empty item (blanks only) stands before a filled one, the items,
-// without their blanks, are joined by single commas instead, so that
-// SplitValueItems gives every one back in its place.
-std::string FormatValueLine(std::span<const std::string> items);
 
 // The integer part of SoilLayerCount limited to 0..5: the number of layer
 // blocks the writer writes.

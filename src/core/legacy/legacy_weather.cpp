@@ -270,6 +270,7 @@ std::expected<void, Error> ConvertWeatherPart(LegacyInput& input, std::string& o
 {
     progress.SetOperation("Converting weather data...");
     FreeItem item;
+    const std::size_t offset = input.Position();
     if (style == LineEndStyle::CrLf) {
         QUILVAN_TRY(read, ReadFreeItem(input, "the weather block count or title"));
         item = *read;
@@ -295,6 +296,13 @@ std::expected<void, Error> ConvertWeatherPart(LegacyInput& input, std::string& o
     } else if (!item.isNumber) {
         WriteTitle(output, item.text, style);
         QUILVAN_TRY(block, ConvertWeatherBlock(input, output, style, units, progress));
+    } else {
+        // A count of three characters or more converted no weather at all and
+        // reported success; the blocks that follow it would be lost.
+        return std::unexpected(input.ErrorAt(
+            offset, "expected the weather block count (at most two characters: the format holds at most 99 "
+                    "blocks) or a block title, found the count " +
+                        std::string(TrimBlanks(item.text))));
     }
     return {};
 }

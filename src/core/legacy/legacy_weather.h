@@ -62,9 +62,10 @@ struct WeatherBlock {
 };
 
 // Converts the weather part that follows the misc block: a block count and
-// that many titled blocks, or the title of one block, or (CrLf only) a number
-// of three or more characters and no weather at all. Appends the climate
-// section to output. Errors as ConvertWeatherBlock.
+// that many titled blocks, or the title of one block. Appends the climate
+// section to output. A number of three or more characters there (CrLf only;
+// Bare takes it as a title) is refused: the count has two characters at
+// most. Other errors as ConvertWeatherBlock.
 std::expected<void, Error> ConvertWeatherPart(LegacyInput& input, std::string& output, LineEndStyle style,
                                               const WeatherUnits& units, ConversionProgress& progress);
 

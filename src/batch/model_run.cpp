@@ -122,10 +122,20 @@ std::expected<Override, Failure> ParseOverride(std::string_view assignment)
     const auto equals = assignment.find('=');
     if (equals == std::string_view::npos)
         return UsageError("--set \"" + std::string(assignment) + "\": expected FIELD=VALUE");
-    auto slot = SlotOfName(assignment.substr(0, equals));
+    const std::string_view name = assignment.substr(0, equals);
+    const std::string_view value = assignment.substr(equals + 1);
+    // A key of the model section: its own numbers, ranges and messages.
+    if (const ModelKey* key = FindModelKey(TrimBlanks(name))) {
+        if (TrimBlanks(value).empty())
+            return InputError("--set " + std::string(key->name) +
+                              ": no value; leave the --set out to keep the data file's value");
+        if (auto checked = ModelValue(*key, value); !checked)
+            return InputError("--set " + checked.error());
+        return Override{{}, std::string(value), key};
+    }
+    auto slot = SlotOfName(name);
     if (!slot)
         return UsageError(slot.error());
-    const std::string_view value = assignment.substr(equals + 1);
     // An empty value is most often a shell variable that was not set: left
     // out, the data file's value would run without a word.
     if (TrimBlanks(value).empty())
@@ -167,6 +177,8 @@ std::expected<std::string, std::string> SlotValue(const FieldSlot& slot, std::st
 
 std::optional<std::string> LayerProblem(const Override& o, int layers)
 {
+    if (o.modelKey)
+        return std::nullopt;
     if (o.slot.field->layers != kMaxLayers || o.slot.layer <= layers)
         return std::nullopt;
     return SlotName(o.slot) + ": the data set has " + std::to_string(layers) +
@@ -177,6 +189,11 @@ std::optional<std::string> LayerProblem(const Override& o, int layers)
 std::expected<void, std::string> ApplyOverrides(InputDataSet& dataSet, const std::vector<Override>& overrides)
 {
     for (const Override& o : overrides) {
+        if (o.modelKey) {
+            if (auto set = SetModelOption(dataSet, o.modelKey->name, o.value); !set)
+                return std::unexpected(set.error());
+            continue;
+        }
         auto text = SlotValue(o.slot, o.value);
         if (!text)
             return std::unexpected(text.error());

@@ -5,6 +5,7 @@
 #include "common/error.h"
 #include "data/data_fields.h"
 #include "data/input_data_set.h"
+#include "input/model_section.h"
 #include "run/simulation.h"
 
 #include <expected>
@@ -19,6 +20,8 @@ namespace quilvan::batch {
 struct Override {
     FieldSlot slot;
     std::string value;
+    // Set instead of slot for a key of the data file's model section (root_beta, ...).
+    const ModelKey* modelKey = nullptr;
 };
 
 // The slot a name stands for, "SatConductivity[2]" as the data set's fields

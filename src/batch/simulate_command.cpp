@@ -62,9 +62,14 @@ std::expected<SimulateOptions, Failure> CheckOptions(const SimulateWords& words)
             return std::unexpected(assignment.error());
         // The last one would win in silence, as the plan refuses a column named twice.
         for (const Override& earlier : options.overrides)
-            if (earlier.slot.field == assignment->slot.field &&
-                earlier.slot.value == assignment->slot.value && earlier.slot.layer == assignment->slot.layer)
-                return UsageError("--set " + SlotName(assignment->slot) + " given twice");
+            if (earlier.modelKey == assignment->modelKey &&
+                (assignment->modelKey || (earlier.slot.field == assignment->slot.field &&
+                                          earlier.slot.value == assignment->slot.value &&
+                                          earlier.slot.layer == assignment->slot.layer)))
+                return UsageError("--set " +
+                                  (assignment->modelKey ? std::string(assignment->modelKey->name)
+                                                        : SlotName(assignment->slot)) +
+                                  " given twice");
         options.overrides.push_back(std::move(*assignment));
     }
     for (std::size_t k = 0; k < kOutputOptions.size(); ++k) {

@@ -48,8 +48,14 @@ inline QString WriteDataFileWith(const QString& base, const QStringList& assignm
         return {};
     for (const QString& assignment : assignments) {
         const auto slot = FindFieldSlot(assignment.section('=', 0, 0).toStdString());
-        if (!slot)
-            return {};
+        if (!slot) {
+            // Not a field: a line of the model section, as a user writes it.
+            if (!dataSet.ModelSection)
+                dataSet.ModelSection.emplace();
+            dataSet.ModelSection->push_back(
+                (assignment.section('=', 0, 0) + " = " + assignment.section('=', 1)).toStdString());
+            continue;
+        }
         SlotText(dataSet, *slot) = assignment.section('=', 1).toStdString();
     }
     if (!WriteDataFile(path.toStdString(), dataSet, FreshClimateGridRows(dataSet)))

@@ -50,6 +50,11 @@ void BatchSimulateTest::equalsEngine_data()
     // Two climate blocks, 1999 and the leap year 2000, run as consecutive years.
     QTest::newRow("two years") << QStringLiteral(QUILVAN_TEST_DATA "/datafile/two_years.in")
                                << QStringList{"InitialWater[1]=20"};
+    // The model section's keys as --set takes them: the same run as the file
+    // that holds them in its section.
+    QTest::newRow("model keys") << DefaultDataFile()
+                                << QStringList{"root_beta=0.966", "water_table_depth_cm=250",
+                                               "temperature_range_C=5 6 7 8 9 10 11 10 9 8 7 6", "Slope=5"};
 }
 
 // Every output equals what cquilvan makes of the data file a user would have
@@ -290,6 +295,12 @@ void BatchSimulateTest::refusals_data()
     QTest::newRow("hexadecimal") << QStringList{"--set", "Slope=0x10"}
                                  << "quilvan-batch: --set Slope: \"0x10\" is not a number\n"
                                  << 2;
+    QTest::newRow("model key out of range")
+        << QStringList{"--set", "root_beta=1.5"}
+        << "quilvan-batch: --set root_beta \"1.5\": must be in (0, 1) per cm\n"
+        << 2;
+    QTest::newRow("model key twice") << QStringList{"--set", "root_beta=0.9", "--set", "root_beta=0.8"}
+                                     << "--set root_beta given twice" << 2;
     QTest::newRow("a layer's value") << QStringList{"--set", "Porosity[2]=x0.4"}
                                      << "quilvan-batch: --set Porosity[2]: \"x0.4\" is not a number\n"
                                      << 2;

@@ -51,10 +51,10 @@ std::string YearTable(const QString& header, const QString& cells, int year = 19
 // Options written as the batch command's: "decimal-comma", "fill-gaps=2",
 // "date-format=DD.MM.YYYY", "wind-height=10", "drop-partial-years",
 // separated by blanks.
-StationOptions Options(const QString& spec)
+StationOptions Options(const QString& written)
 {
     StationOptions options;
-    for (const QString& item : spec.split(' ', Qt::SkipEmptyParts)) {
+    for (const QString& item : written.split(' ', Qt::SkipEmptyParts)) {
         const QString key = item.section('=', 0, 0);
         const QString value = item.section('=', 1);
         if (key == "decimal-comma")

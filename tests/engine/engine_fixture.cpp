@@ -1,5 +1,7 @@
 #include "engine_fixture.h"
 
+#include "processes/air_properties.h"
+
 #include "common/number_format.h"
 #include "data/data_file.h"
 
@@ -282,6 +284,37 @@ std::expected<ModelInput, EngineFailure> Interpret(const EngineCase& engineCase,
 {
     Diagnostics local;
     return ReadModelInput(engineCase.dataSet, engineCase.climateLines, diagnostics ? *diagnostics : local);
+}
+
+EngineCase Fao56Example18Case()
+{
+    ClimateShape july;
+    july.startMonth = 7;
+    EngineCase c = LoamCase(2, july);
+    InputDataSet& d = c.dataSet;
+    d.Latitude = "50.8";
+    d.Slope = "0";
+    d.AirPressure = "1.001";
+    d.MinLeafAreaIndex = d.MaxLeafAreaIndex = "20";
+    d.MinStomatalResSummer = d.MaxStomatalResSummer = d.MinStomatalResWinter = d.MaxStomatalResWinter = "7";
+    d.ConvLatentRatioSummer = d.ConvLatentRatioWinter = "1";
+    d.RxuCurveSummer = d.RxuCurveWinter = "2.08";
+    d.AlbedoSummer = d.AlbedoWinter = "23";
+    d.InterceptionMin = d.InterceptionMax = d.HiddenVegetationValue1 = "0";
+    d.SoilNetEnergyFlux = d.SoilNetFluxVariation = "0";
+    d.LitterResistance = "0";
+    // Deep layers at field capacity, and no stress short of 1000 bar: the
+    // soil stays unstressed over the five days before 6 July.
+    d.PotentialAtMaxResSummer = d.PotentialAtMaxResWinter = "-1000";
+    for (std::size_t i = 0; i < 2; ++i) {
+        d.LayerThickness[i] = "100";
+        d.InitialWater[i] = "30";
+    }
+    for (int r = 0; r < c.climateLines - 2; ++r) {
+        ClimateRow& row = d.ClimateTable[static_cast<std::size_t>(r)];
+        row = {row[0], "0", Text(22.07 / kLangley), "14.09", "16.9", "2.078"};
+    }
+    return c;
 }
 
 EngineRun Simulate(const EngineCase& engineCase)

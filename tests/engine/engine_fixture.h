@@ -47,6 +47,12 @@ std::string Text(double value);
 // field given (layers 1..layerCount use the loam values).
 EngineCase LoamCase(int layerCount = 4, const ClimateShape& climate = {});
 
+// A grass-like cover under the weather of FAO-56 Example 18 (Uccle, 6 July:
+// Rs 22.07 MJ m-2 d-1, e_a 1.409 kPa, T 16.9 C, u2 2.078 m/s, P 100.1 kPa) on
+// every day from July: a dense canopy sends no energy to the soil, r_c = 100 *
+// 7 / (0.5 * 20) = 70 s/m, no interception store, a wet soil.
+EngineCase Fao56Example18Case();
+
 // Marks "N/A" every parameter the engine can do without (it then uses its
 // defaults) and the optional climate columns (radiation, vapour, wind) of
 // every day: rain and temperature stay.

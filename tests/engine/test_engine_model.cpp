@@ -569,36 +569,8 @@ void EngineModelTest::tiltFactorSymmetryAndLevelGround()
 
 void EngineModelTest::wholeChainFao56Example18()
 {
-    // A grass-like cover under the weather of FAO-56 Example 18 (Uccle, 6
-    // July: Rs 22.07 MJ m-2 d-1, e_a 1.409 kPa, T 16.9 C, u2 2.078 m/s, P
-    // 100.1 kPa) on every day: a dense canopy sends no energy to the soil,
-    // r_c = 100 * 7 / (0.5 * 20) = 70 s/m, no interception store, a wet soil.
-    ClimateShape july;
-    july.startMonth = 7;
-    EngineCase c = LoamCase(2, july);
-    InputDataSet& d = c.dataSet;
-    d.Latitude = "50.8";
-    d.Slope = "0";
-    d.AirPressure = "1.001";
-    d.MinLeafAreaIndex = d.MaxLeafAreaIndex = "20";
-    d.MinStomatalResSummer = d.MaxStomatalResSummer = d.MinStomatalResWinter = d.MaxStomatalResWinter = "7";
-    d.ConvLatentRatioSummer = d.ConvLatentRatioWinter = "1";
-    d.RxuCurveSummer = d.RxuCurveWinter = "2.08";
-    d.AlbedoSummer = d.AlbedoWinter = "23";
-    d.InterceptionMin = d.InterceptionMax = d.HiddenVegetationValue1 = "0";
-    d.SoilNetEnergyFlux = d.SoilNetFluxVariation = "0";
-    d.LitterResistance = "0";
-    // Deep layers at field capacity, and no stress short of 1000 bar: the
-    // soil stays unstressed over the five days before 6 July.
-    d.PotentialAtMaxResSummer = d.PotentialAtMaxResWinter = "-1000";
-    for (std::size_t i = 0; i < 2; ++i) {
-        d.LayerThickness[i] = "100";
-        d.InitialWater[i] = "30";
-    }
-    for (int r = 0; r < c.climateLines - 2; ++r) {
-        ClimateRow& row = d.ClimateTable[static_cast<std::size_t>(r)];
-        row = {row[0], "0", Text(22.07 / kLangley), "14.09", "16.9", "2.078"};
-    }
+    // The example's day, 6 July, is the sixth day of the run.
+    const EngineCase c = Fao56Example18Case();
     const EngineRun run = RunOrFail(c);
     QVERIFY(!run.failure);
     const DayRecord& day = run.days[5];

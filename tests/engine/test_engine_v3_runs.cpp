@@ -120,30 +120,7 @@ void EngineV3RunsTest::temperatureRangeWholeChainFao56Example18()
 {
     // Test 12's grass under the weather of FAO-56 Example 18, with the day's
     // range 21.5 - 12.3 = 9.2 C: T +- R/2 are the example's Tmax and Tmin.
-    ClimateShape july;
-    july.startMonth = 7;
-    EngineCase c = LoamCase(2, july);
-    InputDataSet& d = c.dataSet;
-    d.Latitude = "50.8";
-    d.Slope = "0";
-    d.AirPressure = "1.001";
-    d.MinLeafAreaIndex = d.MaxLeafAreaIndex = "20";
-    d.MinStomatalResSummer = d.MaxStomatalResSummer = d.MinStomatalResWinter = d.MaxStomatalResWinter = "7";
-    d.ConvLatentRatioSummer = d.ConvLatentRatioWinter = "1";
-    d.RxuCurveSummer = d.RxuCurveWinter = "2.08";
-    d.AlbedoSummer = d.AlbedoWinter = "23";
-    d.InterceptionMin = d.InterceptionMax = d.HiddenVegetationValue1 = "0";
-    d.SoilNetEnergyFlux = d.SoilNetFluxVariation = "0";
-    d.LitterResistance = "0";
-    d.PotentialAtMaxResSummer = d.PotentialAtMaxResWinter = "-1000";
-    for (std::size_t i = 0; i < 2; ++i) {
-        d.LayerThickness[i] = "100";
-        d.InitialWater[i] = "30";
-    }
-    for (int r = 0; r < c.climateLines - 2; ++r) {
-        ClimateRow& row = d.ClimateTable[static_cast<std::size_t>(r)];
-        row = {row[0], "0", Text(22.07 / 0.04184), "14.09", "16.9", "2.078"};
-    }
+    EngineCase c = Fao56Example18Case();
     const auto evaporationOnDay187 = [&](const EngineCase& engineCase) {
         const auto run = Run(engineCase, true);
         if (!run)

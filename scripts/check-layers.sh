@@ -5,7 +5,7 @@
 #
 # Layers, lowest first; a file may include its own layer and those below:
 #   src/core                                   (no Qt)
-#   engine/processes < engine/input < engine/run  (on the core)
+#   engine/processes < engine/input < engine/run < engine/batched  (on the core)
 #   src/batch                                  (on the core and the engine)
 #   src/ui/kit < src/ui/{pages,conversion,results} < src/ui/app  (on the core)
 set -uo pipefail
@@ -31,16 +31,18 @@ ui_folders='app|kit|pages|results|conversion'
 engine_processes='processes/'
 engine_input='input/'
 engine_run='run/'
+engine_batched='batched/'
 
 qt='#include +<Q'
 ui="#include +\"($ui_folders)/"
-engine="#include +\"($engine_processes|$engine_input|$engine_run)"
+engine="#include +\"($engine_processes|$engine_input|$engine_run|$engine_batched)"
 batch='#include +"batch/'
 
 offend "$qt|$ui|$engine|$batch" "the core includes a layer above it" $(sources src/core)
-offend "$qt|$ui|$batch|#include +\"($engine_input|$engine_run)" "an engine process includes a layer above it" $(sources engine/processes)
-offend "$qt|$ui|$batch|#include +\"$engine_run" "the engine's input includes a layer above it" $(sources engine/input)
-offend "$qt|$ui|$batch" "the engine includes a layer above it" $(sources engine/run)
+offend "$qt|$ui|$batch|#include +\"($engine_input|$engine_run|$engine_batched)" "an engine process includes a layer above it" $(sources engine/processes)
+offend "$qt|$ui|$batch|#include +\"($engine_run|$engine_batched)" "the engine's input includes a layer above it" $(sources engine/input)
+offend "$qt|$ui|$batch|#include +\"$engine_batched" "the engine's run includes the batched model above it" $(sources engine/run)
+offend "$qt|$ui|$batch" "the batched model includes a layer above it" $(sources engine/batched)
 offend "$qt|$ui" "the batch tool includes the UI" $(sources src/batch)
 offend "$engine|$batch|#include +\"(app|pages|results|conversion)/" "the window kit includes a window" $(sources src/ui/kit)
 offend "$engine|$batch|#include +\"app/" "a window includes the screen flow" $(sources src/ui/pages src/ui/conversion src/ui/results)

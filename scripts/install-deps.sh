@@ -12,7 +12,7 @@ packages=(
   xvfb xauth
   parallel
   libcli11-dev
-  pkg-config libnlopt-cxx-dev
+  pkg-config libnlopt-cxx-dev libhwy-dev
   desktop-file-utils appstream groff-base bash-completion
 )
 

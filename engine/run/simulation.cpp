@@ -16,6 +16,23 @@ constexpr int kSubStepCapWarning = 504;
 
 } // namespace
 
+void WarnOfYear(const WaterBudget& budget, const std::string& place, Diagnostics& diagnostics)
+{
+    if (budget.cappedVapourDays > 0)
+        diagnostics.Warn(410, place + "the vapour pressure was above saturation on " +
+                                  std::to_string(budget.cappedVapourDays) +
+                                  " days: it was taken at saturation");
+    if (const SubStepCapDays& cap = budget.subStepCap; cap.days > 0)
+        diagnostics.Warn(
+            kSubStepCapWarning,
+            place + "the soil water loop reached its cap of " + std::to_string(cap.steps) +
+                " sub-steps a day on " + std::to_string(cap.days) + (cap.days == 1 ? " day" : " days") +
+                ", first on day record " + std::to_string(cap.firstRecord) + " (day of year " +
+                std::to_string(cap.firstDayOfYear) + "), where layer " + std::to_string(cap.firstLayer) +
+                " moved its water fastest: the soil fluxes of those days may be less "
+                "accurate (a larger ConductivityIncrements allows more sub-steps)");
+}
+
 std::expected<Simulation, EngineFailure> SimulateDataSet(const InputDataSet& dataSet, int climateLineCount,
                                                          Diagnostics& diagnostics,
                                                          const SimulationOptions& options)
@@ -43,19 +60,7 @@ std::expected<Simulation, EngineFailure> SimulateDataSet(const InputDataSet& dat
         auto budget = RunWaterBalance(input, state, options.keepDays ? &year.days : nullptr);
         if (!budget)
             return failedHere(budget.error());
-        if (budget->cappedVapourDays > 0)
-            diagnostics.Warn(410, place + "the vapour pressure was above saturation on " +
-                                      std::to_string(budget->cappedVapourDays) +
-                                      " days: it was taken at saturation");
-        if (const SubStepCapDays& cap = budget->subStepCap; cap.days > 0)
-            diagnostics.Warn(
-                kSubStepCapWarning,
-                place + "the soil water loop reached its cap of " + std::to_string(cap.steps) +
-                    " sub-steps a day on " + std::to_string(cap.days) + (cap.days == 1 ? " day" : " days") +
-                    ", first on day record " + std::to_string(cap.firstRecord) + " (day of year " +
-                    std::to_string(cap.firstDayOfYear) + "), where layer " + std::to_string(cap.firstLayer) +
-                    " moved its water fastest: the soil fluxes of those days may be less "
-                    "accurate (a larger ConductivityIncrements allows more sub-steps)");
+        WarnOfYear(*budget, place, diagnostics);
         if (auto failure = CheckWaterBudget(*budget, simulation.layerCount))
             return failedHere(*failure);
 

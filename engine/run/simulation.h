@@ -61,6 +61,10 @@ std::expected<Simulation, EngineFailure> SimulateDataSet(const InputDataSet& dat
                                                          Diagnostics& diagnostics,
                                                          const SimulationOptions& options = {});
 
+// The warnings of a year's budget (vapour taken at saturation, days at the
+// sub-step cap), each message beginning with place, as SimulateDataSet gives them.
+void WarnOfYear(const WaterBudget& budget, const std::string& place, Diagnostics& diagnostics);
+
 // The text of slot (1..261) of a year's output: the heading, a block's
 // number, label or units, or a value as %.4f.
 std::string OutputSlotText(const BudgetYear& year, int slot);

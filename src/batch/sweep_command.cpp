@@ -9,6 +9,8 @@
 #include "batch/sweep_resume.h"
 #include "batch/sweep_runs.h"
 
+#include "batched/isa.h"
+
 #include "common/file_io.h"
 #include "common/output_file.h"
 #include "common/usable_cores.h"
@@ -173,6 +175,11 @@ CommandResult Sweep(const SweepWords& words, const CommandContext& context)
     // --quiet: no progress and no notes; what went wrong is still said.
     std::ostream discarded(nullptr);
     std::ostream& notes = context.quiet ? discarded : context.err;
+    // QUILVAN_ISA caps the vectors the batched model may use.
+    const auto isa = batched::IsaFromEnvironment();
+    if (!isa)
+        return InputError(isa.error());
+    batched::CapIsa(isa->value_or(batched::Isa::Avx512));
     InputDataSet base;
     const auto climateLines = ReadDataFile(options->dataFile, base);
     if (!climateLines)
@@ -277,8 +284,8 @@ CommandResult Sweep(const SweepWords& words, const CommandContext& context)
     // Its clock starts before the first run does.
     Progress progress(notes, toRun, terminal && !context.quiet);
     const auto outcome = RunRows(
-        *plan, kept, threadsWanted, SweepModel{parameters, *climateLines, climate}, FormOf(*options),
-        progress, [&](RunText& text) -> std::expected<void, Error> {
+        *plan, kept, threadsWanted, SweepModel{parameters, *climateLines, climate, options->scalar},
+        FormOf(*options), progress, [&](RunText& text) -> std::expected<void, Error> {
             files[0].Write(text.results);
             if (!text.failure.empty()) {
                 files[1].Write(text.failure);

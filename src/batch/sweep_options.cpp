@@ -30,6 +30,9 @@ void DeclareSweepOptions(CLI::App& command, SweepWords& words)
          "go on from the runs a stopped sweep kept in OUTDIR, if the plan and the data file are the same");
     Flag(command, "--check", words.check,
          "read and check the plan and the data file (and OUTDIR, when given); run nothing");
+    Flag(command, "--scalar", words.scalar,
+         "run every row on its own on the scalar model, none in batches (the results are the same); "
+         "QUILVAN_ISA=scalar|sse2|avx2|avx512 caps the batched model's vectors");
     command.footer(
         "Every cell is checked before the first run; an empty cell keeps the data file's value and a row of "
         "empty cells is skipped. Failed runs go to OUTDIR/failures.csv (row,exit_code,message), the engine's "
@@ -79,6 +82,7 @@ std::expected<SweepOptions, Failure> CheckSweepOptions(const SweepWords& words)
     options.resume = words.resume;
     options.check = words.check;
     options.longForm = words.longForm;
+    options.scalar = words.scalar;
     return options;
 }
 

@@ -19,6 +19,7 @@ struct SweepOptions {
     bool resume = false;
     bool check = false;
     bool longForm = false; // --long: results.csv in the long form
+    bool scalar = false;   // every row on the scalar model, none in batches
 };
 
 // The sweep's command line as given, before its values are checked.
@@ -32,6 +33,7 @@ struct SweepWords {
     bool resume = false;
     bool check = false;
     bool longForm = false;
+    bool scalar = false;
 };
 
 // DATAFILE PLAN.csv OUTDIR and the options, declared on the sweep's command

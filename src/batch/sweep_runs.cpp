@@ -2,9 +2,7 @@
 
 #include "batch/model_run.h"
 #include "batch/stop_signals.h"
-
-#include "input/field_reader.h"
-#include "run/simulation.h"
+#include "batch/sweep_rows.h"
 
 #include <algorithm>
 #include <atomic>
@@ -17,50 +15,6 @@
 #include <thread>
 
 namespace quilvan::batch {
-
-namespace {
-
-// Runs a row on the thread's own copy of the parameters, which it leaves
-// as it found it: a fresh copy of them was a sixtieth of a run.
-RunText RunOne(InputDataSet& dataSet, const SweepModel& model, NumberMemo& numbers, const PlanRow& row,
-               CsvForm form)
-{
-    struct Restore {
-        InputDataSet& dataSet;
-        const InputDataSet& parameters;
-        const PlanRow& row;
-        ~Restore()
-        {
-            for (const Override& o : row.overrides)
-                SlotText(dataSet, o.slot) = SlotText(parameters, o.slot);
-        }
-    } restore{dataSet, model.parameters, row};
-    RunText text;
-    if (auto applied = ApplyOverrides(dataSet, row.overrides); !applied) {
-        // As cquilvan answers a data file it cannot take.
-        text.failure = std::to_string(row.number) + "," +
-                       std::to_string(static_cast<int>(EngineExit::BadInput)) + "," +
-                       CsvCell("cquilvan: error E200: " + applied.error()) + "\n";
-        return text;
-    }
-    Diagnostics diagnostics;
-    SimulationOptions simulationOptions;
-    simulationOptions.climate = &model.climate;
-    simulationOptions.numbers = &numbers;
-    const auto simulation = SimulateDataSet(dataSet, model.climateLines, diagnostics, simulationOptions);
-    // A failed run's warnings too: they may say why.
-    AppendWarningLines(text.warnings, std::to_string(row.number), diagnostics);
-    if (!simulation) {
-        text.failure = std::to_string(row.number) + "," +
-                       std::to_string(static_cast<int>(simulation.error().Exit())) + "," +
-                       CsvCell(simulation.error().Line()) + "\n";
-        return text;
-    }
-    AppendBudgetCsvLines(text.results, *simulation, row.prefix, form);
-    return text;
-}
-
-} // namespace
 
 void AppendWarningLines(std::string& out, std::string_view row, const Diagnostics& diagnostics)
 {
@@ -133,13 +87,15 @@ RowsOutcome RunRows(const Plan& plan, std::size_t first, int threadsWanted, cons
     };
     const auto work = [&] {
         try {
-            InputDataSet dataSet = model.parameters;
-            const auto numbers = std::make_unique<NumberMemo>();
-            for (std::size_t k; !stop && (k = next.fetch_add(1)) < total;) {
-                RunText text = RunOne(dataSet, model, *numbers, plan.Row(first + k), form);
+            // A few rows at a time, which may run together in a batch.
+            RowRunner runner(model, form);
+            const std::size_t group = runner.GroupSize();
+            for (std::size_t k; !stop && (k = next.fetch_add(group)) < total;) {
+                std::vector<RunText> texts = runner.Run(plan, first + k, std::min(group, total - k));
                 std::unique_lock lock(mutex);
-                finished[k] = std::move(text);
-                if (!writing && k == written)
+                for (std::size_t i = 0; i < texts.size(); ++i)
+                    finished[k + i] = std::move(texts[i]);
+                if (!writing && written >= k && written < k + texts.size())
                     writeInOrder(lock);
                 if (StopSignals::Caught() != 0)
                     stopRuns();

@@ -37,6 +37,7 @@ struct SweepModel {
     const InputDataSet& parameters;
     int climateLines;
     const ModelClimate& climate;
+    bool scalar = false; // every row on the scalar model, none batched
 };
 
 // How far RunRows got.

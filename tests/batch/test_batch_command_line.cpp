@@ -221,7 +221,7 @@ void BatchCommandLineTest::mistakes_data()
     const QString simulate = "quilvan-batch: usage: quilvan-batch simulate DATAFILE [--set FIELD=VALUE]... "
                              "[--out DATAOUT] [--csv FILE] [--json FILE] [--daily FILE] [--long] (";
     const QString sweep = "quilvan-batch: usage: quilvan-batch sweep DATAFILE PLAN.csv [OUTDIR] [-j N] "
-                          "[--shard K/M] [--allow-failures] [--long] [--resume] [--check] (";
+                          "[--shard K/M] [--allow-failures] [--long] [--resume] [--check] [--scalar] (";
     QTest::newRow("simulate without a file")
         << QStringList{"simulate"} << 2 << simulate + "simulate needs DATAFILE)\n";
     QTest::newRow("--out given twice") << QStringList{"simulate", "x.in", "--out", "a", "--out=b"} << 2

@@ -437,7 +437,7 @@ void SweepGuardsTest::commandLineRefusals_data()
     const QString data = DefaultDataFile();
     const QString usage =
         "quilvan-batch: usage: quilvan-batch sweep DATAFILE PLAN.csv [OUTDIR] [-j N] [--shard K/M] "
-        "[--allow-failures] [--long] [--resume] [--check] (";
+        "[--allow-failures] [--long] [--resume] [--check] [--scalar] (";
     QTest::newRow("-j twice") << QStringList{"sweep", data, "{plan}", "{out}", "-j", "2", "-j", "3"}
                               << usage + "-j given twice (\"2\", then \"3\"); give it once)" << 2;
     QTest::newRow("--shard twice") << QStringList{"sweep",   data,  "{plan}",  "{out}",

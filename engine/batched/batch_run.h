@@ -1,0 +1,55 @@
+#pragma once
+
+// Runs of one climate simulated together: each run's day up to its soil
+// step on its own, the soil loop of all of them at once in the lanes of a
+// vector (soil_batch.h), the rest of the day on its own again. A run gives
+// what SimulateDataSet gives for its data set, to the bit; a run that fails
+// fails alone, with the failure the scalar run gives, and the others go on.
+
+#include "batched/soil_batch.h"
+#include "input/diagnostics.h"
+#include "input/model_input.h"
+#include "run/simulation.h"
+
+#include <cstdint>
+#include <expected>
+#include <memory>
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace quilvan::batched {
+
+// One run of a batch: its input as ReadModelYears read it, where its
+// warnings go on, and its result.
+struct BatchRun {
+    std::vector<ModelInput> years; // one per climate block, at least one
+    Diagnostics* diagnostics = nullptr;
+    std::optional<int> startYear; // as SimulationOptions has it
+    std::expected<Simulation, EngineFailure> result = std::unexpected(EngineFailure{503, "not simulated"});
+};
+
+// The runs that may share a batch with this one: those of the same layer
+// count, the key, over the same climate. 0: this run takes the scalar model.
+int BatchKey(const BatchRun& run);
+
+// The beam ratio tables of the sites a thread's batches ran last: the
+// tables are pure functions of the site, so that runs may share one.
+class BeamTables {
+public:
+    BeamRatioTable& For(const ModelParameters& p);
+
+private:
+    struct Kept {
+        std::unique_ptr<BeamRatioTable> table;
+        std::uint64_t used = 0; // when For last gave it
+    };
+    std::vector<Kept> m_tables;
+    std::uint64_t m_clock = 0;
+};
+
+// Simulates up to BatchLanes() runs of one key over one climate (the same
+// blocks, read once) together, filling each run's result.
+void SimulateBatch(std::span<BatchRun* const> runs, BeamTables& tables);
+
+} // namespace quilvan::batched

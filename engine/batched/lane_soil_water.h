@@ -1,0 +1,90 @@
+#pragma once
+
+// The soil loop's operations for one run of a batch, on plain doubles: what
+// a lane takes where it leaves the common path of the vector loop (a
+// suction asked of the curve, a transfer settled at equilibrium, drainage
+// by powers). Each makes the same IEEE operations in the same order as the
+// scalar loop (processes/soil_water.cpp) does for that run, so a lane's
+// result is the scalar run's to the bit; the batched model's tests compare
+// them day after day.
+
+#include "processes/soil_layer.h"
+
+#include <array>
+#include <cmath>
+
+namespace quilvan::batched {
+
+// The piece of a layer's curve its suction is carried along (as
+// RetentionCurve::Piece, the slope per cm of water): empty unless low < high.
+struct CarriedPiece {
+    double* low;
+    double* high;
+    double* rate;
+};
+
+// The loop's constants: a carry within a piece takes the series up to this
+// size of its exponent, false position and bisection settle a pair.
+inline constexpr double kCarriedStep = 1.0 / 32;
+inline constexpr double kCarriedExpReach = 700;
+inline constexpr double kSeriesReach = 0.02;
+
+// e^y - 1 by seven terms of its series, for |y| up to kCarriedStep.
+inline double CarriedFactor(double y)
+{
+    const double y2 = y * y;
+    return (y + y2 * (0.5 + y * (1.0 / 6))) +
+           (y2 * y2) * ((1.0 / 24 + y * (1.0 / 120)) + y2 * (1.0 / 720 + y * (1.0 / 5040)));
+}
+
+// The suction of the curve at theta, the piece that holds theta taken with it.
+double FreshSuction(const Layer& layer, CarriedPiece piece, double theta);
+
+// The suction at water w, reached from the water w - dw whose suction is s.
+double CarrySuction(const Layer& layer, CarriedPiece piece, double s, double w, double dw);
+
+// A transfer between two layers and the suctions the layers are left with.
+struct LaneTransfer {
+    double amount; // down from a into b; negative when the water rises
+    double suctionA;
+    double suctionB;
+};
+
+// The transfer m (cm, down or up) that would carry the pair past
+// equilibrium (gm, the driving head it would leave, is negative) cut back
+// to equilibrium; head is the pair's head gradient before it.
+LaneTransfer SettleTransfer(const Layer& a, const Layer& b, CarriedPiece pa, CarriedPiece pb, double wa,
+                            double wb, double m, double head, double gm, bool down, double perDz);
+
+// The constants of the exact free drainage of the bottom layer over one
+// sub-step of dt, taken once a day.
+struct DrainageConstants {
+    double rate = 0;     // a = Ks dt / ((phi - theta_r) d)
+    double power = 0;    // 1 - eta
+    double increase = 0; // (eta - 1) a
+    double decrease = 0; // (1 - eta) a
+    double inverse = 0;  // 1 / (1 - eta)
+    double decay = 0;    // e^-a, the factor for eta = 1
+    // (1 + z)^(1/(1-eta)) - 1 = z (b1 + z (b2 + ...)), the binomial series.
+    std::array<double, 10> binomial{};
+};
+DrainageConstants MakeDrainageConstants(const Layer& layer, double dt);
+
+// The water drained from the bottom layer over one sub-step.
+double FreeDrainage(const Layer& layer, const DrainageConstants& c, double water);
+
+// The water the binomial series of the drainage gives at z, by Estrin's
+// scheme, from -se0 and the layer's pore span and thickness (T a double or
+// a vector; b(k) the k-th coefficient).
+template <class T, class Constant>
+T DrainageSeries(T negativeSe0, T z, const Constant& b, T poreSpan, T thickness)
+{
+    const T z2 = z * z;
+    const T z4 = z2 * z2;
+    const T low = (b(0) + b(1) * z) + (b(2) + b(3) * z) * z2;
+    const T high = (b(4) + b(5) * z) + (b(6) + b(7) * z) * z2;
+    const T sum = (low + high * z4) + (b(8) + b(9) * z) * (z4 * z4);
+    return negativeSe0 * (z * sum) * poreSpan * thickness;
+}
+
+} // namespace quilvan::batched

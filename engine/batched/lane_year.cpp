@@ -1,0 +1,232 @@
+#include "batched/lane_year.h"
+
+#include "processes/soil_evaporation.h"
+#include "processes/transpiration.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace quilvan::batched {
+
+namespace {
+
+constexpr double kInvariantTolerance = 1e-9; // cm
+
+void Accumulate(BudgetBlock& block, const DayRecord& day)
+{
+    block[BudgetQuantity::Precipitation] += day.rain;
+    block[BudgetQuantity::Infiltration] += day.infiltration;
+    block[BudgetQuantity::InterceptEt] += day.interceptET;
+    block[BudgetQuantity::RootUptake1] += day.uptake[0];
+    block[BudgetQuantity::RootUptake2] += day.uptake[1];
+    block[BudgetQuantity::FluxBetween] += day.interfaceFlux[0];
+    // Held here until Derive decides what crosses the root zone's bottom.
+    block[BudgetQuantity::NetRzDrain] += day.interfaceFlux[1];
+    block[BudgetQuantity::SoilEvap] += day.soilEvap;
+    block[BudgetQuantity::Runoff] += day.runoff;
+    block[BudgetQuantity::Drainage] += day.drainage;
+}
+
+} // namespace
+
+std::vector<DayPlace> DaysOf(const ClimateSeries& climate)
+{
+    std::vector<DayPlace> days;
+    std::size_t record = 0;
+    for (int m = 1; m <= 12; ++m) {
+        const int calendar = climate.CalendarMonth(m);
+        int before = 0;
+        for (int c = 1; c < calendar; ++c)
+            before += climate.monthLength[static_cast<std::size_t>(c - 1)];
+        const int length = climate.monthLength[static_cast<std::size_t>(calendar - 1)];
+        for (int d = 1; d <= length && record < climate.days.size(); ++d, ++record)
+            days.push_back({static_cast<int>(record) + 1, m, before + d});
+    }
+    return days;
+}
+
+LaneYear::LaneYear(const ModelInput& input, ModelState& state, BeamRatioTable& beamRatios)
+    : m_input(input), m_p(input.parameters), m_layers(MakeLayers(input.parameters)), m_water(state.water),
+      m_canopy(state.canopy), m_yearLength(input.climate.YearLength()), m_leaves(LeafCalendar::Of(m_p)),
+      m_leafYear(LeafYear::Of(m_leaves, m_yearLength)), m_radiation(RadiationSite::Of(m_p, input.climate)),
+      m_energy(EnergySite::Of(m_p)), m_storage(CanopyStorage::Of(m_p)), m_beamRatios(beamRatios)
+{
+    OpenBlock(m_budget.blocks[kAnnualBlock]);
+}
+
+double LaneYear::SoilStorage() const
+{
+    double sum = 0;
+    for (double w : m_water)
+        sum += w;
+    return sum;
+}
+
+double LaneYear::RootZoneWater() const
+{
+    double sum = 0;
+    for (int i = 0; i < m_p.RootLayerCount(); ++i)
+        sum += m_water[static_cast<std::size_t>(i)];
+    return sum;
+}
+
+void LaneYear::OpenBlock(BudgetBlock& block) const
+{
+    block.soilStart = SoilStorage();
+    block.canopyStart = m_canopy;
+    block.layer1Start = m_water[0];
+    block.rootZoneStart = RootZoneWater();
+}
+
+void LaneYear::CloseBlock(BudgetBlock& block) const
+{
+    block[BudgetQuantity::IntercepStore] = m_canopy;
+    block[BudgetQuantity::SoilStorage] = SoilStorage();
+    block.layer1End = m_water[0];
+    block.rootZoneEnd = RootZoneWater();
+}
+
+void LaneYear::Derive(BudgetBlock& block) const
+{
+    const std::size_t n = m_layers.size();
+    if (n < 2)
+        block[BudgetQuantity::FluxBetween] = 0;
+    if (n < 3)
+        block[BudgetQuantity::NetRzDrain] = block[BudgetQuantity::Drainage];
+    block[BudgetQuantity::Transpiration] =
+        block[BudgetQuantity::RootUptake1] + block[BudgetQuantity::RootUptake2];
+    block[BudgetQuantity::EtPlant] =
+        block[BudgetQuantity::InterceptEt] + block[BudgetQuantity::Transpiration];
+    block[BudgetQuantity::TotalEt] = block[BudgetQuantity::EtPlant] + block[BudgetQuantity::SoilEvap];
+    block[BudgetQuantity::Outflow] = block[BudgetQuantity::Runoff] + block[BudgetQuantity::Drainage];
+    block[BudgetQuantity::Balance] = block[BudgetQuantity::Precipitation] - block[BudgetQuantity::TotalEt] -
+                                     block[BudgetQuantity::Outflow] -
+                                     (block[BudgetQuantity::SoilStorage] - block.soilStart) -
+                                     (block[BudgetQuantity::IntercepStore] - block.canopyStart);
+}
+
+void LaneYear::OpenMonth(int month)
+{
+    OpenBlock(m_budget.blocks[static_cast<std::size_t>(month - 1)]);
+}
+
+void LaneYear::CloseMonth(int month)
+{
+    BudgetBlock& block = m_budget.blocks[static_cast<std::size_t>(month - 1)];
+    CloseBlock(block);
+    Derive(block);
+}
+
+WaterBudget LaneYear::Finish()
+{
+    BudgetBlock& annual = m_budget.blocks[kAnnualBlock];
+    CloseBlock(annual);
+    Derive(annual);
+    return m_budget;
+}
+
+LaneYear::SoilDay LaneYear::BeginDay(const DayPlace& place, const DayWeather& weather)
+{
+    m_day = DayRecord{};
+    m_day.record = place.record;
+    m_day.month = place.month;
+    m_day.dayOfYear = place.dayOfYear;
+    m_weather = &weather;
+    const int dayOfYear = place.dayOfYear;
+
+    m_leafDay = SeasonAndLeafArea(m_leaves, m_leafYear, dayOfYear);
+    const SeasonParameters& set = m_leafDay.summer ? m_p.summer : m_p.winter;
+    SoilDay soil;
+    soil.season = m_leafDay.summer ? 0 : 1;
+
+    const AirProperties air = ComputeAirProperties(weather.temperature, weather.saturationPressure,
+                                                   weather.vapour * 0.1, m_p.airPressure, m_p.specificHeat);
+    m_budget.cappedVapourDays += air.vapourCapped ? 1 : 0;
+
+    m_radiationDay =
+        NetRadiation(m_radiation, dayOfYear, m_yearLength, weather, air, set.albedo, m_beamRatios);
+    const EnergyDay energy = PartitionEnergy(m_energy, set.rxu, m_leafDay.leafArea, weather.wind,
+                                             m_radiationDay.netRadiation, dayOfYear, m_yearLength);
+    m_canopyDay = Intercept(m_storage, m_leafDay, weather.rain, air, energy.canopyEnergy,
+                            energy.canopyAerodynamic, m_canopy);
+
+    soil.demand.throughfall = m_canopyDay.throughfall;
+    soil.demand.soilEvap =
+        SoilEvaporationDemand(m_layers[0], m_water[0], m_p.litterResistance, air, energy.soilEnergy);
+    // Roots in the top two layers only: a model section, which could put them
+    // in every layer, runs on the scalar model.
+    const auto uptake = TranspirationDemand(
+        set, soil.season, m_p.rootWeight, m_layers, m_water, m_p.RootLayerCount(), m_leafDay.leafArea, air,
+        energy.canopyEnergy, energy.canopyAerodynamic, m_canopyDay.wetFraction, soil.demand.soilEvap);
+    soil.demand.uptake = {uptake[0], uptake[1]};
+    const DaySteps steps =
+        DaySubSteps(m_layers, m_water, soil.demand.throughfall, m_p.subSteps, m_p.subStepCap);
+    soil.steps = steps.steps;
+    m_cappedLayer = steps.cappedLayer;
+    return soil;
+}
+
+void LaneYear::ScalarSoilDay(const SoilDay& soil)
+{
+    SoilWaterDay(m_layers, m_water, soil.demand, soil.season, m_p.RootLayerCount(), soil.steps, m_day);
+}
+
+std::optional<EngineFailure> LaneYear::EndDay()
+{
+    DayRecord& day = m_day;
+    day.summer = m_leafDay.summer;
+    day.leafArea = m_leafDay.leafArea;
+    day.tiltFactor = m_radiationDay.tiltFactor;
+    day.netRadiation = m_radiationDay.netRadiation;
+    day.rain = m_weather->rain;
+    day.throughfall = m_canopyDay.throughfall;
+    day.interceptET = m_canopyDay.interceptET;
+    day.canopyStore = m_canopy;
+    for (std::size_t k = 0; k < m_water.size(); ++k)
+        day.water[k] = m_water[k];
+    day.soilStorage = SoilStorage();
+    day.cappedLayer = m_cappedLayer;
+    if (day.cappedLayer > 0) {
+        if (m_budget.subStepCap.days == 0)
+            m_budget.subStepCap = {0, day.record, day.dayOfYear, day.cappedLayer, day.subSteps};
+        ++m_budget.subStepCap.days;
+    }
+    if (auto failure = CheckDay(day))
+        return failure;
+    Accumulate(m_budget.blocks[static_cast<std::size_t>(day.month - 1)], day);
+    Accumulate(m_budget.blocks[kAnnualBlock], day);
+    return std::nullopt;
+}
+
+std::optional<EngineFailure> LaneYear::CheckDay(const DayRecord& day) const
+{
+    const auto where = [&] {
+        return "day record " + std::to_string(day.record) + " (day of year " + std::to_string(day.dayOfYear) +
+               "): ";
+    };
+    bool finite = std::isfinite(m_canopy) && std::isfinite(day.infiltration) && std::isfinite(day.runoff) &&
+                  std::isfinite(day.interceptET) && std::isfinite(day.soilEvap) &&
+                  std::isfinite(day.drainage) && std::isfinite(day.uptake[0]) && std::isfinite(day.uptake[1]);
+    for (double f : day.interfaceFlux)
+        finite = finite && std::isfinite(f);
+    for (double w : m_water)
+        finite = finite && std::isfinite(w);
+    if (!finite)
+        return EngineFailure{501, where() + "a water amount is not a finite number"};
+    for (std::size_t k = 0; k < m_layers.size(); ++k) {
+        if (m_water[k] < -kInvariantTolerance || m_water[k] > m_layers[k].fullWater + kInvariantTolerance) {
+            char text[160];
+            std::snprintf(text, sizeof text, "layer %zu holds %.12g cm, outside [0, %.12g]", k + 1,
+                          m_water[k], m_layers[k].fullWater);
+            return EngineFailure{501, where() + text};
+        }
+    }
+    if (m_canopy < -kInvariantTolerance) {
+        char text[96];
+        std::snprintf(text, sizeof text, "the canopy holds %.12g cm", m_canopy);
+        return EngineFailure{501, where() + text};
+    }
+    return std::nullopt;
+}
+
+} // namespace quilvan::batched

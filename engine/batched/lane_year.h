@@ -1,0 +1,89 @@
+#pragma once
+
+// One run's year inside a batch: the scalar model's day (run/water_budget)
+// cut at the soil step, which the batch takes for all of its runs at once.
+// Before it, the day's processes up to the soil's demands and sub-steps;
+// after it, the day's record, its checks and the budget's sums. Each makes
+// the scalar run's operations in its order, so the budget is the scalar
+// run's to the bit.
+
+#include "input/model_input.h"
+#include "processes/energy_partition.h"
+#include "processes/interception.h"
+#include "processes/leaf_area.h"
+#include "processes/net_radiation.h"
+#include "processes/soil_layer.h"
+#include "processes/soil_water.h"
+#include "run/water_budget.h"
+
+#include <optional>
+#include <vector>
+
+namespace quilvan::batched {
+
+// A day of the year as the scalar run counts it.
+struct DayPlace {
+    int record = 0; // 1-based
+    int month = 0;  // simulation month
+    int dayOfYear = 0;
+};
+
+// The days of a climate, month by month, in the order the scalar run takes them.
+std::vector<DayPlace> DaysOf(const ClimateSeries& climate);
+
+class LaneYear {
+public:
+    // state: the water the year starts from, which receives its end.
+    LaneYear(const ModelInput& input, ModelState& state, BeamRatioTable& beamRatios);
+
+    const std::vector<Layer>& Layers() const { return m_layers; }
+    std::vector<double>& Water() { return m_water; }
+
+    void OpenMonth(int month);
+    // The day up to the soil step: its demands, season and sub-steps.
+    struct SoilDay {
+        SoilDemand demand;
+        std::size_t season = 0;
+        int steps = 0;
+    };
+    SoilDay BeginDay(const DayPlace& place, const DayWeather& weather);
+    // The soil step on the scalar loop, for a day the batch does not take.
+    void ScalarSoilDay(const SoilDay& soil);
+    // The day after its soil step, whose fluxes the batch has put in the
+    // day's record (Record()); a failed check ends the run.
+    std::optional<EngineFailure> EndDay();
+    DayRecord& Record() { return m_day; }
+    void CloseMonth(int month);
+    // The year's budget, its blocks closed and derived.
+    WaterBudget Finish();
+
+private:
+    double SoilStorage() const;
+    double RootZoneWater() const;
+    void OpenBlock(BudgetBlock& block) const;
+    void CloseBlock(BudgetBlock& block) const;
+    void Derive(BudgetBlock& block) const;
+    std::optional<EngineFailure> CheckDay(const DayRecord& day) const;
+
+    const ModelInput& m_input;
+    const ModelParameters& m_p;
+    std::vector<Layer> m_layers;
+    std::vector<double>& m_water;
+    double& m_canopy;
+    const int m_yearLength;
+    const LeafCalendar m_leaves;
+    const LeafYear m_leafYear;
+    const RadiationSite m_radiation;
+    const EnergySite m_energy;
+    const CanopyStorage m_storage;
+    BeamRatioTable& m_beamRatios;
+    WaterBudget m_budget;
+    DayRecord m_day;
+    const DayWeather* m_weather = nullptr;
+    LeafDay m_leafDay;
+    RadiationDay m_radiationDay;
+    InterceptionDay m_canopyDay;
+    int m_cappedLayer = 0;
+};
+
+} // namespace quilvan::batched

@@ -1,0 +1,104 @@
+#pragma once
+
+// The day's soil water loop of several runs at once, one run a lane of the
+// widest vectors the processor has (AVX-512, AVX2 or 128-bit, chosen when
+// the program runs). Every value a run has of its own is held as a
+// structure of arrays, lane by lane. Each lane gives the bits the scalar
+// loop (processes/soil_water.h) gives for that run: the common path is the
+// scalar loop's operations in vector form, in the same order and never
+// fused, and a lane that leaves it takes the scalar operations for that
+// step (lane_soil_water.h). A lane's sub-steps are its own: a lane that
+// needs fewer than the others stands still, masked, once its day is done.
+
+#include "batched/lane_soil_water.h"
+#include "processes/soil_layer.h"
+
+#include <array>
+#include <cstddef>
+#include <string_view>
+
+namespace quilvan::batched {
+
+// Doubles in the widest vector any target has.
+inline constexpr std::size_t kMaxLanes = 8;
+inline constexpr std::size_t kMaxLayers = 5;
+
+struct alignas(64) Lanes {
+    std::array<double, kMaxLanes> v{};
+    double& operator[](std::size_t lane) { return v[lane]; }
+    double operator[](std::size_t lane) const { return v[lane]; }
+    double* data() { return v.data(); }
+    const double* data() const { return v.data(); }
+};
+
+// One layer's constants in every lane, as the loop reads them.
+struct LayerLanes {
+    Lanes perThickness;
+    Lanes residual;
+    Lanes perPoreSpan;
+    Lanes satConductivity;
+    Lanes fullWater;
+    Lanes residualWater;
+    Lanes poreSpan;
+    Lanes thickness;
+};
+
+// The runs of a batch as the soil loop sees them: constants set when the
+// batch is made (SetLayers), the day's rates and sub-steps (SetDay), the
+// water, which the day leaves as it ends, and the day's fluxes.
+struct SoilBatch {
+    int lanes = 0;  // runs in the batch, at most BatchLanes()
+    int layers = 0; // the same in every run
+    std::array<const Layer*, kMaxLanes> runLayers{};
+    std::array<LayerLanes, kMaxLayers> layer;
+    std::array<Lanes, kMaxLayers - 1> perDz; // between layers k and k + 1
+    // Se^eta: 10 or 11 in every lane (the products written out), or 0: each
+    // lane's own, by squarings where it is whole (bit k of it in
+    // exponentBit[k]) and by pow where it is not (anyFractional).
+    int sharedExponent = 0;
+    std::array<Lanes, 7> exponentBit;
+    std::array<Lanes, 7> belowExponentBit; // of eta - 1, for the drainage series
+    Lanes seriesDrainage;                  // 1 where eta > 1 is whole
+    bool anyFractional = false;
+
+    // The day's.
+    std::array<int, kMaxLanes> steps{};
+    Lanes dt;
+    Lanes arriving;                  // throughfall dt
+    Lanes entry;                     // Ks_1 dt
+    Lanes evaporation;               // E_s dt
+    std::array<Lanes, 2> uptakeRate; // U_i dt
+    std::array<Lanes, 2> limitWater; // theta_lim d of the season
+    std::array<DrainageConstants, kMaxLanes> drainage;
+    std::array<int, kMaxLanes> drainageSteps{}; // the sub-steps drainage is for
+    Lanes drainageIncrease;
+    std::array<Lanes, 10> drainageBinomial;
+
+    std::array<Lanes, kMaxLayers> water;
+
+    // The day's fluxes, cm.
+    Lanes infiltration;
+    Lanes runoff;
+    Lanes soilEvap;
+    std::array<Lanes, 2> uptake;
+    std::array<Lanes, 4> interfaceFlux;
+    Lanes drainageOut;
+};
+
+// The runs' layers (each run's must outlive the batch, and hold `layers`).
+void SetLayers(SoilBatch& batch, int lanes, const std::array<const Layer*, kMaxLanes>& runLayers, int layers);
+
+// The day's rates of lane `lane` (cm d-1; throughfall cm), its season's
+// limits and its sub-steps.
+void SetDay(SoilBatch& batch, int lane, double throughfall, double soilEvap,
+            const std::array<double, 2>& uptake, std::size_t season, int steps);
+
+// One day of every lane: as SoilWaterDay for each run, to the bit.
+void SoilWaterBatchDay(SoilBatch& batch);
+
+// The runs a batch holds with the vectors chosen on this processor (within
+// the cap of CapIsa), and the name of that choice ("AVX2").
+int BatchLanes();
+std::string_view BatchTargetName();
+
+} // namespace quilvan::batched

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "batch/sweep_plan.h"
+#include "batch/sweep_runs.h"
+
+#include "batched/batch_run.h"
+#include "input/field_reader.h"
+
+#include <memory>
+#include <span>
+#include <vector>
+
+namespace quilvan::batch {
+
+// One thread's runs of plan rows. Rows that share a layer count run
+// together on the batched model, a run in each lane of a vector, when the
+// processor has vectors and the sweep is not asked for the scalar model;
+// every other row runs on the scalar model. Either way a row's text is the
+// one its run alone on the scalar model gives. A data set with a model
+// section runs on the scalar model only: the batched one lacks its processes.
+class RowRunner {
+public:
+    RowRunner(const SweepModel& model, CsvForm form);
+
+    // The rows a call to Run takes at best.
+    std::size_t GroupSize() const { return m_group; }
+    // The plan's count rows from first on.
+    std::vector<RunText> Run(const Plan& plan, std::size_t first, std::size_t count);
+
+private:
+    RunText RunScalar(const PlanRow& row);
+    std::vector<RunText> RunBatched(std::span<const PlanRow> rows);
+
+    RunText TextOf(const PlanRow& row, const Diagnostics& diagnostics,
+                   const std::expected<Simulation, EngineFailure>& simulation) const;
+
+    const SweepModel& m_model;
+    CsvForm m_form;
+    // The thread's copy of the parameters, which each row leaves as it found it.
+    InputDataSet m_dataSet;
+    std::unique_ptr<NumberMemo> m_numbers;
+    batched::BeamTables m_tables;
+    int m_lanes = 1;
+    std::size_t m_group = 1;
+};
+
+} // namespace quilvan::batch

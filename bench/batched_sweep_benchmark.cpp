@@ -15,6 +15,7 @@
 //                                            ROWS rows (default 10^4 10^5 10^6)
 
 #include "batch/batch_command.h"
+#include "batch/command_line.h"
 #include "batch/model_run.h"
 
 #include "batched/isa.h"
@@ -69,17 +70,24 @@ double TimeSweep(const std::string& data, const std::string& plan, const fs::pat
                  bool scalar, const char* isa)
 {
     fs::remove_all(out);
-    std::vector<std::string> args{data, plan, out.string(), "-j", std::to_string(threads)};
+    std::vector<std::string> args{"sweep", data, plan, out.string(), "-j", std::to_string(threads)};
     if (scalar)
         args.push_back("--scalar");
     if (isa)
         setenv("QUILVAN_ISA", isa, 1);
     else
         unsetenv("QUILVAN_ISA");
+    // The command line as the program parses it, so that the sweep is the program's.
+    batch::ProgramCommandLine commandLine;
+    const batch::CommandRun sweep = batch::DeclareSweep(commandLine.AddCommand("sweep"));
+    if (commandLine.Parse(args).kind != batch::CommandLineRequest::Kind::Run) {
+        std::fprintf(stderr, "batched_sweep_bench: the sweep's command line was refused\n");
+        std::exit(2);
+    }
     std::ostringstream sink;
-    const batch::CommandContext context{args, sink, sink};
+    const batch::CommandContext context{sink, sink};
     const auto start = Clock::now();
-    const auto result = batch::RunSweep(context);
+    const auto result = sweep(context);
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     unsetenv("QUILVAN_ISA");
     if (!result) {

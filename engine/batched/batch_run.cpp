@@ -1,5 +1,6 @@
 #include "batched/batch_run.h"
 
+#include "batched/day_batch.h"
 #include "batched/lane_year.h"
 #include "run/budget_file.h"
 
@@ -91,6 +92,7 @@ void SimulateBatch(std::span<BatchRun* const> runs, BeamTables& tables)
     const std::size_t yearCount = runs[0]->years.size();
     const int layerCount = simulations[0].layerCount;
     SoilBatch batch;
+    ProcessBatch processes;
     std::vector<int> steps(lanes);
     std::vector<LaneYear::SoilDay> soil(lanes);
     for (std::size_t k = 0; k < yearCount; ++k) {
@@ -120,6 +122,10 @@ void SimulateBatch(std::span<BatchRun* const> runs, BeamTables& tables)
             if (!layers[l])
                 layers[l] = layers[anyRunning];
         SetLayers(batch, static_cast<int>(lanes), layers, layerCount);
+        processes = ProcessBatch{};
+        for (std::size_t l = 0; l < lanes; ++l)
+            if (running[l])
+                year[l]->SetConstants(processes, l);
         const std::vector<DayPlace> days = DaysOf(climate);
         std::size_t day = 0;
         for (int m = 1; m <= 12; ++m) {
@@ -128,10 +134,19 @@ void SimulateBatch(std::span<BatchRun* const> runs, BeamTables& tables)
                     year[l]->OpenMonth(m);
             for (; day < days.size() && days[day].month == m; ++day) {
                 const DayWeather& weather = climate.days[static_cast<std::size_t>(days[day].record - 1)];
+                processes.temperature = weather.temperature;
+                processes.saturationPressure = weather.saturationPressure;
+                processes.vapourPressure = weather.vapour * 0.1;
+                processes.rain = weather.rain;
+                processes.wind = weather.wind;
+                for (std::size_t l = 0; l < lanes; ++l)
+                    if (running[l])
+                        year[l]->PrepareDay(days[day], weather, processes, l);
+                DayProcesses(processes, static_cast<int>(lanes));
                 for (std::size_t l = 0; l < lanes; ++l) {
                     steps[l] = 0;
                     if (running[l]) {
-                        soil[l] = year[l]->BeginDay(days[day], weather);
+                        soil[l] = year[l]->DemandOfDay(processes, l);
                         steps[l] = soil[l].steps;
                     }
                 }

@@ -13,55 +13,10 @@
 #include <climits>
 #include <cstdint>
 
+#include "batched/vector_ops-inl.h"
+
 HWY_BEFORE_NAMESPACE();
 namespace quilvan::batched::HWY_NAMESPACE {
-
-namespace hn = hwy::HWY_NAMESPACE;
-using D = hn::ScalableTag<double>;
-using V = hn::Vec<D>;
-using M = hn::Mask<D>;
-
-// The x86 instructions' min and max: the second operand where the
-// comparison fails (a NaN), which std::min(a, b) is as min(b, a). Written
-// out where the target has no such instruction.
-HWY_INLINE V X86Min(V a, V b)
-{
-#if HWY_TARGET == HWY_SCALAR || HWY_TARGET == HWY_EMU128
-    return hn::IfThenElse(hn::Lt(a, b), a, b);
-#else
-    return hn::Min(a, b);
-#endif
-}
-HWY_INLINE V X86Max(V a, V b)
-{
-#if HWY_TARGET == HWY_SCALAR || HWY_TARGET == HWY_EMU128
-    return hn::IfThenElse(hn::Gt(a, b), a, b);
-#else
-    return hn::Max(a, b);
-#endif
-}
-// std::min and std::max, NaNs and signed zeros included.
-HWY_INLINE V StdMin(V a, V b)
-{
-    return X86Min(b, a);
-}
-HWY_INLINE V StdMax(V a, V b)
-{
-    return X86Max(b, a);
-}
-
-HWY_INLINE V Load(const Lanes& lanes)
-{
-    return hn::Load(D(), lanes.data());
-}
-
-// The lanes of a mask, one bit each, lowest first.
-HWY_INLINE unsigned Bits(M mask)
-{
-    uint8_t bits[8] = {};
-    hn::StoreMaskBits(D(), mask, bits);
-    return bits[0];
-}
 
 // e^y - 1 by the series of CarriedFactor.
 HWY_INLINE V CarriedFactorOf(V y)

@@ -124,8 +124,12 @@ void SimulateBatch(std::span<BatchRun* const> runs, BeamTables& tables)
         SetLayers(batch, static_cast<int>(lanes), layers, layerCount);
         processes = ProcessBatch{};
         for (std::size_t l = 0; l < lanes; ++l)
-            if (running[l])
+            if (running[l]) {
                 year[l]->SetConstants(processes, l);
+                const ModelParameters& p = runs[l]->years[k].parameters;
+                batch.nsub[l] = p.subSteps;
+                batch.cap[l] = p.subStepCap;
+            }
         const std::vector<DayPlace> days = DaysOf(climate);
         std::size_t day = 0;
         for (int m = 1; m <= 12; ++m) {
@@ -144,9 +148,19 @@ void SimulateBatch(std::span<BatchRun* const> runs, BeamTables& tables)
                         year[l]->PrepareDay(days[day], weather, processes, l);
                 DayProcesses(processes, static_cast<int>(lanes));
                 for (std::size_t l = 0; l < lanes; ++l) {
+                    if (!running[l])
+                        continue;
+                    soil[l] = year[l]->DemandOfDay(processes, l);
+                    batch.dayThroughfall[l] = soil[l].demand.throughfall;
+                    const std::vector<double>& water = year[l]->Water();
+                    for (std::size_t i = 0; i < water.size(); ++i)
+                        batch.water[i][l] = water[i];
+                }
+                DaySubStepsBatch(batch);
+                for (std::size_t l = 0; l < lanes; ++l) {
                     steps[l] = 0;
                     if (running[l]) {
-                        soil[l] = year[l]->DemandOfDay(processes, l);
+                        year[l]->SetSteps(soil[l], batch.daySteps[l], batch.cappedLayer[l]);
                         steps[l] = soil[l].steps;
                     }
                 }
@@ -161,9 +175,6 @@ void SimulateBatch(std::span<BatchRun* const> runs, BeamTables& tables)
                     const LaneYear::SoilDay& s = soil[l];
                     SetDay(batch, static_cast<int>(l), s.demand.throughfall, s.demand.soilEvap,
                            s.demand.uptake, s.season, s.steps);
-                    const std::vector<double>& water = year[l]->Water();
-                    for (std::size_t i = 0; i < water.size(); ++i)
-                        batch.water[i][l] = water[i];
                 }
                 if (anyVector)
                     SoilWaterBatchDay(batch);

@@ -209,10 +209,6 @@ LaneYear::SoilDay LaneYear::DemandOfDay(const ProcessBatch& b, std::size_t l)
     soil.demand.throughfall = b.throughfall[l];
     soil.demand.soilEvap = b.soilEvap[l];
     soil.demand.uptake = {b.uptake[0][l], b.uptake[1][l]};
-    const DaySteps steps =
-        DaySubSteps(m_layers, m_water, soil.demand.throughfall, m_p.subSteps, m_p.subStepCap);
-    soil.steps = steps.steps;
-    m_cappedLayer = steps.cappedLayer;
     return soil;
 }
 

@@ -47,14 +47,20 @@ public:
     // arithmetic (its leaf area, its sun and slope, the suctions of its
     // curves, Beer's law) put into its lane.
     void PrepareDay(const DayPlace& place, const DayWeather& weather, ProcessBatch& batch, std::size_t lane);
-    // The day after the batch's processes: its demands on the soil, its
-    // season and sub-steps.
+    // The day after the batch's processes: its demands on the soil and its
+    // season; the sub-steps the batch counts (DaySubStepsBatch) and gives
+    // with SetSteps.
     struct SoilDay {
         SoilDemand demand;
         std::size_t season = 0;
         int steps = 0;
     };
     SoilDay DemandOfDay(const ProcessBatch& batch, std::size_t lane);
+    void SetSteps(SoilDay& soil, int steps, int cappedLayer)
+    {
+        soil.steps = steps;
+        m_cappedLayer = cappedLayer;
+    }
     // The soil step on the scalar loop, for a day the batch does not take.
     void ScalarSoilDay(const SoilDay& soil);
     // The day after its soil step, whose fluxes the batch has put in the

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <exception>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -42,7 +43,9 @@ RowsOutcome RunRows(std::span<const PlanRow> rows, int threadsWanted, const Swee
     const std::size_t total = rows.size();
     const int threads =
         static_cast<int>(std::min<std::size_t>(threadsWanted, std::max<std::size_t>(total, 1)));
-    std::vector<std::optional<RunText>> finished(total);
+    // The runs finished but not yet written, by row: a few a thread, not
+    // one slot a row of the plan (a million rows' slots were 100 MB).
+    std::map<std::size_t, RunText> finished;
     std::mutex mutex; // over finished, written, writing, outcome and thrown
     std::condition_variable allWritten;
     std::atomic<std::size_t> next{0};
@@ -61,9 +64,10 @@ RowsOutcome RunRows(std::span<const PlanRow> rows, int threadsWanted, const Swee
     // nearly every run, each time taking a core from the runs.
     const auto writeInOrder = [&](std::unique_lock<std::mutex>& lock) {
         writing = true;
-        while (written < total && finished[written] && !outcome.failure) {
-            RunText text = std::move(*finished[written]);
-            finished[written].reset();
+        while (written < total && !finished.empty() && finished.begin()->first == written &&
+               !outcome.failure) {
+            RunText text = std::move(finished.begin()->second);
+            finished.erase(finished.begin());
             lock.unlock();
             auto done = write(text);
             lock.lock();
@@ -93,7 +97,7 @@ RowsOutcome RunRows(std::span<const PlanRow> rows, int threadsWanted, const Swee
                 std::vector<RunText> texts = runner.Run(rows.subspan(k, std::min(group, total - k)));
                 std::unique_lock lock(mutex);
                 for (std::size_t i = 0; i < texts.size(); ++i)
-                    finished[k + i] = std::move(texts[i]);
+                    finished.emplace(k + i, std::move(texts[i]));
                 if (!writing && written >= k && written < k + texts.size())
                     writeInOrder(lock);
                 if (StopSignals::Caught() != 0)

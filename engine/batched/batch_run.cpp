@@ -1,5 +1,6 @@
 #include "batched/batch_run.h"
 
+#include "batched/day_batch.h"
 #include "batched/lane_year.h"
 #include "run/budget_file.h"
 
@@ -91,6 +92,7 @@ void SimulateBatch(std::span<BatchRun* const> runs, BeamTables& tables)
     const std::size_t yearCount = runs[0]->years.size();
     const int layerCount = simulations[0].layerCount;
     SoilBatch batch;
+    ProcessBatch processes;
     std::vector<int> steps(lanes);
     std::vector<LaneYear::SoilDay> soil(lanes);
     for (std::size_t k = 0; k < yearCount; ++k) {
@@ -120,6 +122,14 @@ void SimulateBatch(std::span<BatchRun* const> runs, BeamTables& tables)
             if (!layers[l])
                 layers[l] = layers[anyRunning];
         SetLayers(batch, static_cast<int>(lanes), layers, layerCount);
+        processes = ProcessBatch{};
+        for (std::size_t l = 0; l < lanes; ++l)
+            if (running[l]) {
+                year[l]->SetConstants(processes, l);
+                const ModelParameters& p = runs[l]->years[k].parameters;
+                batch.nsub[l] = p.subSteps;
+                batch.cap[l] = p.subStepCap;
+            }
         const std::vector<DayPlace> days = DaysOf(climate);
         std::size_t day = 0;
         for (int m = 1; m <= 12; ++m) {
@@ -128,10 +138,29 @@ void SimulateBatch(std::span<BatchRun* const> runs, BeamTables& tables)
                     year[l]->OpenMonth(m);
             for (; day < days.size() && days[day].month == m; ++day) {
                 const DayWeather& weather = climate.days[static_cast<std::size_t>(days[day].record - 1)];
+                processes.temperature = weather.temperature;
+                processes.saturationPressure = weather.saturationPressure;
+                processes.vapourPressure = weather.vapour * 0.1;
+                processes.rain = weather.rain;
+                processes.wind = weather.wind;
+                for (std::size_t l = 0; l < lanes; ++l)
+                    if (running[l])
+                        year[l]->PrepareDay(days[day], weather, processes, l);
+                DayProcesses(processes, static_cast<int>(lanes));
+                for (std::size_t l = 0; l < lanes; ++l) {
+                    if (!running[l])
+                        continue;
+                    soil[l] = year[l]->DemandOfDay(processes, l);
+                    batch.dayThroughfall[l] = soil[l].demand.throughfall;
+                    const std::vector<double>& water = year[l]->Water();
+                    for (std::size_t i = 0; i < water.size(); ++i)
+                        batch.water[i][l] = water[i];
+                }
+                DaySubStepsBatch(batch);
                 for (std::size_t l = 0; l < lanes; ++l) {
                     steps[l] = 0;
                     if (running[l]) {
-                        soil[l] = year[l]->BeginDay(days[day], weather);
+                        year[l]->SetSteps(soil[l], batch.daySteps[l], batch.cappedLayer[l]);
                         steps[l] = soil[l].steps;
                     }
                 }
@@ -146,9 +175,6 @@ void SimulateBatch(std::span<BatchRun* const> runs, BeamTables& tables)
                     const LaneYear::SoilDay& s = soil[l];
                     SetDay(batch, static_cast<int>(l), s.demand.throughfall, s.demand.soilEvap,
                            {s.demand.uptake[0], s.demand.uptake[1]}, s.season, s.steps);
-                    const std::vector<double>& water = year[l]->Water();
-                    for (std::size_t i = 0; i < water.size(); ++i)
-                        batch.water[i][l] = water[i];
                 }
                 if (anyVector)
                     SoilWaterBatchDay(batch);

@@ -1,7 +1,6 @@
 #include "batched/lane_year.h"
 
-#include "processes/soil_evaporation.h"
-#include "processes/transpiration.h"
+#include "processes/air_properties.h"
 
 #include <cmath>
 #include <cstdio>
@@ -125,7 +124,43 @@ WaterBudget LaneYear::Finish()
     return m_budget;
 }
 
-LaneYear::SoilDay LaneYear::BeginDay(const DayPlace& place, const DayWeather& weather)
+void LaneYear::SetConstants(ProcessBatch& b, std::size_t l) const
+{
+    const ModelParameters& p = m_p;
+    const Layer& top = m_layers[0];
+    b.rootLayers = p.RootLayerCount();
+    b.airPressure[l] = p.airPressure;
+    b.specificHeat[l] = p.specificHeat;
+    b.clearSkyFraction[l] = m_radiation.clearSkyFraction;
+    b.leafLength[l] = m_energy.leafLength;
+    b.canopyCover[l] = m_storage.canopyCover;
+    b.interceptionMin[l] = m_storage.interceptionMin;
+    b.interceptionMax[l] = m_storage.interceptionMax;
+    b.barkStorage[l] = m_storage.barkStorage;
+    b.leafAreaMax[l] = m_storage.leafAreaMax;
+    b.litterResistance[l] = p.litterResistance;
+    b.topThickness[l] = top.thickness;
+    b.topFieldCapacity[l] = top.fieldCapacity;
+    b.residual[l] = top.residual;
+    b.topResidualWater[l] = top.residualWater;
+    for (std::size_t k = 0; k < 2; ++k) {
+        b.rootWeight[k][l] = p.rootWeight[k];
+        b.fieldCapacitySuction[k][l] = k < m_layers.size() ? m_layers[k].fieldCapacitySuction : 0;
+    }
+    for (std::size_t season = 0; season < 2; ++season) {
+        const SeasonParameters& set = season == 0 ? p.summer : p.winter;
+        b.albedo[season][l] = set.albedo;
+        b.rxu[season][l] = set.rxu;
+        b.minStomatalRes[season][l] = set.minStomatalRes;
+        b.maxStomatalRes[season][l] = set.maxStomatalRes;
+        b.convLatentRatio[season][l] = set.convLatentRatio;
+        b.suctionAtMaxRes[season][l] = set.suctionAtMaxRes;
+        for (std::size_t k = 0; k < 2; ++k)
+            b.limitWater[season][k][l] = k < m_layers.size() ? m_layers[k].limitWater[season] : 0;
+    }
+}
+
+void LaneYear::PrepareDay(const DayPlace& place, const DayWeather& weather, ProcessBatch& b, std::size_t l)
 {
     m_day = DayRecord{};
     m_day.record = place.record;
@@ -136,33 +171,44 @@ LaneYear::SoilDay LaneYear::BeginDay(const DayPlace& place, const DayWeather& we
 
     m_leafDay = SeasonAndLeafArea(m_leaves, m_leafYear, dayOfYear);
     const SeasonParameters& set = m_leafDay.summer ? m_p.summer : m_p.winter;
+    m_season = m_leafDay.summer ? 0 : 1;
+    m_budget.cappedVapourDays += weather.vapour * 0.1 > weather.saturationPressure ? 1 : 0;
+
+    // As NetRadiation takes the sun and the slope of the day.
+    const SolarDay& sun = m_beamRatios.Sun(dayOfYear, m_yearLength);
+    const double global =
+        m_radiation.fromExtraterrestrial ? 0.5 * sun.extraterrestrial : weather.radiation * kLangley;
+    b.winter[l] = m_leafDay.summer ? 0 : 1;
+    b.leafArea[l] = m_leafDay.leafArea;
+    b.phenology[l] = m_leafDay.phenology;
+    b.canopyAbsent[l] = m_leafDay.canopyAbsent ? 1 : 0;
+    b.extraterrestrial[l] = sun.extraterrestrial;
+    b.global[l] = global;
+    b.tilt[l] = m_beamRatios.Tilt(sun, dayOfYear, m_yearLength, set.albedo, global);
+    b.soilShare[l] = SoilShare(m_energy, m_leafDay.leafArea);
+    b.soilHeat[l] = SoilHeatFlux(m_energy, dayOfYear, m_yearLength);
+    b.canopy[l] = m_canopy;
+    // The suctions only where there are leaves, as TranspirationDemand asks.
+    const bool leaves = m_leafDay.leafArea > 1e-6;
+    for (std::size_t k = 0; k < 2; ++k) {
+        const bool root = static_cast<int>(k) < m_p.RootLayerCount();
+        b.water[k][l] = root ? m_water[k] : 0;
+        b.suction[k][l] = root && leaves ? m_layers[k].Suction(m_water[k]) : 0;
+    }
+}
+
+LaneYear::SoilDay LaneYear::DemandOfDay(const ProcessBatch& b, std::size_t l)
+{
+    m_radiationDay.tiltFactor = b.tilt[l];
+    m_radiationDay.netRadiation = b.netRadiation[l];
+    m_canopyDay.throughfall = b.throughfall[l];
+    m_canopyDay.interceptET = b.interceptET[l];
+    m_canopy = b.canopy[l];
     SoilDay soil;
-    soil.season = m_leafDay.summer ? 0 : 1;
-
-    const AirProperties air = ComputeAirProperties(weather.temperature, weather.saturationPressure,
-                                                   weather.vapour * 0.1, m_p.airPressure, m_p.specificHeat);
-    m_budget.cappedVapourDays += air.vapourCapped ? 1 : 0;
-
-    m_radiationDay =
-        NetRadiation(m_radiation, dayOfYear, m_yearLength, weather, air, set.albedo, m_beamRatios);
-    const EnergyDay energy = PartitionEnergy(m_energy, set.rxu, m_leafDay.leafArea, weather.wind,
-                                             m_radiationDay.netRadiation, dayOfYear, m_yearLength);
-    m_canopyDay = Intercept(m_storage, m_leafDay, weather.rain, air, energy.canopyEnergy,
-                            energy.canopyAerodynamic, m_canopy);
-
-    soil.demand.throughfall = m_canopyDay.throughfall;
-    soil.demand.soilEvap =
-        SoilEvaporationDemand(m_layers[0], m_water[0], m_p.litterResistance, air, energy.soilEnergy);
-    // Roots in the top two layers only: a model section, which could put them
-    // in every layer, runs on the scalar model.
-    const auto uptake = TranspirationDemand(
-        set, soil.season, m_p.rootWeight, m_layers, m_water, m_p.RootLayerCount(), m_leafDay.leafArea, air,
-        energy.canopyEnergy, energy.canopyAerodynamic, m_canopyDay.wetFraction, soil.demand.soilEvap);
-    soil.demand.uptake = {uptake[0], uptake[1]};
-    const DaySteps steps =
-        DaySubSteps(m_layers, m_water, soil.demand.throughfall, m_p.subSteps, m_p.subStepCap);
-    soil.steps = steps.steps;
-    m_cappedLayer = steps.cappedLayer;
+    soil.season = m_season;
+    soil.demand.throughfall = b.throughfall[l];
+    soil.demand.soilEvap = b.soilEvap[l];
+    soil.demand.uptake = {b.uptake[0][l], b.uptake[1][l]};
     return soil;
 }
 

@@ -7,6 +7,7 @@
 // the scalar run's operations in its order, so the budget is the scalar
 // run's to the bit.
 
+#include "batched/day_batch.h"
 #include "input/model_input.h"
 #include "processes/energy_partition.h"
 #include "processes/interception.h"
@@ -40,13 +41,26 @@ public:
     std::vector<double>& Water() { return m_water; }
 
     void OpenMonth(int month);
-    // The day up to the soil step: its demands, season and sub-steps.
+    // This run's constants in lane `lane` of the batch's processes.
+    void SetConstants(ProcessBatch& batch, std::size_t lane) const;
+    // The day up to its processes: what is this run's alone and not
+    // arithmetic (its leaf area, its sun and slope, the suctions of its
+    // curves, Beer's law) put into its lane.
+    void PrepareDay(const DayPlace& place, const DayWeather& weather, ProcessBatch& batch, std::size_t lane);
+    // The day after the batch's processes: its demands on the soil and its
+    // season; the sub-steps the batch counts (DaySubStepsBatch) and gives
+    // with SetSteps.
     struct SoilDay {
         SoilDemand demand;
         std::size_t season = 0;
         int steps = 0;
     };
-    SoilDay BeginDay(const DayPlace& place, const DayWeather& weather);
+    SoilDay DemandOfDay(const ProcessBatch& batch, std::size_t lane);
+    void SetSteps(SoilDay& soil, int steps, int cappedLayer)
+    {
+        soil.steps = steps;
+        m_cappedLayer = cappedLayer;
+    }
     // The soil step on the scalar loop, for a day the batch does not take.
     void ScalarSoilDay(const SoilDay& soil);
     // The day after its soil step, whose fluxes the batch has put in the
@@ -81,6 +95,7 @@ private:
     DayRecord m_day;
     const DayWeather* m_weather = nullptr;
     LeafDay m_leafDay;
+    std::size_t m_season = 0;
     RadiationDay m_radiationDay;
     InterceptionDay m_canopyDay;
     int m_cappedLayer = 0;

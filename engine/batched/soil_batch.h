@@ -76,6 +76,14 @@ struct SoilBatch {
 
     std::array<Lanes, kMaxLayers> water;
 
+    // The day's sub-steps (DaySubStepsBatch): each run's Nsub and cap, set
+    // with the batch, the day's throughfall, and what they give.
+    Lanes nsub;
+    Lanes cap;
+    Lanes dayThroughfall;
+    std::array<int, kMaxLanes> daySteps{};
+    std::array<int, kMaxLanes> cappedLayer{}; // 1-based, 0: the day needs no more
+
     // The day's fluxes, cm.
     Lanes infiltration;
     Lanes runoff;
@@ -92,6 +100,10 @@ void SetLayers(SoilBatch& batch, int lanes, const std::array<const Layer*, kMaxL
 // limits and its sub-steps.
 void SetDay(SoilBatch& batch, int lane, double throughfall, double soilEvap,
             const std::array<double, 2>& uptake, std::size_t season, int steps);
+
+// The day's sub-steps of every lane, from its water and the day's
+// throughfall: as DaySubSteps gives them for each run.
+void DaySubStepsBatch(SoilBatch& batch);
 
 // One day of every lane: as SoilWaterDay for each run, to the bit.
 void SoilWaterBatchDay(SoilBatch& batch);

@@ -54,23 +54,32 @@ EnergySite EnergySite::Of(const ModelParameters& p)
     return {p.leafLength, p.canopyCover, p.soilHeatMean, p.soilHeatAmplitude, p.latitude};
 }
 
+double SoilShare(const EnergySite& site, double leafArea)
+{
+    if (leafArea != site.lastLeafArea) {
+        const double cover = site.canopyCover;
+        site.lastLeafArea = leafArea;
+        site.lastSoilShare =
+            leafArea > 0 ? (1.0 - cover) + cover * std::exp(-kExtinction * leafArea / cover) : 1.0;
+    }
+    return site.lastSoilShare;
+}
+
+double SoilHeatFlux(const EnergySite& site, int dayOfYear, int yearLength)
+{
+    const std::size_t hemisphere = site.latitude >= 0 ? 0 : 1;
+    return kLangley *
+           (site.soilHeatMean + site.soilHeatAmplitude * SoilHeatCosine(dayOfYear, hemisphere, yearLength));
+}
+
 EnergyDay PartitionEnergy(const EnergySite& site, double rxu, double leafArea, double windSpeed,
                           double netRadiation, int dayOfYear, int yearLength)
 {
     const double wind = std::max(windSpeed, kMinWindSpeed);
     const double aerodynamic = 100.0 * rxu / wind;
     const double boundary = 100.0 * std::sqrt(site.leafLength / wind);
-    const double cover = site.canopyCover;
-    if (leafArea != site.lastLeafArea) {
-        site.lastLeafArea = leafArea;
-        site.lastSoilShare =
-            leafArea > 0 ? (1.0 - cover) + cover * std::exp(-kExtinction * leafArea / cover) : 1.0;
-    }
-    const double toSoil = site.lastSoilShare;
-    const std::size_t hemisphere = site.latitude >= 0 ? 0 : 1;
-    const double soilHeat =
-        kLangley *
-        (site.soilHeatMean + site.soilHeatAmplitude * SoilHeatCosine(dayOfYear, hemisphere, yearLength));
+    const double toSoil = SoilShare(site, leafArea);
+    const double soilHeat = SoilHeatFlux(site, dayOfYear, yearLength);
     EnergyDay day;
     day.canopyAerodynamic = aerodynamic + boundary / (2.0 * std::max(leafArea, 0.1));
     day.canopyEnergy = (1.0 - toSoil) * netRadiation;

@@ -32,6 +32,12 @@ struct EnergyDay {
     double soilEnergy = 0;        // A_s
 };
 
+// The fraction of net radiation that reaches the soil at a leaf area
+// (Beer's law), and the soil heat flux of a day, MJ m-2 d-1: the parts of
+// PartitionEnergy that the batched model takes lane by lane.
+double SoilShare(const EnergySite& site, double leafArea);
+double SoilHeatFlux(const EnergySite& site, int dayOfYear, int yearLength);
+
 // The canopy's aerodynamic resistance and the net radiation split between
 // canopy and soil by Beer's law, the soil heat flux taken from the soil's
 // share. rxu is the season's.

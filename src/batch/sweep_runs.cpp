@@ -9,6 +9,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <exception>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -43,7 +44,9 @@ RowsOutcome RunRows(const Plan& plan, std::size_t first, int threadsWanted, cons
     const std::size_t total = plan.RowCount() - std::min(first, plan.RowCount());
     const int threads =
         static_cast<int>(std::min<std::size_t>(threadsWanted, std::max<std::size_t>(total, 1)));
-    std::vector<std::optional<RunText>> finished(total);
+    // The runs finished but not yet written, by row: a few a thread, not
+    // one slot a row of the plan (a million rows' slots were 100 MB).
+    std::map<std::size_t, RunText> finished;
     std::mutex mutex; // over finished, written, writing, outcome and thrown
     std::condition_variable allWritten;
     std::atomic<std::size_t> next{0};
@@ -62,9 +65,10 @@ RowsOutcome RunRows(const Plan& plan, std::size_t first, int threadsWanted, cons
     // nearly every run, each time taking a core from the runs.
     const auto writeInOrder = [&](std::unique_lock<std::mutex>& lock) {
         writing = true;
-        while (written < total && finished[written] && !outcome.failure) {
-            RunText text = std::move(*finished[written]);
-            finished[written].reset();
+        while (written < total && !finished.empty() && finished.begin()->first == written &&
+               !outcome.failure) {
+            RunText text = std::move(finished.begin()->second);
+            finished.erase(finished.begin());
             lock.unlock();
             auto done = write(text);
             lock.lock();
@@ -94,7 +98,7 @@ RowsOutcome RunRows(const Plan& plan, std::size_t first, int threadsWanted, cons
                 std::vector<RunText> texts = runner.Run(plan, first + k, std::min(group, total - k));
                 std::unique_lock lock(mutex);
                 for (std::size_t i = 0; i < texts.size(); ++i)
-                    finished[k + i] = std::move(texts[i]);
+                    finished.emplace(k + i, std::move(texts[i]));
                 if (!writing && written >= k && written < k + texts.size())
                     writeInOrder(lock);
                 if (StopSignals::Caught() != 0)

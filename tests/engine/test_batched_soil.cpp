@@ -135,22 +135,44 @@ void BatchedSoilTest::everyLaneIsTheScalarLoop()
                 batch.water[k][static_cast<std::size_t>(lane)] =
                     runs[static_cast<std::size_t>(lane)].scalarWater[k];
         int divergentDays = 0;
+        for (int lane = 0; lane < lanes; ++lane) {
+            const ModelParameters& p = runs[static_cast<std::size_t>(lane)].input->parameters;
+            batch.nsub[static_cast<std::size_t>(lane)] = p.subSteps;
+            batch.cap[static_cast<std::size_t>(lane)] = p.subStepCap;
+        }
         for (std::size_t day = 0; day < 365; ++day) {
             std::vector<DayRecord> scalar(static_cast<std::size_t>(lanes));
+            // Sinks that differ from lane to lane and day to day.
+            const auto demandOf = [&](std::size_t l) {
+                return SoilDemand{
+                    runs[l].input->climate.days[day].rain,
+                    0.05 + 0.01 * static_cast<double>((day + l) % 30),
+                    {0.02 * static_cast<double>(day % 11), 0.015 * static_cast<double>((day + 3 * l) % 7)}};
+            };
+            std::vector<DaySteps> steps;
+            for (int lane = 0; lane < lanes; ++lane) {
+                const auto l = static_cast<std::size_t>(lane);
+                const ModelParameters& p = runs[l].input->parameters;
+                const SoilDemand demand = demandOf(l);
+                steps.push_back(DaySubSteps(runs[l].layers, runs[l].scalarWater, demand.throughfall,
+                                            p.subSteps, p.subStepCap));
+                batch.dayThroughfall[l] = demand.throughfall;
+            }
+            // The batch's count of the day's sub-steps is the scalar one.
+            DaySubStepsBatch(batch);
+            for (std::size_t l = 0; l < static_cast<std::size_t>(lanes); ++l) {
+                QCOMPARE(batch.daySteps[l], steps[l].steps);
+                QCOMPARE(batch.cappedLayer[l], steps[l].cappedLayer);
+            }
             int fewest = 1 << 30;
             int most = 0;
             for (int lane = 0; lane < lanes; ++lane) {
                 const auto l = static_cast<std::size_t>(lane);
                 LaneRun& run = runs[l];
                 const ModelParameters& p = run.input->parameters;
-                // Sinks that differ from lane to lane and day to day.
-                const SoilDemand demand{run.input->climate.days[day].rain,
-                                        0.05 + 0.01 * ((day + l) % 30),
-                                        {0.02 * (day % 11), 0.015 * ((day + 3 * l) % 7)}};
+                const SoilDemand demand = demandOf(l);
                 const std::size_t season = day % 90 < 45 ? 0 : 1;
-                const int n =
-                    DaySubSteps(run.layers, run.scalarWater, demand.throughfall, p.subSteps, p.subStepCap)
-                        .steps;
+                const int n = steps[l].steps;
                 fewest = std::min(fewest, n);
                 most = std::max(most, n);
                 SetDay(batch, lane, demand.throughfall, demand.soilEvap, {demand.uptake[0], demand.uptake[1]},

@@ -9,8 +9,6 @@ namespace quilvan::batched {
 
 namespace {
 
-constexpr double kInvariantTolerance = 1e-9; // cm
-
 void Accumulate(BudgetBlock& block, const DayRecord& day)
 {
     block[BudgetQuantity::Precipitation] += day.rain;
@@ -246,33 +244,7 @@ std::optional<EngineFailure> LaneYear::EndDay()
 
 std::optional<EngineFailure> LaneYear::CheckDay(const DayRecord& day) const
 {
-    const auto where = [&] {
-        return "day record " + std::to_string(day.record) + " (day of year " + std::to_string(day.dayOfYear) +
-               "): ";
-    };
-    bool finite = std::isfinite(m_canopy) && std::isfinite(day.infiltration) && std::isfinite(day.runoff) &&
-                  std::isfinite(day.interceptET) && std::isfinite(day.soilEvap) &&
-                  std::isfinite(day.drainage) && std::isfinite(day.uptake[0]) && std::isfinite(day.uptake[1]);
-    for (double f : day.interfaceFlux)
-        finite = finite && std::isfinite(f);
-    for (double w : m_water)
-        finite = finite && std::isfinite(w);
-    if (!finite)
-        return EngineFailure{501, where() + "a water amount is not a finite number"};
-    for (std::size_t k = 0; k < m_layers.size(); ++k) {
-        if (m_water[k] < -kInvariantTolerance || m_water[k] > m_layers[k].fullWater + kInvariantTolerance) {
-            char text[160];
-            std::snprintf(text, sizeof text, "layer %zu holds %.12g cm, outside [0, %.12g]", k + 1,
-                          m_water[k], m_layers[k].fullWater);
-            return EngineFailure{501, where() + text};
-        }
-    }
-    if (m_canopy < -kInvariantTolerance) {
-        char text[96];
-        std::snprintf(text, sizeof text, "the canopy holds %.12g cm", m_canopy);
-        return EngineFailure{501, where() + text};
-    }
-    return std::nullopt;
+    return CheckDayState(day, m_layers, m_water, m_canopy);
 }
 
 } // namespace quilvan::batched

@@ -220,36 +220,7 @@ void WaterBalanceRun::SimulateDay(const DayWeather& weather, DayRecord& day, boo
 
 std::optional<EngineFailure> WaterBalanceRun::CheckDay(const DayRecord& day) const
 {
-    // Built only for a failure: every day passes through here.
-    const auto where = [&] {
-        return "day record " + std::to_string(day.record) + " (day of year " + std::to_string(day.dayOfYear) +
-               "): ";
-    };
-    bool finite = std::isfinite(m_canopy) && std::isfinite(day.infiltration) && std::isfinite(day.runoff) &&
-                  std::isfinite(day.interceptET) && std::isfinite(day.soilEvap) &&
-                  std::isfinite(day.drainage);
-    for (double u : day.uptake)
-        finite = finite && std::isfinite(u);
-    for (double f : day.interfaceFlux)
-        finite = finite && std::isfinite(f);
-    for (double w : m_water)
-        finite = finite && std::isfinite(w);
-    if (!finite)
-        return EngineFailure{501, where() + "a water amount is not a finite number"};
-    for (std::size_t k = 0; k < m_layers.size(); ++k) {
-        if (m_water[k] < -kInvariantTolerance || m_water[k] > m_layers[k].fullWater + kInvariantTolerance) {
-            char text[160];
-            std::snprintf(text, sizeof text, "layer %zu holds %.12g cm, outside [0, %.12g]", k + 1,
-                          m_water[k], m_layers[k].fullWater);
-            return EngineFailure{501, where() + text};
-        }
-    }
-    if (m_canopy < -kInvariantTolerance) {
-        char text[96];
-        std::snprintf(text, sizeof text, "the canopy holds %.12g cm", m_canopy);
-        return EngineFailure{501, where() + text};
-    }
-    return std::nullopt;
+    return CheckDayState(day, m_layers, m_water, m_canopy);
 }
 
 std::expected<WaterBudget, EngineFailure> WaterBalanceRun::Run(std::vector<DayRecord>* days)
@@ -296,6 +267,41 @@ std::expected<WaterBudget, EngineFailure> WaterBalanceRun::Run(std::vector<DayRe
 }
 
 } // namespace
+
+std::optional<EngineFailure> CheckDayState(const DayRecord& day, std::span<const Layer> layers,
+                                           std::span<const double> water, double canopy)
+{
+    // Built only for a failure: every day passes through here.
+    const auto where = [&] {
+        return "day record " + std::to_string(day.record) + " (day of year " + std::to_string(day.dayOfYear) +
+               "): ";
+    };
+    bool finite = std::isfinite(canopy) && std::isfinite(day.infiltration) && std::isfinite(day.runoff) &&
+                  std::isfinite(day.interceptET) && std::isfinite(day.soilEvap) &&
+                  std::isfinite(day.drainage);
+    for (double u : day.uptake)
+        finite = finite && std::isfinite(u);
+    for (double f : day.interfaceFlux)
+        finite = finite && std::isfinite(f);
+    for (double w : water)
+        finite = finite && std::isfinite(w);
+    if (!finite)
+        return EngineFailure{501, where() + "a water amount is not a finite number"};
+    for (std::size_t k = 0; k < layers.size(); ++k) {
+        if (water[k] < -kInvariantTolerance || water[k] > layers[k].fullWater + kInvariantTolerance) {
+            char text[160];
+            std::snprintf(text, sizeof text, "layer %zu holds %.12g cm, outside [0, %.12g]", k + 1, water[k],
+                          layers[k].fullWater);
+            return EngineFailure{501, where() + text};
+        }
+    }
+    if (canopy < -kInvariantTolerance) {
+        char text[96];
+        std::snprintf(text, sizeof text, "the canopy holds %.12g cm", canopy);
+        return EngineFailure{501, where() + text};
+    }
+    return std::nullopt;
+}
 
 ModelState ModelState::Initial(const ModelParameters& p)
 {

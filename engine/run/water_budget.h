@@ -5,11 +5,13 @@
 #include "input/diagnostics.h"
 #include "input/model_input.h"
 #include "processes/day_record.h"
+#include "processes/soil_layer.h"
 #include "processes/solar_day.h"
 
 #include <array>
 #include <expected>
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace quilvan {
@@ -76,5 +78,11 @@ std::expected<WaterBudget, EngineFailure> RunWaterBalance(const ModelInput& inpu
 std::expected<WaterBudget, EngineFailure>
 RunWaterBalance(const ModelInput& input, ModelState& state, std::vector<DayRecord>* days = nullptr,
                 std::optional<BeamRatioTable>* beamRatios = nullptr);
+
+// The checks every simulated day passes, the scalar and the batched model
+// alike: every water amount finite, each layer's water within [0, full], the
+// canopy's store not below 0 (to 1e-9 cm). A failure (E501) names the day.
+std::optional<EngineFailure> CheckDayState(const DayRecord& day, std::span<const Layer> layers,
+                                           std::span<const double> water, double canopy);
 
 } // namespace quilvan

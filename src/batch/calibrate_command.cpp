@@ -3,11 +3,11 @@
 #include "batch/calibrate_model.h"
 #include "batch/calibrate_options.h"
 #include "batch/calibrate_outputs.h"
+#include "batch/chart_pictures.h"
 #include "batch/command_line.h"
 #include "batch/field_ranges.h"
 #include "batch/model_run.h"
 
-#include "calibrate/svg_chart.h"
 #include "common/file_io.h"
 #include "common/number_format.h"
 #include "common/usable_cores.h"
@@ -77,7 +77,7 @@ CommandResult Calibrate(const CalibrateWords& words, const CommandContext& conte
         return (std::filesystem::path(options->outDir) / name).string();
     };
     const std::array outputs = {outPath("best.in"), outPath("evaluations.csv"), outPath("fit.svg"),
-                                outPath("series.csv")};
+                                outPath("series.csv"), outPath("fit.png")};
     for (const std::string& output : outputs)
         for (const std::string& input : {options->dataFile, options->observed})
             if (auto distinct = RefuseSameFile(input, output); !distinct)
@@ -242,10 +242,12 @@ CommandResult Calibrate(const CalibrateWords& words, const CommandContext& conte
     const std::string periodWord = period == SeriesPeriod::Daily ? "daily" : "monthly";
     const std::string title = "Best fit of " + periodWord + " " + TargetCaption(options->target) + ": " +
                               ScoreTitle(options->objective, *best.scores);
-    const TimeSeriesChart chart{title, TargetCaption(options->target) + " (cm)", periods->dates, *series,
-                                periods->observed};
+    const FitChartData chart{title, TargetCaption(options->target) + " (cm)", periods->dates, *series,
+                             periods->observed};
     const std::string seriesCsv = SeriesCsv(*periods, *series);
-    if (auto written = WriteFileAtomically(outputs[2], TimeSeriesSvg(chart)); !written)
+    if (!kHavePictures)
+        context.err << lead << "note: " << kNoPicturesNote << '\n';
+    else if (auto written = WriteFitPictures(chart, outputs[4], outputs[2]); !written)
         return std::unexpected(written.error());
     if (auto written = WriteFileAtomically(outputs[3], seriesCsv); !written)
         return std::unexpected(written.error());

@@ -86,7 +86,7 @@ void DeclareCalibrateOptions(CLI::App& command, CalibrateWords& words)
         {"S", "the random seed (default 1): the same seed gives the same fit, whatever -j"},
         {"C", "the chains, each from its own start (default 4)"},
         {"N", "run the chains on N threads (default: the cores this process may use)"},
-        {"DIR", "the folder of best.in, evaluations.csv, fit.svg and series.csv, made if need be"},
+        {"DIR", "the folder of best.in, evaluations.csv, fit.png, fit.svg and series.csv, made if need be"},
     }};
     for (std::size_t k = 0; k < kCalibrateValueOptions.size(); ++k) {
         CLI::Option* option = Value(command, std::string(kCalibrateValueOptions[k]), shown[k].first,
@@ -98,7 +98,8 @@ void DeclareCalibrateOptions(CLI::App& command, CalibrateWords& words)
                    "a field to fit and its range, as --set spells it; log: searches over its logarithm")
                 ->required();
     }
-    command.footer("Every set tried goes to DIR/evaluations.csv, the fit to DIR/fit.svg and DIR/series.csv. "
+    command.footer("Every set tried goes to DIR/evaluations.csv, the fit to DIR/fit.png, DIR/fit.svg and "
+                   "DIR/series.csv. "
                    "Ctrl-C stops the fit and writes the best so far (exit status 130).");
 }
 

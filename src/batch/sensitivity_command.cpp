@@ -1,11 +1,11 @@
 #include "batch/batch_command.h"
+#include "batch/chart_pictures.h"
 #include "batch/command_line.h"
 #include "batch/model_run.h"
 #include "common/whole_number.h"
 
 #include "calibrate/morris.h"
 #include "calibrate/plan_design.h"
-#include "calibrate/svg_chart.h"
 #include "common/file_io.h"
 #include "common/text.h"
 
@@ -254,9 +254,10 @@ CommandResult Sensitivity(const SensitivityWords& words, const CommandContext& c
     const auto options = CheckOptions(words);
     if (!options)
         return std::unexpected(options.error());
-    if (IsSameFile(options->out, options->chart))
+    const std::string chartPng = PngBeside(options->chart);
+    if (IsSameFile(options->out, options->chart) || IsSameFile(options->out, chartPng))
         return UsageError("--out and --chart name one file");
-    for (const std::string& output : {options->out, options->chart})
+    for (const std::string& output : {options->out, options->chart, chartPng})
         for (const std::string& input : {options->plan, options->results, DesignPathOf(options->plan)})
             if (auto distinct = RefuseSameFile(input, output); !distinct)
                 return std::unexpected(distinct.error());
@@ -332,12 +333,15 @@ CommandResult Sensitivity(const SensitivityWords& words, const CommandContext& c
         options->column +
         (options->block == 13 ? ", the year" : ", month " + std::to_string(options->block)) +
         (options->year ? " of year " + std::to_string(*options->year) : "");
-    const std::string chart =
-        BarChartSvg("Morris \xCE\xBC* of " + what + " (" + std::to_string(design->samples) + " trajectories)",
-                    "\xCE\xBC*: mean |change of " + options->column + "| over a field's range", bars);
     if (auto written = WriteFileAtomically(options->out, table); !written)
         return std::unexpected(written.error());
-    if (auto written = WriteFileAtomically(options->chart, chart); !written)
+    if (!kHavePictures)
+        context.err << "quilvan-batch: sensitivity: note: " << kNoPicturesNote << '\n';
+    else if (auto written = WriteBarPictures(
+                 "Morris \xCE\xBC* of " + what + " (" + std::to_string(design->samples) + " trajectories)",
+                 "\xCE\xBC*: mean |change of " + options->column + "| over a field's range", bars, chartPng,
+                 options->chart);
+             !written)
         return std::unexpected(written.error());
     for (const std::size_t f : order) {
         const std::string sigma = sigmaText(result->fields[f]);
@@ -363,7 +367,8 @@ CommandRun DeclareSensitivity(CLI::App& command)
     Value(command, "--year", "K", words->year, "year K of the run only (default: the mean over the years)");
     Value(command, "--block", "B", words->block, "1 to 12, a calendar month, or 13, the year (default)");
     Value(command, "--out", "MORRIS.csv", words->out, "the effects to write")->required();
-    Value(command, "--chart", "FILE.svg", words->chart, "the bar chart of mu* (default: MORRIS.svg)");
+    Value(command, "--chart", "FILE.svg", words->chart,
+          "the bar chart of mu* as FILE.svg and FILE.png (default: MORRIS.svg and MORRIS.png)");
     return [words](const CommandContext& context) { return Sensitivity(*words, context); };
 }
 

@@ -2,9 +2,7 @@
 #include "calibrate/field_range.h"
 #include "calibrate/objectives.h"
 #include "calibrate/observed_series.h"
-#include "calibrate/svg_chart.h"
 
-#include <QXmlStreamReader>
 #include <QtTest>
 
 #include <cmath>
@@ -14,17 +12,6 @@
 using namespace quilvan;
 
 namespace {
-
-// Whether the text is well-formed XML, and how many elements of a name it holds.
-int CountElements(const std::string& svg, const QString& name)
-{
-    QXmlStreamReader xml(QByteArray::fromStdString(svg));
-    int count = 0;
-    while (!xml.atEnd())
-        if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == name)
-            ++count;
-    return xml.hasError() ? -1 : count;
-}
 
 ObservedSeries Series(SeriesPeriod period, std::vector<DatedValue> values)
 {
@@ -48,7 +35,6 @@ private slots:
     void fieldRanges_data();
     void fieldRanges();
     void rangeMapping();
-    void charts();
 };
 
 void CalibrateTest::scores_data()
@@ -279,30 +265,6 @@ void CalibrateTest::rangeMapping()
     QCOMPARE(DataFileText(2.0005), std::string("2.001"));
     QCOMPARE(DataFileText(0.0004), std::string("0.000"));
     QCOMPARE(DataFileValue(31.6227766), 31.623);
-}
-
-void CalibrateTest::charts()
-{
-    QCOMPARE(NiceTicks(0, 7.3, 5), (std::vector<double>{0, 2, 4, 6, 8}));
-    QCOMPARE(NiceTicks(0, 0.45, 5), (std::vector<double>{0, 0.1, 0.2, 0.30000000000000004, 0.4, 0.5}));
-    const std::vector<Bar> bars = {{"SatConductivity[2]", 3.5}, {"A<&>\"", 0}, {"Slope", 1.25}};
-    const std::string bar = BarChartSvg("mu* of DRAINAGE", "mu* (cm)", bars);
-    QCOMPARE(CountElements(bar, "rect"), 1 + 3); // the background and a bar each
-    QVERIFY(bar.find("A&lt;&amp;&gt;&quot;") != std::string::npos);
-
-    TimeSeriesChart series;
-    series.title = "drainage, KGE = 0.991";
-    series.axisCaption = "drainage (cm)";
-    for (int d = 1; d <= 59; ++d) {
-        series.dates.push_back(d <= 31 ? SeriesDate{2001, 1, d} : SeriesDate{2001, 2, d - 31});
-        series.simulated.push_back(0.1 * d);
-        series.observed.push_back(d % 3 == 0 ? std::optional<double>() : 0.1 * d + 0.01);
-    }
-    const std::string svg = TimeSeriesSvg(series);
-    QCOMPARE(CountElements(svg, "circle"), 59 - 19 + 1); // a dot an observation, one in the legend
-    QCOMPARE(CountElements(svg, "path"), 1);
-    QVERIFY(svg.find("KGE = 0.991") != std::string::npos);
-    QVERIFY(svg.find(">2001-02<") != std::string::npos);
 }
 
 // Days of 2001-01-30 .. 2001-02-02 simulated; observed: a gap on the 31st,

@@ -1,5 +1,7 @@
 #include "budget/daily_graph.h"
 
+#include "budget/graph_pieces.h"
+
 #include "common/number_format.h"
 
 #include <algorithm>
@@ -10,53 +12,21 @@ namespace quilvan {
 
 namespace {
 
-constexpr Rgb kBlack{0, 0, 0};
 constexpr Rgb kRain{0, 90, 200};
 constexpr Rgb kRunoff{220, 0, 0};
 constexpr Rgb kDrainage{0, 130, 0};
 constexpr std::array<Rgb, 5> kLayers = {Rgb{150, 75, 0}, Rgb{0, 120, 120}, Rgb{120, 0, 160}, Rgb{230, 120, 0},
                                         Rgb{80, 80, 80}};
-constexpr double kPixel = 15;   // twips
-constexpr double kTick = 60;    // the length of a tick
-constexpr double kStroke = 240; // a legend's stroke
-constexpr int kLabelChars = 8;  // an axis label's room, in digits
-constexpr int kMaxAxisMarks = 40;
-const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                               "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+constexpr double kPixel = kGraphPixel;
+constexpr double kTick = kGraphTick;
+constexpr double kStroke = kLegendStroke;
+constexpr int kLabelChars = 8; // an axis label's room, in digits
 
-struct Axis {
-    double low = 0, high = 1, step = 0.2;
-    int decimals = 1;
-    // y of value in a panel from top to bottom (low at the bottom).
-    double Y(double value, double top, double bottom) const
-    {
-        return bottom - (value - low) / (high - low) * (bottom - top);
-    }
-};
+using Axis = ValueAxis;
 
-// Round steps of 1, 2 or 5 times a power of ten, about five of them.
-Axis NiceAxis(double low, double high)
+GraphLine Line(double x1, double y1, double x2, double y2, Rgb colour = kGraphBlack, int width = 1)
 {
-    if (!std::isfinite(low) || !std::isfinite(high))
-        low = 0, high = 1;
-    if (!(high > low))
-        high = low + 1;
-    const double raw = (high - low) / 5;
-    const double magnitude = std::pow(10.0, std::floor(std::log10(raw)));
-    const double norm = raw / magnitude;
-    Axis axis;
-    axis.step = (norm <= 1 ? 1 : norm <= 2 ? 2 : norm <= 5 ? 5 : 10) * magnitude;
-    axis.low = std::floor(low / axis.step + 1e-9) * axis.step;
-    axis.high = std::ceil(high / axis.step - 1e-9) * axis.step;
-    if (!(axis.high > axis.low))
-        axis.high = axis.low + axis.step;
-    axis.decimals = std::max(0, static_cast<int>(-std::floor(std::log10(axis.step) + 1e-9)));
-    return axis;
-}
-
-GraphLine Line(double x1, double y1, double x2, double y2, Rgb colour = kBlack, int width = 1)
-{
-    return {{x1, y1}, {x2, y2}, colour, width, false};
+    return PlainLine(x1, y1, x2, y2, colour, width);
 }
 
 double Largest(std::span<const double> values, int first, int last)
@@ -73,76 +43,6 @@ double Smallest(std::span<const double> values, int first, int last)
     for (int i = first; i < last; ++i)
         smallest = std::min(smallest, values[static_cast<std::size_t>(i)]);
     return smallest;
-}
-
-// The marks of a value axis: ticks inward from x, labels outside it.
-void AxisMarks(GraphFrame& frame, const Axis& axis, double x, bool left, double top, double bottom,
-               double lineHeight)
-{
-    const int count =
-        std::min(kMaxAxisMarks, static_cast<int>(std::llround((axis.high - axis.low) / axis.step)));
-    for (int k = 0; k <= count; ++k) {
-        const double value = axis.low + k * axis.step;
-        const double y = axis.Y(value, top, bottom);
-        (left ? frame.leftTicks : frame.rightTicks).push_back(Line(x, y, left ? x + kTick : x - kTick, y));
-        GraphText label{FormatFixed(value, axis.decimals),
-                        {left ? x - kTick : x + kTick, y - lineHeight / 2},
-                        left ? TextPlace::TopRight : TextPlace::TopLeft};
-        (left ? frame.leftLabels : frame.rightLabels).push_back(std::move(label));
-    }
-}
-
-void PanelBox(GraphFrame& frame, double left, double right, double top, double bottom)
-{
-    frame.axes.push_back(Line(left, top, left, bottom));
-    frame.axes.push_back(Line(left, bottom, right, bottom));
-    frame.axes.push_back(Line(right, top, right, bottom));
-    frame.axes.push_back(Line(left, top, right, top));
-}
-
-// x of the middle of row i.
-struct DayScale {
-    double left = 0, width = 0;
-    int first = 0, count = 1;
-    double X(double i) const { return left + (i - first + 0.5) * width / count; }
-    double Edge(int i) const { return left + static_cast<double>(i - first) * width / count; }
-};
-
-// The points of a line through the rows; with more rows than pixels, each
-// pixel column keeps its smallest and its largest value in their order.
-std::vector<GraphPoint> LinePoints(std::span<const double> values, const DayScale& days, const Axis& axis,
-                                   double top, double bottom)
-{
-    std::vector<GraphPoint> points;
-    const int columns = std::max(1, static_cast<int>(days.width / kPixel));
-    const int first = days.first, last = days.first + days.count;
-    const auto y = [&](double v) { return axis.Y(v, top, bottom); };
-    if (days.count <= 2 * columns) {
-        points.reserve(static_cast<std::size_t>(days.count));
-        for (int i = first; i < last; ++i)
-            points.push_back({days.X(i), y(values[static_cast<std::size_t>(i)])});
-        return points;
-    }
-    points.reserve(2 * static_cast<std::size_t>(columns));
-    int i = first;
-    for (int c = 0; c < columns && i < last; ++c) {
-        const int end =
-            std::min(last, first + static_cast<int>((static_cast<long long>(c) + 1) * days.count / columns));
-        int low = i, high = i;
-        for (int k = i; k < end; ++k) {
-            if (values[static_cast<std::size_t>(k)] < values[static_cast<std::size_t>(low)])
-                low = k;
-            if (values[static_cast<std::size_t>(k)] > values[static_cast<std::size_t>(high)])
-                high = k;
-        }
-        const double x = days.left + (c + 0.5) * days.width / columns;
-        const int a = std::min(low, high), b = std::max(low, high);
-        points.push_back({x, y(values[static_cast<std::size_t>(a)])});
-        if (b != a)
-            points.push_back({x, y(values[static_cast<std::size_t>(b)])});
-        i = std::max(end, i + 1);
-    }
-    return points;
 }
 
 // Each day's rain hanging from the top; with more rows than pixels, the
@@ -191,78 +91,6 @@ GraphCurve Curve(std::string name, Rgb colour, std::vector<GraphPoint> points, d
     curve.name = {name, {legendX + kStroke + 60, rowY}, TextPlace::TopLeft};
     legendX += kStroke + 60 + static_cast<double>(name.size()) * look.digitWidth + 300;
     return curve;
-}
-
-enum class TickUnit { Day, Month, Year };
-
-// The ticks under both panels and the labels under the lower one, at the
-// starts of days, months or years, whichever the span shown needs; labels
-// are left out in even steps where they would crowd.
-void TimeMarks(GraphFrame& frame, std::span<const DailyDate> dates, const DayScale& days,
-               std::array<double, 2> bottoms, const DailyGraphLook& look)
-{
-    const TickUnit unit = days.count <= 62        ? TickUnit::Day
-                          : days.count <= 3 * 366 ? TickUnit::Month
-                                                  : TickUnit::Year;
-    std::vector<int> starts;
-    for (int i = days.first; i < days.first + days.count; ++i) {
-        const DailyDate& d = dates[static_cast<std::size_t>(i)];
-        const DailyDate* before = i > days.first ? &dates[static_cast<std::size_t>(i - 1)] : nullptr;
-        bool start = false;
-        switch (unit) {
-        case TickUnit::Day:
-            start = true;
-            break;
-        case TickUnit::Month:
-            start = before ? d.month != before->month : d.day == 1;
-            break;
-        case TickUnit::Year:
-            start = before ? d.year != before->year : d.month == 1 && d.day == 1;
-            break;
-        }
-        if (start)
-            starts.push_back(i);
-    }
-    for (const int i : starts)
-        for (const double bottom : bottoms)
-            frame.xTicks.push_back(Line(days.Edge(i), bottom, days.Edge(i), bottom - kTick));
-    if (starts.empty())
-        return;
-    const auto text = [&](int i) {
-        const DailyDate& d = dates[static_cast<std::size_t>(i)];
-        switch (unit) {
-        case TickUnit::Day:
-            return std::to_string(d.day) + " " + kMonths[d.month - 1];
-        case TickUnit::Month:
-            return d.month == 1 || i == starts.front()
-                       ? std::string(kMonths[d.month - 1]) + " " + std::to_string(d.year)
-                       : std::string(kMonths[d.month - 1]);
-        case TickUnit::Year:
-            break;
-        }
-        return std::to_string(d.year);
-    };
-    const double room = (unit == TickUnit::Year ? 5 : unit == TickUnit::Month ? 9 : 7) * look.digitWidth;
-    const double spacing = days.width / days.count *
-                           (starts.size() > 1 ? static_cast<double>(starts.back() - starts.front()) /
-                                                    static_cast<double>(starts.size() - 1)
-                                              : days.count);
-    static constexpr int kSteps[] = {1, 2, 3, 4, 5, 6, 10, 12, 20, 25, 50, 100};
-    int every = kSteps[std::size(kSteps) - 1];
-    for (const int step : kSteps)
-        if (spacing * step >= room) {
-            every = step;
-            break;
-        }
-    const double y = bottoms[1] + 0.25 * look.lineHeight;
-    for (std::size_t k = 0; k < starts.size(); k += static_cast<std::size_t>(every)) {
-        // A day's label stands under the day, a month's or a year's in its middle.
-        const int end = k + 1 < starts.size() ? starts[k + 1] : days.first + days.count;
-        const double x =
-            unit == TickUnit::Day ? days.X(starts[k]) : (days.Edge(starts[k]) + days.Edge(end)) / 2;
-        frame.xLabels.push_back(
-            {text(starts[k]), {x - room / 2, y}, TextPlace::CentredInBox, room, look.lineHeight});
-    }
 }
 
 } // namespace
@@ -373,7 +201,7 @@ DailyGraph DailyGraphGeometry(const DailySeries& series, int first, int last, co
     for (GraphText& label : frame.rightLabels)
         label.at.y = hydroTop + hydroBottom - label.at.y - lh;
     AxisMarks(frame, water, graph.plotLeft, true, waterTop, waterBottom, lh);
-    TimeMarks(frame, series.dates, days, {hydroBottom, waterBottom}, look);
+    TimeMarks(frame, series.dates, days, std::array{hydroBottom, waterBottom}, look);
 
     graph.picture.bars = RainBars(series.precipitation, days, rain, hydroTop, hydroBottom);
     // The legends, in a row above each panel, between its axis titles.

@@ -125,6 +125,11 @@ struct GraphPicture {
     std::vector<GraphCurve> curves; // in the order they were plotted
     // Drawn first, under the frame: a hydrograph's daily bars (none on the budget graph).
     std::vector<GraphLine> bars;
+    // Drawn last, over the curves: a chart's observations (none on the windows' graphs).
+    std::vector<GraphLine> marks;
+    // The texts' bytes: Latin-1, as data sets keep theirs, or UTF-8 (the
+    // batch tool's charts, whose titles hold Greek letters).
+    bool utf8Texts = false;
 };
 
 GraphPicture GraphGeometry(const GraphData& data, std::span<const BudgetQuantity> curves);

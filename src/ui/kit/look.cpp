@@ -12,14 +12,6 @@
 
 namespace quilvan {
 
-void InstallFontSubstitutions()
-{
-    QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"),
-                               {QStringLiteral("Liberation Sans"), QStringLiteral("Arial")});
-    QFont::insertSubstitutions(QStringLiteral("MS Serif"),
-                               {QStringLiteral("Liberation Serif"), QStringLiteral("Times New Roman")});
-}
-
 void InstallLook()
 {
     InstallFontSubstitutions();

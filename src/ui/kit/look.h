@@ -1,5 +1,7 @@
 #pragma once
 
+#include "draw/drawing_fonts.h" // InstallFontSubstitutions
+
 #include <QColor>
 #include <QFont>
 
@@ -10,11 +12,6 @@ class QRect;
 class QWidget;
 
 namespace quilvan {
-
-// The designed windows use "MS Sans Serif" and "MS Serif", which Debian does
-// not have; the fallback is about a fifth wider and clips fixed-size
-// captions. Liberation has the designed metrics.
-void InstallFontSubstitutions();
 
 // Fonts, the grey, and the look every window of the program shares.
 void InstallLook();

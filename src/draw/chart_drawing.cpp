@@ -1,0 +1,56 @@
+#include "draw/chart_drawing.h"
+
+#include "draw/drawing_fonts.h"
+#include "draw/graph_drawing.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+
+#include <array>
+
+namespace quilvan {
+
+namespace {
+
+// Twice as fine as the picture's pixels, so that print is sharp.
+constexpr int kPngFactor = 2;
+
+} // namespace
+
+struct ChartDrawing::Application {
+    std::array<char, 8> name{"quilvan"};
+    std::array<char, 10> option{"-platform"};
+    std::array<char, 10> platform{"offscreen"};
+    int argc = 3;
+    std::array<char*, 4> argv{name.data(), option.data(), platform.data(), nullptr};
+    QGuiApplication application{argc, argv.data()};
+};
+
+ChartDrawing::ChartDrawing()
+{
+    if (QCoreApplication::instance() == nullptr)
+        m_application = std::make_unique<Application>();
+    InstallFontSubstitutions();
+}
+
+ChartDrawing::~ChartDrawing() = default;
+
+DailyGraphLook ChartDrawing::Measures(int width, int height) const
+{
+    return MeasuredLook(ChartLook(QSize(width, height)));
+}
+
+std::expected<void, Error> ChartDrawing::Save(const GraphPicture& picture, int width, int height,
+                                              const std::string& pngPath, const std::string& svgPath) const
+{
+    // A program that made a QCoreApplication of its own cannot draw text.
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) == nullptr)
+        return std::unexpected(
+            Error{pngPath, 0, "cannot be drawn: the program has no graphical application"});
+    const GraphLook look = ChartLook(QSize(width, height));
+    if (auto saved = SaveGraph(pngPath, picture, look, kPngFactor); !saved)
+        return saved;
+    return SaveGraph(svgPath, picture, look, 1);
+}
+
+} // namespace quilvan

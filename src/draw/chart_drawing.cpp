@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 
 #include <array>
+#include <cstdio>
 
 namespace quilvan {
 
@@ -14,6 +15,21 @@ namespace {
 
 // Twice as fine as the picture's pixels, so that print is sharp.
 constexpr int kPngFactor = 2;
+
+QtMessageHandler g_previousHandler = nullptr;
+
+// The platform's chatter on a machine without a desktop (no runtime folder
+// for a display it does not use) is no news to the user; a failed picture
+// is reported as such by SaveGraph.
+void QuietHandler(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (type == QtDebugMsg || type == QtInfoMsg || type == QtWarningMsg)
+        return;
+    if (g_previousHandler != nullptr)
+        g_previousHandler(type, context, message);
+    else
+        std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
+}
 
 } // namespace
 
@@ -28,12 +44,20 @@ struct ChartDrawing::Application {
 
 ChartDrawing::ChartDrawing()
 {
-    if (QCoreApplication::instance() == nullptr)
+    if (QCoreApplication::instance() == nullptr) {
+        g_previousHandler = qInstallMessageHandler(QuietHandler);
         m_application = std::make_unique<Application>();
+    }
     InstallFontSubstitutions();
 }
 
-ChartDrawing::~ChartDrawing() = default;
+ChartDrawing::~ChartDrawing()
+{
+    if (m_application) {
+        m_application.reset();
+        qInstallMessageHandler(g_previousHandler);
+    }
+}
 
 DailyGraphLook ChartDrawing::Measures(int width, int height) const
 {

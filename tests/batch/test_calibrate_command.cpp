@@ -1,4 +1,5 @@
 #include "model_run_fixture.h"
+#include "picture_checks.h"
 
 #include "calibrate/objectives.h"
 
@@ -159,6 +160,21 @@ void CalibrateCommandTest::recoversSyntheticTruth()
     // The plot and the series it shows: the best run against the observations.
     const QByteArray svg = FileBytes(out + "/fit.svg");
     QVERIFY(svg.startsWith("<?xml") && svg.contains("Best fit of daily drainage: KGE = "));
+    // The title holds the objective's value as the output gives it, in four
+    // decimals; the SVG and the PNG twice as fine are one picture.
+    const QString kge = QString::number(out1[3].section(' ', 2, 2).toDouble(), 'f', 4);
+    const SvgPicture picture = ReadSvgPicture(svg);
+    QVERIFY(picture.wellFormed);
+    QCOMPARE(picture.viewBox, QSize(1000, 560));
+    QVERIFY2(picture.description.startsWith("Best fit of daily drainage: KGE = " + kge + " (r = "),
+             qPrintable(picture.description));
+    QVERIFY(picture.description.contains(QString::fromUtf8(", \xCE\xB1 = ")));
+    QVERIFY2(picture.texts.contains(picture.description), qPrintable(picture.texts));
+    for (const char* text : {"drainage (cm)", "simulated", "observed", "Jan 2001", "Dec"})
+        QVERIFY2(picture.texts.contains(QLatin1String(text)), text);
+    const QImage png = ReadPng(FileBytes(out + "/fit.png"));
+    QCOMPARE(png.size(), QSize(2000, 1120));
+    QCOMPARE(png.dotsPerMeterX(), 2 * qRound(96 / 0.0254)); // 192 dpi
     const QList<QByteArray> series = Lines(FileBytes(out + "/series.csv"));
     QCOMPARE(series.size(), 366);
     QCOMPARE(series[0], "date,observed_cm,simulated_cm");
@@ -248,6 +264,11 @@ void CalibrateCommandTest::monthlyInMillimetres()
     QVERIFY(series[1].startsWith("2001-01,"));
     QVERIFY(std::fabs(series[1].split(',')[1].toDouble() - months[0]) < 1e-12);
     QVERIFY(FileBytes(m_dir.filePath("monthly/fit.svg")).contains("Best fit of monthly drainage: NSE = "));
+    const SvgPicture picture = ReadSvgPicture(FileBytes(m_dir.filePath("monthly/fit.svg")));
+    QVERIFY(picture.wellFormed && picture.texts.contains("Best fit of monthly drainage: NSE = "));
+    // Months are marked as months.
+    QVERIFY2(picture.texts.contains("Jan 2001") && picture.texts.contains("Dec"), qPrintable(picture.texts));
+    QVERIFY(!ReadPng(FileBytes(m_dir.filePath("monthly/fit.png"))).isNull());
 }
 
 // The water of layer 1 at the end of each tenth day, fitted by its field

@@ -1,4 +1,5 @@
 #include "model_run_fixture.h"
+#include "picture_checks.h"
 
 #include <QtTest>
 
@@ -252,7 +253,20 @@ void PlanCommandTest::sensitivityFromSweep()
     const QByteArray svg = FileBytes(m_dir.filePath("mu.svg"));
     QVERIFY(svg.startsWith("<?xml") &&
             svg.contains("Morris \xCE\xBC* of drainage_cm, the year (6 trajectories)"));
-    QCOMPARE(svg.count("<rect "), 1 + 3);
+    // The chart as SVG and as PNG beside it: a bar and a label per field.
+    const SvgPicture picture = ReadSvgPicture(svg);
+    QVERIFY(picture.wellFormed);
+    QCOMPARE(picture.description,
+             QString::fromUtf8("Morris \xCE\xBC* of drainage_cm, the year (6 trajectories)"));
+    QVERIFY(picture.texts.contains(picture.description));
+    for (int f = 0; f < 3; ++f)
+        QVERIFY2(picture.texts.contains(QString::fromLatin1(rows[f + 1][0])), rows[f + 1][0].constData());
+    const QImage png = ReadPng(FileBytes(m_dir.filePath("mu.png")));
+    QCOMPARE(png.width(), 2 * picture.viewBox.width());
+    QCOMPARE(png.height(), 2 * picture.viewBox.height());
+    QCOMPARE(picture.viewBox.width(), 800);
+    // The default chart is named after --out.
+    QVERIFY(QFile::exists(m_dir.filePath("rain.svg")) && QFile::exists(m_dir.filePath("rain.png")));
 }
 
 void PlanCommandTest::sensitivityRefusals_data()

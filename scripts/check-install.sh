@@ -69,4 +69,8 @@ for f in usr/bin/quilvan usr/bin/quilvan-batch usr/bin/cquilvan usr/share/applic
   grep -qx "\./$f" <<<"$contents" || fail "the package lacks $f"
 done
 dpkg-deb --field "$deb" Depends | grep -q libqt6widgets6 || fail "the package does not depend on Qt Widgets"
+# quilvan-batch draws its charts on the offscreen platform, whose plugin
+# (libqoffscreen.so) comes with Qt Gui's package, not with a library it links.
+dpkg-deb --field "$deb" Depends | grep -q libqt6gui6 || fail "the package does not depend on Qt Gui (its offscreen platform)"
+dpkg-deb --field "$deb" Depends | grep -q libqt6svg6 || fail "the package does not depend on Qt SVG"
 echo "check-install: installed tree, desktop files, man pages, package and read-only runs are right"

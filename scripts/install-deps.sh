@@ -7,6 +7,9 @@ set -euo pipefail
 packages=(
   build-essential cmake clang-format
   qt6-base-dev qt6-base-dev-tools qt6-base-private-dev qt6-svg-dev libgl-dev
+  # libqt6gui6 ships the offscreen platform plugin (libqoffscreen.so) that
+  # quilvan-batch draws its charts on where there is no display.
+  libqt6gui6
   libssl-dev
   fonts-liberation2
   xvfb xauth

@@ -1,5 +1,6 @@
 #include "draw/chart_drawing.h"
 
+#include "common/file_io.h"
 #include "draw/drawing_fonts.h"
 #include "draw/graph_drawing.h"
 
@@ -8,6 +9,8 @@
 
 #include <array>
 #include <cstdio>
+#include <string_view>
+#include <utility>
 
 namespace quilvan {
 
@@ -72,9 +75,18 @@ std::expected<void, Error> ChartDrawing::Save(const GraphPicture& picture, int w
         return std::unexpected(
             Error{pngPath, 0, "cannot be drawn: the program has no graphical application"});
     const GraphLook look = ChartLook(QSize(width, height));
-    if (auto saved = SaveGraph(pngPath, picture, look, kPngFactor); !saved)
-        return saved;
-    return SaveGraph(svgPath, picture, look, 1);
+    // Each written as its format, whatever its name ends in (sensitivity's
+    // --chart names any file).
+    for (const auto& [path, bytes] : {std::pair{&pngPath, GraphPng(picture, look, kPngFactor)},
+                                      std::pair{&svgPath, GraphSvg(picture, look, 1)}}) {
+        if (bytes.isEmpty())
+            return std::unexpected(Error{*path, 0, "cannot be saved: the picture could not be made"});
+        if (auto written = WriteFileAtomically(
+                *path, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+            !written)
+            return written;
+    }
+    return {};
 }
 
 } // namespace quilvan

@@ -267,6 +267,13 @@ void PlanCommandTest::sensitivityFromSweep()
     QCOMPARE(picture.viewBox.width(), 800);
     // The default chart is named after --out.
     QVERIFY(QFile::exists(m_dir.filePath("rain.svg")) && QFile::exists(m_dir.filePath("rain.png")));
+    // A chart of another name is an SVG all the same, its PNG the name and .png.
+    QCOMPARE(RunBatch({"sensitivity", plan, results, "--output-column", "drainage_cm", "--out",
+                       m_dir.filePath("other.csv"), "--chart", m_dir.filePath("mu.chart")})
+                 .exitCode,
+             0);
+    QVERIFY(ReadSvgPicture(FileBytes(m_dir.filePath("mu.chart"))).wellFormed);
+    QVERIFY(!ReadPng(FileBytes(m_dir.filePath("mu.chart.png"))).isNull());
 }
 
 void PlanCommandTest::sensitivityRefusals_data()

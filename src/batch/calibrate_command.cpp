@@ -242,12 +242,13 @@ CommandResult Calibrate(const CalibrateWords& words, const CommandContext& conte
     const std::string periodWord = period == SeriesPeriod::Daily ? "daily" : "monthly";
     const std::string title = "Best fit of " + periodWord + " " + TargetCaption(options->target) + ": " +
                               ScoreTitle(options->objective, *best.scores);
-    const FitChartData chart{title, TargetCaption(options->target) + " (cm)", periods->dates, *series,
-                             periods->observed};
+    const FitChartData chart{
+        title, TargetCaption(options->target) + " (cm)", periods->dates, *series, periods->observed, !state};
     const std::string seriesCsv = SeriesCsv(*periods, *series);
-    if (!kHavePictures)
-        context.err << lead << "note: " << kNoPicturesNote << '\n';
-    else if (auto written = WriteFitPictures(chart, outputs[4], outputs[2]); !written)
+    if (!kHavePictures) {
+        if (!context.quiet)
+            context.err << lead << "note: " << kNoPicturesNote << '\n';
+    } else if (auto written = WriteFitPictures(chart, outputs[4], outputs[2]); !written)
         return std::unexpected(written.error());
     if (auto written = WriteFileAtomically(outputs[3], seriesCsv); !written)
         return std::unexpected(written.error());

@@ -335,13 +335,14 @@ CommandResult Sensitivity(const SensitivityWords& words, const CommandContext& c
         (options->year ? " of year " + std::to_string(*options->year) : "");
     if (auto written = WriteFileAtomically(options->out, table); !written)
         return std::unexpected(written.error());
-    if (!kHavePictures)
-        context.err << "quilvan-batch: sensitivity: note: " << kNoPicturesNote << '\n';
-    else if (auto written = WriteBarPictures(
-                 "Morris \xCE\xBC* of " + what + " (" + std::to_string(design->samples) + " trajectories)",
-                 "\xCE\xBC*: mean |change of " + options->column + "| over a field's range", bars, chartPng,
-                 options->chart);
-             !written)
+    if (!kHavePictures) {
+        if (!context.quiet)
+            context.err << "quilvan-batch: sensitivity: note: " << kNoPicturesNote << '\n';
+    } else if (auto written = WriteBarPictures(
+                   "Morris \xCE\xBC* of " + what + " (" + std::to_string(design->samples) + " trajectories)",
+                   "\xCE\xBC*: mean |change of " + options->column + "| over a field's range", bars, chartPng,
+                   options->chart);
+               !written)
         return std::unexpected(written.error());
     for (const std::size_t f : order) {
         const std::string sigma = sigmaText(result->fields[f]);

@@ -73,6 +73,7 @@ private slots:
     void axisSteps_data();
     void axisSteps();
     void fitOfAFewDays();
+    void storeAxisSpansItsValues();
     void fitOfManyYearsKeepsThePeaks();
     void fitMarksTheTime_data();
     void fitMarksTheTime();
@@ -133,6 +134,23 @@ void CalibrateChartsTest::fitOfAFewDays()
     QVERIFY(std::fabs(x3 - picture.curves[0].points[3].x) < 1e-9);
     QVERIFY(std::fabs(ValueAt(picture, picture.marks[3].from.y) - 0.31) < 1e-9);
     QVERIFY(std::fabs(ValueAt(picture, picture.curves[0].points[3].y) - 0.3) < 1e-9);
+}
+
+// A store's axis spans its values; a flux's begins at zero.
+void CalibrateChartsTest::storeAxisSpansItsValues()
+{
+    FitChartData data = Days(59);
+    for (double& v : data.simulated)
+        v += 20;
+    for (auto& v : data.observed)
+        if (v)
+            *v += 20;
+    const GraphPicture flux = FitChartGeometry(data, kLook);
+    QCOMPARE(flux.frame.leftLabels.front().text, std::string("0"));
+    data.fromZero = false;
+    const GraphPicture store = FitChartGeometry(data, kLook);
+    QCOMPARE(store.frame.leftLabels.front().text, std::string("20"));
+    QCOMPARE(store.frame.leftLabels.back().text, std::string("25"));
 }
 
 // Forty years of days in a thousand pixels: at most two points and two

@@ -69,15 +69,17 @@ GraphPicture FitChartGeometry(const FitChartData& data, const DailyGraphLook& lo
     PanelBox(frame, left, right, top, bottom);
 
     const std::size_t n = std::min({data.dates.size(), data.simulated.size(), data.observed.size()});
-    double low = 0, high = 0;
+    std::optional<double> low, high;
+    if (data.fromZero)
+        low = high = 0.0;
     for (std::size_t i = 0; i < n; ++i) {
         for (const double v : {data.simulated[i], data.observed[i].value_or(data.simulated[i])})
             if (std::isfinite(v)) {
-                low = std::min(low, v);
-                high = std::max(high, v);
+                low = std::min(low.value_or(v), v);
+                high = std::max(high.value_or(v), v);
             }
     }
-    const ValueAxis axis = NiceAxis(low, high);
+    const ValueAxis axis = NiceAxis(low.value_or(0), high.value_or(0));
     AxisMarks(frame, axis, left, true, top, bottom, lh);
 
     // The legend, in the row above the plot at its right end.

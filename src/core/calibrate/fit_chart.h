@@ -21,6 +21,8 @@ struct FitChartData {
     std::vector<SeriesDate> dates;
     std::vector<double> simulated;
     std::vector<std::optional<double>> observed;
+    // A flux's axis begins at zero; a store's (soil water) spans its values.
+    bool fromZero = true;
 };
 
 // With more dates than the plot has pixel columns, each column keeps the

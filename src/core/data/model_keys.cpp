@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 namespace quilvan {
 
@@ -88,6 +89,12 @@ std::string ModelKeyList()
     return list;
 }
 
+std::string ModelRangeText(const ModelKey& key)
+{
+    return std::string(key.lowOpen ? "(" : "[") + NumberText(key.low) + ", " + NumberText(key.high) +
+           (key.highOpen ? ")" : "]") + (key.unit.empty() ? "" : " " + std::string(key.unit));
+}
+
 std::string_view ModelMonthName(std::size_t month)
 {
     return kMonthNames.at(month);
@@ -113,6 +120,21 @@ std::expected<std::vector<double>, ModelValueProblem> CheckModelValue(const Mode
         numbers.push_back(*number);
     }
     return numbers;
+}
+
+std::optional<double> SoilProfileDepth(const InputDataSet& dataSet)
+{
+    const auto count = ReadDecimalNumber(TrimBlanks(dataSet.SoilLayerCount));
+    if (!count || *count < 1 || *count > static_cast<double>(kMaxLayers) || *count != std::trunc(*count))
+        return std::nullopt;
+    double depth = 0;
+    for (std::size_t i = 0; i < static_cast<std::size_t>(*count); ++i) {
+        const auto thickness = ReadDecimalNumber(TrimBlanks(dataSet.LayerThickness[i]));
+        if (!thickness)
+            return std::nullopt;
+        depth += *thickness;
+    }
+    return depth;
 }
 
 std::optional<ModelAssignment> SplitModelLine(std::string_view line)

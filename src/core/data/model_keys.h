@@ -54,6 +54,8 @@ const ModelKey* FindModelKey(std::string_view name);
 const ModelKey& ModelKeyOf(ModelKeyId id);
 // "root_beta, water_table_depth_cm, ...", for messages.
 std::string ModelKeyList();
+// The key's range as a person reads it: "(0, 1) per cm", "[0, 40] degrees C".
+std::string ModelRangeText(const ModelKey& key);
 // "January" for month 0.
 std::string_view ModelMonthName(std::size_t month);
 
@@ -78,6 +80,11 @@ struct ModelValueProblem {
 // "N/A" is no number here: an absent key is what turns a process off.
 std::expected<std::vector<double>, ModelValueProblem> CheckModelValue(const ModelKey& key,
                                                                       std::string_view value);
+
+// The depth of the data set's soil profile in cm, which a water table may
+// not be above: the sum of the thicknesses of its SoilLayerCount layers, or
+// none while the count or a thickness is no number.
+std::optional<double> SoilProfileDepth(const InputDataSet& dataSet);
 
 // "key = value", trimmed; none when the line has no "=" or nothing before it.
 struct ModelAssignment {

@@ -11,6 +11,7 @@
 #include "kit/session.h"
 #include "pages/canopy_page.h"
 #include "pages/climate_grid.h"
+#include "pages/model_options_window.h"
 #include "pages/soil_layers_page.h"
 #include "pages/soil_water_page.h"
 #include "pages/station_import_window.h"
@@ -40,6 +41,7 @@ ScreenFlow::~ScreenFlow()
     delete m_conversion.data();
     delete m_conversionProgress.data();
     delete m_stationImport.data();
+    delete m_modelOptions.data();
 }
 
 GraphWindow* ScreenFlow::Graph() const
@@ -165,6 +167,7 @@ void ScreenFlow::ShowClimateGrid()
     grid->Load();
     connect(grid, &ClimateGrid::SimulationChosen, this, [this, grid] { StartSimulation(grid); });
     connect(grid, &ClimateGrid::StationImportChosen, this, [this, grid] { ShowStationImport(grid); });
+    connect(grid, &ClimateGrid::ModelOptionsChosen, this, [this, grid] { ShowModelOptions(grid); });
     Replace(grid);
 }
 
@@ -177,14 +180,7 @@ void ScreenFlow::ShowStationImport(ClimateGrid* grid)
     }
     auto* window = new StationImportWindow(m_session, m_dialogs);
     m_stationImport = window;
-    Watch(window);
-    // The grid waits while the import window is up, however it goes.
-    grid->setEnabled(false);
-    QPointer<ClimateGrid> waiting = grid;
-    connect(window, &QObject::destroyed, this, [waiting] {
-        if (waiting)
-            waiting->setEnabled(true);
-    });
+    ShowBesideGrid(window, grid);
     const auto close = [window] {
         window->hide();
         window->deleteLater();
@@ -204,6 +200,36 @@ void ScreenFlow::ShowStationImport(ClimateGrid* grid)
         close();
         // A grid made afresh: its rows, and a Year box for several years.
         ShowClimateGrid();
+    });
+}
+
+void ScreenFlow::ShowModelOptions(ClimateGrid* grid)
+{
+    if (m_modelOptions) {
+        m_modelOptions->raise();
+        m_modelOptions->activateWindow();
+        return;
+    }
+    auto* window = new ModelOptionsWindow(m_session, m_dialogs);
+    m_modelOptions = window;
+    ShowBesideGrid(window, grid);
+    const auto close = [window] {
+        window->hide();
+        window->deleteLater();
+    };
+    connect(window, &ModelOptionsWindow::Cancelled, this, close);
+    connect(window, &ModelOptionsWindow::Accepted, this, close);
+}
+
+void ScreenFlow::ShowBesideGrid(FlowWindow* window, ClimateGrid* grid)
+{
+    Watch(window);
+    // The grid waits while the window is up, however it goes.
+    grid->setEnabled(false);
+    QPointer<ClimateGrid> waiting = grid;
+    connect(window, &QObject::destroyed, this, [waiting] {
+        if (waiting)
+            waiting->setEnabled(true);
     });
     window->show();
 }

@@ -48,6 +48,10 @@ struct Session {
     // Whether the data set's climate came from a station table since page 1
     // last read the data file: a copy of that file would run without it.
     bool ClimateImported = false;
+    // Whether the model options window changed the data set's model section
+    // since page 1 last read the data file: a copy of the file would run
+    // without the change.
+    bool ModelOptionsChanged = false;
     // The folder the user last opened or saved a data file in; empty at first.
     std::string LastDataFolder;
     // Where default.in, the engine and its work files are found: the folder

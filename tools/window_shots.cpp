@@ -135,6 +135,7 @@ int main(int argc, char** argv)
         session.Years = output->years;
         session.YearScales = output->scales;
         session.ShowYear(0);
+        session.RunDataSet = session.DataSet;
         WaterBudgetWindow budget(session, dialogs);
         budget.Load();
         save(budget, "frmWater");

@@ -11,6 +11,8 @@
 #include "pages/climate_grid.h"
 #include "pages/model_options_window.h"
 
+#include <QLabel>
+
 #include <QCheckBox>
 #include <QTemporaryDir>
 
@@ -38,6 +40,8 @@ private slots:
     void valuesRefused();
     void sectionOfTheFileShownAsItIs();
     void cancelChangesNothing();
+    void budgetSaysWhatTheRowsHold_data();
+    void budgetSaysWhatTheRowsHold();
 
 protected:
     std::string RunFolder() override;
@@ -274,6 +278,53 @@ void ModelOptionsTest::cancelChangesNothing()
     QVERIFY(OnlyWindow("frmRuntime"));
     QCOMPARE(Bytes(QString::fromStdString(m_run->session.EngineInputPath())), Bytes(Folder("plot7.in")));
     QVERIFY(Bytes(Folder("plot7.in")).endsWith(kSection));
+}
+
+void ModelOptionsTest::budgetSaysWhatTheRowsHold_data()
+{
+    QTest::addColumn<QByteArray>("section");
+    QTest::addColumn<QStringList>("notes");
+    const QString roots =
+        "Roots in every layer (root_beta 0.966): ROOT UPTAKE 2 is the uptake of layers 2 to 3, "
+        "and the root zone is the whole profile, so NET RZ DRAIN equals DRAINAGE.";
+    const QString table = "A water table 400 cm down: DRAINAGE is the net flow through the bottom of the "
+                          "profile and includes capillary rise from the table; it is negative where the rise "
+                          "was the larger.";
+    QTest::newRow("no section") << QByteArray() << QStringList();
+    QTest::newRow("other processes") << QByteArray("\r\n[model]\r\nvpd_half_kPa = 0.8\r\n") << QStringList();
+    QTest::newRow("roots") << QByteArray("\r\n[model]\r\nroot_beta = 0.966\r\n") << QStringList{roots};
+    QTest::newRow("table") << QByteArray("\r\n[model]\r\nwater_table_depth_cm = 400\r\n")
+                           << QStringList{table};
+    QTest::newRow("both") << QByteArray("\r\n[model]\r\nwater_table_depth_cm=400\r\nroot_beta = 0.966\r\n")
+                          << QStringList{roots, table};
+}
+
+void ModelOptionsTest::budgetSaysWhatTheRowsHold()
+{
+    QFETCH(QByteArray, section);
+    QFETCH(QStringList, notes);
+    ClimateGrid* grid = OpenGrid(section);
+    QVERIFY(grid);
+    m_run->dialogs.QueueAnswer(Dialogs::Answer::No);
+    Click(grid, "cmdCont");
+    FlowWindow* run = OnlyWindow("frmRuntime");
+    QVERIFY(run);
+    Click(run, "cmdStt");
+    Click(run, "cmdCont");
+    FlowWindow* budget = OnlyWindow("frmWater");
+    QVERIFY(budget);
+    auto* note = budget->findChild<QLabel*>("lblModelNote");
+    if (notes.isEmpty()) {
+        QVERIFY(!note);
+        return;
+    }
+    QVERIFY(note && note->isVisible());
+    QCOMPARE(note->text(), notes.join('\n'));
+    // Under the buttons, inside the window, and tall enough for its lines.
+    auto* daily = budget->findChild<QPushButton*>("cmdDaily");
+    QVERIFY(note->geometry().top() >= daily->geometry().bottom());
+    QVERIFY(budget->rect().contains(note->geometry()));
+    QVERIFY(note->height() >= note->heightForWidth(note->width()));
 }
 
 QTEST_MAIN(ModelOptionsTest)

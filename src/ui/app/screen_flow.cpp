@@ -6,6 +6,7 @@
 #include "common/file_io.h"
 #include "conversion/conversion_dialog.h"
 #include "conversion/conversion_progress_window.h"
+#include "data/data_file.h"
 #include "kit/dialogs.h"
 #include "kit/qt_text.h"
 #include "kit/session.h"
@@ -240,6 +241,10 @@ void ScreenFlow::StartSimulation(ClimateGrid* grid)
     if (!PrepareEngineInput(m_session, m_dialogs, grid, grid->DayRows(), grid->FurtherBlocks(),
                             grid->EditedCellCount()))
         return;
+    // What the engine reads, whichever way it was written or copied.
+    m_session.RunDataSet = {};
+    if (!ReadDataFile(m_session.EngineInputPath(), m_session.RunDataSet))
+        m_session.RunDataSet = {};
     auto* window = new SimulationWindow(m_session, m_dialogs);
     window->Load();
     connect(window, &SimulationWindow::CancelChosen, this, &ScreenFlow::ShowClimateGrid);

@@ -45,6 +45,9 @@ struct Session {
     int ShownYear = 0;
     // The warnings of the run whose results these are.
     EngineWarnings Warnings;
+    // The data set the engine read on that run (its input file read back),
+    // for what the results mean: its model section's processes.
+    InputDataSet RunDataSet;
     // Whether the data set's climate came from a station table since page 1
     // last read the data file: a copy of that file would run without it.
     bool ClimateImported = false;

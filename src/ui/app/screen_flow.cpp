@@ -196,6 +196,8 @@ void ScreenFlow::ShowStationImport(ClimateGrid* grid)
                            Dialogs::Icon::Exclamation);
             return;
         }
+        if (const auto& range = window->TemperatureRange())
+            ApplyTemperatureRange(m_session.DataSet, *range);
         m_session.Cycle.ClimateLineCount = static_cast<std::int16_t>(climate->climateLineCount);
         m_session.ClimateImported = true;
         close();

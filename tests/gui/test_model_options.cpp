@@ -272,6 +272,16 @@ void ModelOptionsTest::cancelChangesNothing()
     QVERIFY(grid->isEnabled());
     QVERIFY(m_run->session.DataSet == before);
     QVERIFY(!m_run->session.ModelOptionsChanged);
+    // Closed through its frame, the window changes nothing either.
+    window = OpenOptions(grid);
+    QVERIFY(window);
+    SwitchOn(window, "root_beta", "0.5");
+    window->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCOMPARE(m_run->flow->ModelOptions(), nullptr);
+    QVERIFY(grid->isEnabled());
+    QCOMPARE(m_run->ends, 0);
+    QVERIFY(m_run->session.DataSet == before);
     // The run copies the data file as it is, its section byte for byte.
     m_run->dialogs.QueueAnswer(Dialogs::Answer::No);
     Click(grid, "cmdCont");

@@ -49,9 +49,10 @@ std::expected<std::vector<double>, std::string> ModelValue(std::string_view key,
 std::expected<ModelOptions, EngineFailure> ParseModelSection(std::span<const std::string> lines,
                                                              int firstLine, double profileDepth);
 
-// The same in a data set, once ModelValue takes the value (for --set and
-// plans): a data set without a model section gains one, and one whose lines
-// move no longer names the file's lines in messages (ModelSectionLine 0).
+// Sets key = value in a data set's section (the core's SetModelKey) once
+// ModelValue takes the value, for --set and plans: a data set without a
+// model section gains one, and one whose lines move no longer names the
+// file's lines in messages (ModelSectionLine 0).
 // The problem is ModelValue's.
 std::expected<void, std::string> SetModelOption(InputDataSet& dataSet, std::string_view key,
                                                 std::string_view value);

@@ -19,6 +19,7 @@
 #include "kit/session.h"
 #include "pages/canopy_page.h"
 #include "pages/climate_grid.h"
+#include "pages/model_options_window.h"
 #include "pages/soil_layers_page.h"
 #include "pages/soil_water_page.h"
 #include "pages/watershed_page.h"
@@ -88,6 +89,9 @@ int main(int argc, char** argv)
     save(grid, "frmClim");
     grid.PlaceCellEditor();
     save(grid, "frmClim-editing");
+    ModelOptionsWindow modelOptions(session, dialogs);
+    save(modelOptions, "frmModel");
+    modelOptions.hide();
     SimulationWindow simulation(session, dialogs);
     save(simulation, "frmRuntime");
     const QByteArray engine = qgetenv("QUILVAN_SHOT_ENGINE");
@@ -131,6 +135,7 @@ int main(int argc, char** argv)
         session.Years = output->years;
         session.YearScales = output->scales;
         session.ShowYear(0);
+        session.RunDataSet = session.DataSet;
         WaterBudgetWindow budget(session, dialogs);
         budget.Load();
         save(budget, "frmWater");

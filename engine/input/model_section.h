@@ -6,6 +6,7 @@
 #include "processes/model_types.h"
 
 #include "data/input_data_set.h"
+#include "data/model_keys.h"
 
 #include <expected>
 #include <span>
@@ -16,41 +17,18 @@
 namespace quilvan {
 
 // Message codes of the model section, after the data set's parameters
-// (E301..E330) so that no code names two problems; W350 is the warning of
-// a year without leaf-out.
+// (E301..E330) so that no code names two problems. A refused value takes its
+// key's code (E343..E349, in the core's table of keys); W350 is the warning
+// of a year without leaf-out.
 enum ModelSectionCode : int {
     kModelLine = 340, // a line that is not "key = value"
     kModelUnknownKey,
     kModelRepeatedKey,
-    kRootBeta,
-    kWaterTableDepth,
-    kBottomDrainFactor,
-    kTemperatureRange,
-    kLeafOutDegreeDays,
-    kDegreeDayBase,
-    kVpdHalf,
     kNoLeafOut = 350,
 };
 
-// One key of the model section, as a data file writes it.
-struct ModelKey {
-    std::string_view name;    // "root_beta"
-    std::string_view caption; // what it switches on, for a person
-    std::string_view unit;    // "per cm", empty for a plain number
-    int code;                 // of its refusals
-    std::size_t count;        // numbers it holds: 1, or 12 for a value a month
-    double low;               // its range
-    double high;
-    bool lowOpen;
-    bool highOpen;
-
-    Range ValueRange() const { return {low, high, lowOpen, highOpen, std::string(unit)}; }
-};
-
-// The keys in the order the model's documentation lists them.
-std::span<const ModelKey> ModelKeys();
-// The key of that name (exactly as written), or none.
-const ModelKey* FindModelKey(std::string_view name);
+// The keys themselves (ModelKeys, FindModelKey, SetModelKey) are the core's:
+// data/model_keys.h.
 
 // The numbers of one value as the section takes it for key: one number, or
 // as many as key.count separated by blanks or by commas, each a number as the
@@ -71,14 +49,10 @@ std::expected<std::vector<double>, std::string> ModelValue(std::string_view key,
 std::expected<ModelOptions, EngineFailure> ParseModelSection(std::span<const std::string> lines,
                                                              int firstLine, double profileDepth);
 
-// Sets key = value in the section's lines: the key's line is replaced, or a
-// line is added at the end; an empty value removes the key's line. The value
-// is not checked here (ModelValue does that).
-void SetModelKey(std::vector<std::string>& lines, std::string_view key, std::string_view value);
-
-// The same in a data set, once ModelValue takes the value (for --set and
-// plans): a data set without a model section gains one, and one whose lines
-// move no longer names the file's lines in messages (ModelSectionLine 0).
+// Sets key = value in a data set's section (the core's SetModelKey) once
+// ModelValue takes the value, for --set and plans: a data set without a
+// model section gains one, and one whose lines move no longer names the
+// file's lines in messages (ModelSectionLine 0).
 // The problem is ModelValue's.
 std::expected<void, std::string> SetModelOption(InputDataSet& dataSet, std::string_view key,
                                                 std::string_view value);

@@ -156,6 +156,11 @@ CommandResult Climate(const ClimateWords& words, const CommandContext& context)
     const auto climate = ApplyClimateBlocks(dataSet, blocks);
     if (!climate)
         return std::unexpected(Error{station, 0, climate.error().problem});
+    if (table->monthlyTemperatureRange) {
+        ApplyTemperatureRange(dataSet, *table->monthlyTemperatureRange);
+        context.err << prefix << "note: " << station << ": "
+                    << TemperatureRangeNote(*table->monthlyTemperatureRange) << '\n';
+    }
     if (auto written = WriteDataFile(arguments->out, dataSet, climate->firstBlockRows); !written)
         return std::unexpected(written.error());
 

@@ -162,6 +162,14 @@ void ClimateCommandTest::fortyYears()
     written.ClimateLines = base.ClimateLines;
     written.ClimateTable = base.ClimateTable;
     written.FurtherClimateBlocks = base.FurtherClimateBlocks;
+    // The table's Tmax and Tmin give the model section's temperature range.
+    QVERIFY(err.contains(": the day's temperature range, Tmax - Tmin averaged over each calendar month, goes "
+                         "into the model section: temperature_range_C = "));
+    QVERIFY(!base.ModelSection);
+    QVERIFY(written.ModelSection && written.ModelSection->size() == 1 &&
+            written.ModelSection->front().starts_with("temperature_range_C = "));
+    written.ModelSection = base.ModelSection;
+    written.ModelSectionLine = base.ModelSectionLine;
     QVERIFY(written == base);
 
     const QString budget = dir.filePath("budget.csv");

@@ -1,4 +1,5 @@
 #include "data/data_file.h"
+#include "data/model_keys.h"
 #include "station/station_climate.h"
 #include "station/station_table.h"
 
@@ -99,6 +100,7 @@ private slots:
     void fillGaps();
     void dropPartialYears();
     void saturationNote();
+    void temperatureRange();
     void refusals_data();
     void refusals();
     void climateBlocks();
@@ -392,6 +394,66 @@ void StationTest::saturationNote()
                                    "temperature; the engine takes it at saturation there (from a relative "
                                    "humidity, FAO-56 eq. 19"));
     QVERIFY(Read(YearTable(kHeader, kCells)).notes.empty());
+}
+
+// Tmax and Tmin give the model section's temperature range: the mean of
+// Tmax - Tmin over each calendar month of every year, in degrees C.
+void StationTest::temperatureRange()
+{
+    // Range 8 + month in 1990 and 10 + month in 1991: the means are 9 + month.
+    QString text = "date,precipitation_mm,radiation_MJ_m2,relative_humidity_pct,tmax_C,tmin_C,wind_m_s\n";
+    for (sys_days day = sys_days{year(1990) / 1 / 1}; day <= sys_days{year(1991) / 12 / 31}; day += days(1)) {
+        const year_month_day date{day};
+        const int range =
+            8 + static_cast<int>(static_cast<unsigned>(date.month())) + (date.year() == year(1991) ? 2 : 0);
+        text += Iso(day) + QString(",1,10,70,%1,-1.5,3\n").arg(range - 1.5);
+    }
+    const StationTable table = Read(text.toStdString());
+    QVERIFY(table.monthlyTemperatureRange);
+    for (std::size_t m = 0; m < 12; ++m)
+        QCOMPARE((*table.monthlyTemperatureRange)[m], 10.0 + static_cast<double>(m));
+    // The day's mean stays the mean of the two.
+    QCOMPARE(table.days.front().temperature, (7.5 - 1.5) / 2);
+
+    // Degrees F give their range in degrees C.
+    const StationTable fahrenheit =
+        Read(YearTable("date,precipitation_mm,radiation_MJ_m2,vapour_pressure_hPa,tmax_F,tmin_F,wind_m_s",
+                       "1,10,8,50,32,3"));
+    QVERIFY(fahrenheit.monthlyTemperatureRange);
+    QCOMPARE((*fahrenheit.monthlyTemperatureRange)[6], 10.0);
+    // A table without both gives none; nor does one whose extremes are not
+    // read (a mean temperature and a vapour pressure beside them).
+    QVERIFY(!Read(YearTable(kHeader, kCells)).monthlyTemperatureRange);
+    QVERIFY(!Read(YearTable("date,precipitation_mm,radiation_MJ_m2,vapour_pressure_hPa,temperature_C,tmax_C,"
+                            "tmin_C,wind_m_s",
+                            "1,10,8,4,9,-1,3"))
+                 .monthlyTemperatureRange);
+
+    // Into a data set's section: a section of its own, or beside its lines.
+    InputDataSet dataSet;
+    ApplyTemperatureRange(dataSet, *fahrenheit.monthlyTemperatureRange);
+    QCOMPARE(*dataSet.ModelSection,
+             std::vector<std::string>{"temperature_range_C = 10 10 10 10 10 10 10 10 10 10 10 10"});
+    dataSet.ModelSection = {"# plot 7", "temperature_range_C = 1 1 1 1 1 1 1 1 1 1 1 1", "root_beta = 0.9"};
+    ApplyTemperatureRange(dataSet, *table.monthlyTemperatureRange);
+    QCOMPARE(
+        *dataSet.ModelSection,
+        (std::vector<std::string>{"# plot 7", "temperature_range_C = 10 11 12 13 14 15 16 17 18 19 20 21",
+                                  "root_beta = 0.9"}));
+    QVERIFY(CheckModelValue(ModelKeyOf(ModelKeyId::TemperatureRange),
+                            ModelKeyText(*dataSet.ModelSection, "temperature_range_C").value()));
+    QVERIFY(TemperatureRangeNote(*table.monthlyTemperatureRange)
+                .ends_with("temperature_range_C = 10 11 12 13 14 15 16 17 18 19 20 21"));
+
+    // A range the model does not take is refused, naming the month.
+    const auto wide = ReadStationTable(
+        YearTable("date,precipitation_mm,radiation_MJ_m2,vapour_pressure_hPa,tmax_C,tmin_C,wind_m_s",
+                  "1,10,8,45,-5,3"),
+        kFile, {});
+    QVERIFY(!wide);
+    QCOMPARE(QString::fromStdString(wide.error().Message()),
+             QString("station.csv: the mean of Tmax - Tmin in January is 50 degrees C, more than the model's "
+                     "temperature_range_C takes ([0, 40] degrees C): are the columns' units right?"));
 }
 
 void StationTest::refusals_data()

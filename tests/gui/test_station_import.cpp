@@ -39,6 +39,7 @@ private slots:
     void changedCellsAreAskedAbout();
     void cancelKeepsEverything();
     void enterDataKeepsTheStationsTitle();
+    void temperatureRangeIntoTheModelSection();
 
 protected:
     std::string RunFolder() override;
@@ -313,6 +314,39 @@ void StationImportTest::enterDataKeepsTheStationsTitle()
     QCOMPARE(QString::fromStdString(written.ClimateLines[0]),
              QString("1990 daily weather of the station table station.csv"));
     QCOMPARE(written.FurtherClimateBlocks.size(), std::size_t(1));
+}
+
+// Tmax and Tmin of the table become the model section's temperature range,
+// which the import tells of and the run's data file carries.
+void StationImportTest::temperatureRangeIntoTheModelSection()
+{
+    StationTableLayout layout;
+    layout.years = 2;
+    std::array<double, 12> sum{};
+    std::array<int, 12> count{};
+    for (const StationRecord& record : StationRecords(layout)) {
+        const auto m = static_cast<std::size_t>(static_cast<unsigned>(record.date.month()) - 1);
+        sum[m] += (record.tmaxTenths - record.tminTenths) / 10.0;
+        ++count[m];
+    }
+    QString expected = "temperature_range_C =";
+    for (std::size_t m = 0; m < 12; ++m)
+        expected += " " + QString::fromStdString(NumberText(std::round(sum[m] / count[m] * 100) / 100));
+    StationImportWindow* window = OpenImport(OpenGridOfTheDefaultFile(), WriteTable("station.csv", layout));
+    QVERIFY(window);
+    m_run->dialogs.QueueAnswer(Dialogs::Answer::Ok);
+    Click(window, "cmdImport");
+    const QString told = m_run->dialogs.messages.back().text;
+    QVERIFY2(told.contains("the day's temperature range, Tmax - Tmin averaged over each calendar month, goes "
+                           "into the model section: " +
+                           expected),
+             qPrintable(told));
+    QCOMPARE(m_run->session.DataSet.ModelSection,
+             std::optional(std::vector<std::string>{expected.toStdString()}));
+    m_run->dialogs.QueueSaveChoice({false, {}});
+    Click(OnlyWindow("frmClim"), "cmdCont");
+    QVERIFY(OnlyWindow("frmRuntime"));
+    QVERIFY(Bytes(Folder("datain.n1c")).endsWith("\r\n\r\n[model]\r\n" + expected.toLatin1() + "\r\n"));
 }
 
 QTEST_MAIN(StationImportTest)

@@ -1,6 +1,7 @@
 #include "station/station_climate.h"
 
 #include "common/number_format.h"
+#include "data/model_keys.h"
 #include "weather/generated_climate.h"
 #include "weather/weather_generator.h"
 
@@ -79,6 +80,30 @@ std::expected<StationClimate, Error> ApplyClimateBlocks(InputDataSet& dataSet,
         dataSet.FurtherClimateBlocks.push_back(
             {blocks[b].title, blocks[b].monthLengths, DayLinesOfRows(blocks[b].days)});
     return climate;
+}
+
+namespace {
+
+std::string RangeText(const std::array<double, 12>& range)
+{
+    std::string text;
+    for (const double month : range)
+        text += (text.empty() ? "" : " ") + NumberText(month);
+    return text;
+}
+
+} // namespace
+
+void ApplyTemperatureRange(InputDataSet& dataSet, const std::array<double, 12>& range)
+{
+    SetModelKey(dataSet, ModelKeyOf(ModelKeyId::TemperatureRange).name, RangeText(range));
+}
+
+std::string TemperatureRangeNote(const std::array<double, 12>& range)
+{
+    return "the day's temperature range, Tmax - Tmin averaged over each calendar month, goes into the model "
+           "section: " +
+           std::string(ModelKeyOf(ModelKeyId::TemperatureRange).name) + " = " + RangeText(range);
 }
 
 } // namespace quilvan

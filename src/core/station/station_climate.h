@@ -5,6 +5,7 @@
 #include "data/input_data_set.h"
 #include "station/station_table.h"
 
+#include <array>
 #include <expected>
 #include <span>
 #include <string>
@@ -40,5 +41,12 @@ struct StationClimate {
 // it was, for no block or more than kMaxClimateBlocks blocks.
 std::expected<StationClimate, Error> ApplyClimateBlocks(InputDataSet& dataSet,
                                                         std::span<const ClimateBlockRows> blocks);
+
+// Sets the model section's temperature_range_C of dataSet to a table's
+// monthlyTemperatureRange (a data set without a section gains one); the
+// section's other lines stay.
+void ApplyTemperatureRange(InputDataSet& dataSet, const std::array<double, 12>& range);
+// What the import tells of it: "the day's temperature range ... = 8.1 9.3 ...".
+std::string TemperatureRangeNote(const std::array<double, 12>& range);
 
 } // namespace quilvan

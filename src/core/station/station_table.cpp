@@ -3,6 +3,7 @@
 #include "common/file_io.h"
 #include "common/number_format.h"
 #include "common/text.h"
+#include "data/model_keys.h"
 #include "weather/weather_generator.h"
 
 #include <algorithm>
@@ -103,6 +104,33 @@ std::expected<StationHeader, Error> HeaderOf(std::span<const std::string_view> l
 // The engine takes a vapour pressure above saturation at the mean
 // temperature as saturated, with a warning each year; the import says once
 // how often and why.
+// The month's mean of Tmax - Tmin over the whole calendar years the table
+// keeps, as the model section's temperature_range_C takes it.
+std::expected<void, Error> AddTemperatureRange(StationTable& table, const std::string& file)
+{
+    const ModelKey& key = ModelKeyOf(ModelKeyId::TemperatureRange);
+    std::array<double, 12> sum{};
+    std::array<int, 12> days{};
+    for (const StationDay& day : table.days) {
+        const auto month = static_cast<std::size_t>(static_cast<unsigned>(day.date.month()) - 1);
+        sum[month] += day.temperatureRange;
+        ++days[month];
+    }
+    std::array<double, 12> range{};
+    for (std::size_t m = 0; m < 12; ++m) {
+        // Two decimals: the range is a monthly climate value, not a reading.
+        range[m] = days[m] > 0 ? std::round(sum[m] / days[m] * 100.0) / 100.0 : 0.0;
+        if (!key.Contains(range[m]))
+            return std::unexpected(Error{file, 0,
+                                         "the mean of Tmax - Tmin in " + std::string(ModelMonthName(m)) +
+                                             " is " + Short(range[m]) + " degrees C, more than the model's " +
+                                             std::string(key.name) + " takes (" + ModelRangeText(key) +
+                                             "): are the columns' units right?"});
+    }
+    table.monthlyTemperatureRange = range;
+    return {};
+}
+
 void AddSaturationNote(StationTable& table, bool fromExtremes)
 {
     const auto written = [](double value) { return std::round(value * 1000.0) / 1000.0; };
@@ -269,6 +297,8 @@ std::expected<StationTable, Error> ReadStationTable(std::string_view text, const
                 " of " + ColumnText(*maximum));
         if (!mean)
             day.temperature = (low + high) / 2;
+        if (minimum && maximum)
+            day.temperatureRange = high - low;
         if (!vapour) {
             // FAO-56 eq. 19 with the extremes (the saturation pressure is
             // convex, so the mean's would be too low), eq. 11 for each.
@@ -322,7 +352,8 @@ std::expected<StationTable, Error> ReadStationTable(std::string_view text, const
                                   between(&StationDay::vapourPressure),
                                   between(&StationDay::temperature),
                                   between(&StationDay::wind),
-                                  0};
+                                  0,
+                                  between(&StationDay::temperatureRange)};
                 table.notes.push_back("filled the missing day " + IsoDate(filled.date) +
                                       " by linear interpolation between " + IsoDate(before.date) + " (line " +
                                       std::to_string(before.line) + ") and " + IsoDate(day.date) + " (line " +
@@ -357,6 +388,9 @@ std::expected<StationTable, Error> ReadStationTable(std::string_view text, const
                                          "the table ends on " + IsoDate(lastDate) + ": the year " +
                                              std::to_string(yearOf(lastDate)) + advice});
         AddSaturationNote(table, !vapour && minimum);
+        if (minimum && maximum)
+            if (auto ranged = AddTemperatureRange(table, file); !ranged)
+                return std::unexpected(ranged.error());
         return table;
     }
     const auto countOf = [&](int year) {
@@ -379,6 +413,9 @@ std::expected<StationTable, Error> ReadStationTable(std::string_view text, const
     if (table.days.empty())
         return std::unexpected(Error{file, 0, "holds no complete calendar year"});
     AddSaturationNote(table, !vapour && minimum);
+    if (minimum && maximum)
+        if (auto ranged = AddTemperatureRange(table, file); !ranged)
+            return std::unexpected(ranged.error());
     return table;
 }
 

@@ -4,6 +4,7 @@
 #include "station/station_columns.h"
 #include "station/station_text.h"
 
+#include <array>
 #include <chrono>
 #include <expected>
 #include <optional>
@@ -43,12 +44,13 @@ double WindAtTwoMetresFactor(double height);
 // One day in the data file's units.
 struct StationDay {
     std::chrono::year_month_day date;
-    double precipitation = 0;  // cm
-    double radiation = 0;      // langleys (cal cm-2) in the day
-    double vapourPressure = 0; // mbar
-    double temperature = 0;    // degrees C, the day's mean
-    double wind = 0;           // m/s at 2 m
-    int line = 0;              // the table's line it came from; 0 for a filled day
+    double precipitation = 0;    // cm
+    double radiation = 0;        // langleys (cal cm-2) in the day
+    double vapourPressure = 0;   // mbar
+    double temperature = 0;      // degrees C, the day's mean
+    double wind = 0;             // m/s at 2 m
+    int line = 0;                // the table's line it came from; 0 for a filled day
+    double temperatureRange = 0; // Tmax - Tmin in degrees C, when the table has both
 };
 
 // The header alone, for a window that shows what a table holds before it
@@ -67,6 +69,11 @@ struct StationTable {
     StationHeader header;
     std::vector<StationDay> days;
     std::vector<std::string> notes;
+    // With Tmax and Tmin: the mean of Tmax - Tmin over the days of each
+    // calendar month, January to December, for the model section's
+    // temperature_range_C (the day's temperature range of e_s and the
+    // long-wave radiation).
+    std::optional<std::array<double, 12>> monthlyTemperatureRange;
 };
 
 // The header line of text, its delimiter and its columns. Errors name file,
@@ -83,7 +90,8 @@ std::expected<StationHeader, Error> ReadStationHeader(std::string_view text, con
 // 60 degrees C, wind 0 to 60 m/s at 2 m, each after conversion and rounding
 // to the file's three decimals), a minimum temperature above the maximum, a
 // duplicate date, a date that goes back, a gap longer than fillGaps days, an
-// incomplete first or last year unless dropPartialYears. Also a wind height
+// incomplete first or last year unless dropPartialYears, a month whose mean
+// of Tmax - Tmin exceeds what temperature_range_C takes (40 degrees C). Also a wind height
 // outside kMinWindHeight..kMaxWindHeight and a fill count below 0 (no line).
 std::expected<StationTable, Error> ReadStationTable(std::string_view text, const std::string& file,
                                                     const StationOptions& options);

@@ -6,11 +6,13 @@
 #include "common/file_io.h"
 #include "conversion/conversion_dialog.h"
 #include "conversion/conversion_progress_window.h"
+#include "data/data_file.h"
 #include "kit/dialogs.h"
 #include "kit/qt_text.h"
 #include "kit/session.h"
 #include "pages/canopy_page.h"
 #include "pages/climate_grid.h"
+#include "pages/model_options_window.h"
 #include "pages/soil_layers_page.h"
 #include "pages/soil_water_page.h"
 #include "pages/station_import_window.h"
@@ -40,6 +42,7 @@ ScreenFlow::~ScreenFlow()
     delete m_conversion.data();
     delete m_conversionProgress.data();
     delete m_stationImport.data();
+    delete m_modelOptions.data();
 }
 
 GraphWindow* ScreenFlow::Graph() const
@@ -165,6 +168,7 @@ void ScreenFlow::ShowClimateGrid()
     grid->Load();
     connect(grid, &ClimateGrid::SimulationChosen, this, [this, grid] { StartSimulation(grid); });
     connect(grid, &ClimateGrid::StationImportChosen, this, [this, grid] { ShowStationImport(grid); });
+    connect(grid, &ClimateGrid::ModelOptionsChosen, this, [this, grid] { ShowModelOptions(grid); });
     Replace(grid);
 }
 
@@ -177,14 +181,7 @@ void ScreenFlow::ShowStationImport(ClimateGrid* grid)
     }
     auto* window = new StationImportWindow(m_session, m_dialogs);
     m_stationImport = window;
-    Watch(window);
-    // The grid waits while the import window is up, however it goes.
-    grid->setEnabled(false);
-    QPointer<ClimateGrid> waiting = grid;
-    connect(window, &QObject::destroyed, this, [waiting] {
-        if (waiting)
-            waiting->setEnabled(true);
-    });
+    ShowBesideGrid(window, grid);
     const auto close = [window] {
         window->hide();
         window->deleteLater();
@@ -199,11 +196,43 @@ void ScreenFlow::ShowStationImport(ClimateGrid* grid)
                            Dialogs::Icon::Exclamation);
             return;
         }
+        if (const auto& range = window->TemperatureRange())
+            ApplyTemperatureRange(m_session.DataSet, *range);
         m_session.Cycle.ClimateLineCount = static_cast<std::int16_t>(climate->climateLineCount);
         m_session.ClimateImported = true;
         close();
         // A grid made afresh: its rows, and a Year box for several years.
         ShowClimateGrid();
+    });
+}
+
+void ScreenFlow::ShowModelOptions(ClimateGrid* grid)
+{
+    if (m_modelOptions) {
+        m_modelOptions->raise();
+        m_modelOptions->activateWindow();
+        return;
+    }
+    auto* window = new ModelOptionsWindow(m_session, m_dialogs);
+    m_modelOptions = window;
+    ShowBesideGrid(window, grid);
+    const auto close = [window] {
+        window->hide();
+        window->deleteLater();
+    };
+    connect(window, &ModelOptionsWindow::Cancelled, this, close);
+    connect(window, &ModelOptionsWindow::Accepted, this, close);
+}
+
+void ScreenFlow::ShowBesideGrid(FlowWindow* window, ClimateGrid* grid)
+{
+    Watch(window);
+    // The grid waits while the window is up, however it goes.
+    grid->setEnabled(false);
+    QPointer<ClimateGrid> waiting = grid;
+    connect(window, &QObject::destroyed, this, [waiting] {
+        if (waiting)
+            waiting->setEnabled(true);
     });
     window->show();
 }
@@ -214,6 +243,10 @@ void ScreenFlow::StartSimulation(ClimateGrid* grid)
     if (!PrepareEngineInput(m_session, m_dialogs, grid, grid->DayRows(), grid->FurtherBlocks(),
                             grid->EditedCellCount()))
         return;
+    // What the engine reads, whichever way it was written or copied.
+    m_session.RunDataSet = {};
+    if (!ReadDataFile(m_session.EngineInputPath(), m_session.RunDataSet))
+        m_session.RunDataSet = {};
     auto* window = new SimulationWindow(m_session, m_dialogs);
     window->Load();
     connect(window, &SimulationWindow::CancelChosen, this, &ScreenFlow::ShowClimateGrid);

@@ -37,6 +37,8 @@ public:
     GraphWindow* Graph() const;
     // The station import window, while it is open.
     FlowWindow* StationImport() const { return m_stationImport; }
+    // The model options window, while it is open.
+    FlowWindow* ModelOptions() const { return m_modelOptions; }
     // The daily view, while it is open.
     DailyWindow* Daily() const;
 
@@ -51,6 +53,9 @@ private:
     void ShowSoilWaterPage();
     void ShowClimateGrid();
     void ShowStationImport(ClimateGrid* grid);
+    void ShowModelOptions(ClimateGrid* grid);
+    // Shows window beside the grid, which waits until it is gone.
+    void ShowBesideGrid(FlowWindow* window, ClimateGrid* grid);
     void StartSimulation(ClimateGrid* grid);
     void ShowResults(SimulationWindow* window);
     void ShowGraph();
@@ -77,6 +82,7 @@ private:
     QPointer<ConversionDialog> m_conversion;
     QPointer<FlowWindow> m_conversionProgress;
     QPointer<FlowWindow> m_stationImport;
+    QPointer<FlowWindow> m_modelOptions;
     bool m_ended = false;
 };
 

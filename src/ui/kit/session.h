@@ -45,9 +45,16 @@ struct Session {
     int ShownYear = 0;
     // The warnings of the run whose results these are.
     EngineWarnings Warnings;
+    // The data set the engine read on that run (its input file read back),
+    // for what the results mean: its model section's processes.
+    InputDataSet RunDataSet;
     // Whether the data set's climate came from a station table since page 1
     // last read the data file: a copy of that file would run without it.
     bool ClimateImported = false;
+    // Whether the model options window changed the data set's model section
+    // since page 1 last read the data file: a copy of the file would run
+    // without the change.
+    bool ModelOptionsChanged = false;
     // The folder the user last opened or saved a data file in; empty at first.
     std::string LastDataFolder;
     // Where default.in, the engine and its work files are found: the folder

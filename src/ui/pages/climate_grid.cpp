@@ -54,6 +54,7 @@ constexpr GridButton kButtons[] = {
     {"cmdCont", "&Simulation...", QRect(7680, 5760, 1575, 615)},
     // Ours, in a row of its own under the designed buttons.
     {"cmdStation", "&Import Station Data...", QRect(4080, 6495, 3375, 435)},
+    {"cmdModel", "Model &Options...", QRect(7680, 6495, 1575, 435)},
 };
 
 const char* const kTitles[] = {"Rainfall", "Solar Radiation", "Vapor Pressure", "Air Temperature",
@@ -169,6 +170,10 @@ ClimateGrid::ClimateGrid(Session& session, Dialogs& dialogs)
     connect(button("cmdHelp"), &QPushButton::clicked, this, &ClimateGrid::ShowHelp);
     connect(button("cmdCont"), &QPushButton::clicked, this, &ClimateGrid::ChooseSimulation);
     connect(button("cmdStation"), &QPushButton::clicked, this, &ClimateGrid::ChooseStationImport);
+    connect(button("cmdModel"), &QPushButton::clicked, this, [this] {
+        if (AcceptEditor())
+            emit ModelOptionsChosen();
+    });
 
     if (!m_session.DataSet.FurtherClimateBlocks.empty())
         AddYearBox();

@@ -42,6 +42,8 @@ struct Session;
 //
 // "Import Station Data..." (also in the context menu) replaces every
 // climate block by the years of a station table (StationImportWindow).
+// "Model Options..." sets the optional processes of the data set's model
+// section (ModelOptionsWindow).
 //
 // Ctrl+V, or Paste in the grid's context menu, pastes a block of cells
 // copied from a spreadsheet (tab-separated rows, decimals as the locale
@@ -105,6 +107,8 @@ public:
 signals:
     void SimulationChosen();
     void StationImportChosen();
+    // "Model Options...": the processes of the data set's model section.
+    void ModelOptionsChosen();
 
 protected:
     void mouseMoveEvent(QMouseEvent* event) override;

@@ -262,6 +262,7 @@ void StationImportWindow::Import()
     }
     const QString name = QFileInfo(m_path).fileName();
     m_blocks = StationClimateBlocks(*table, FromQt(name));
+    m_temperatureRange = table->monthlyTemperatureRange;
     const int first = static_cast<int>(table->days.front().date.year());
     const int last = static_cast<int>(table->days.back().date.year());
     const QString years =
@@ -271,6 +272,8 @@ void StationImportWindow::Import()
     QStringList notes;
     for (const std::string& note : table->notes)
         notes << ToQt(note);
+    if (table->monthlyTemperatureRange)
+        notes << ToQt(TemperatureRangeNote(*table->monthlyTemperatureRange));
     QString text = QStringLiteral("Read %1, %2 days, from %3. They replace every climate block of the data "
                                   "set; the parameters stay.")
                        .arg(years)

@@ -6,7 +6,9 @@
 
 #include <QString>
 
+#include <array>
 #include <expected>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -47,6 +49,8 @@ public:
     std::expected<StationOptions, QString> Options() const;
     // The blocks of the last table imported.
     const std::vector<ClimateBlockRows>& Blocks() const { return m_blocks; }
+    // Its day's temperature range by month, when it has Tmax and Tmin.
+    const std::optional<std::array<double, 12>>& TemperatureRange() const { return m_temperatureRange; }
     QTableWidget* ColumnTable() const { return m_columns; }
 
 signals:
@@ -62,6 +66,7 @@ private:
     QString m_path;
     std::string m_text;
     std::vector<ClimateBlockRows> m_blocks;
+    std::optional<std::array<double, 12>> m_temperatureRange;
     QLabel* m_file = nullptr;
     QCheckBox* m_comma = nullptr;
     QComboBox* m_dates = nullptr;

@@ -75,6 +75,7 @@ std::expected<void, Error> WatershedPage::Load()
         return std::unexpected(read.error());
     m_session.Cycle.ClimateLineCount = static_cast<std::int16_t>(*read);
     m_session.ClimateImported = false;
+    m_session.ModelOptionsChanged = false;
     LoadFromDataSet();
     return {};
 }

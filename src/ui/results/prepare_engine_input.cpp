@@ -95,9 +95,10 @@ bool PrepareEngineInput(Session& session, Dialogs& dialogs, QWidget* grid,
     };
     const std::string input = session.EngineInputPath();
     const StartMode mode = session.Cycle.Mode;
-    if (session.ClimateImported && mode != StartMode::EnterData) {
-        // The station's climate is in no file yet: the data set is written,
-        // and may be saved, whatever the answer would have been.
+    if ((session.ClimateImported || session.ModelOptionsChanged) && mode != StartMode::EnterData) {
+        // The station's climate, or the model options set, are in no file
+        // yet: the data set is written, and may be saved, whatever the
+        // answer would have been.
         SaveIfChosen(session, dialogs, grid, written(), dayRows);
     } else if (mode == StartMode::DataFile || mode == StartMode::DefaultFile) {
         const auto answer =

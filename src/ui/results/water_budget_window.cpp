@@ -10,6 +10,7 @@
 #include "kit/qt_text.h"
 #include "kit/screen_helpers.h"
 #include "kit/session.h"
+#include "results/water_budget_window_note.h"
 
 #include <QClipboard>
 #include <QComboBox>
@@ -45,6 +46,9 @@ constexpr int kDailyHeightGrowth = 675;
 constexpr QRect kWarningsLabelPlace(600, 6720 + kDailyHeightGrowth, 4335, 285);
 constexpr QRect kWarningsPlace(5160, 6660 + kDailyHeightGrowth, 3735, 405);
 constexpr int kWarningsHeightGrowth = 525;
+// The note on the model section's processes, under the rest; the window grows
+// by a line of it each.
+constexpr int kNoteLeft = 600, kNoteWidth = 8295, kNoteLineHeight = 240, kNoteMargin = 120;
 const QString kAllYearsEntry = QStringLiteral("All years");
 
 const QString kRestartText = QStringLiteral(
@@ -155,9 +159,10 @@ WaterBudgetWindow::WaterBudgetWindow(const Session& session, Dialogs& dialogs)
         AddYearBox();
     if (m_session.Warnings.count > 0)
         AddWarningsLine();
-    SetDesignedSize(this, m_year ? kWidth + kYearWidthGrowth : kWidth,
-                    kHeight + kDailyHeightGrowth +
-                        (m_session.Warnings.count > 0 ? kWarningsHeightGrowth : 0));
+    const int height =
+        kHeight + kDailyHeightGrowth + (m_session.Warnings.count > 0 ? kWarningsHeightGrowth : 0);
+    const int noteHeight = AddModelNote(height);
+    SetDesignedSize(this, m_year ? kWidth + kYearWidthGrowth : kWidth, height + noteHeight);
     MoveToTwips(this, kLeft, kTop);
 }
 
@@ -171,6 +176,24 @@ void WaterBudgetWindow::AddYearBox()
         ShowYear(year);
         emit YearChosen(year);
     });
+}
+
+int WaterBudgetWindow::AddModelNote(int top)
+{
+    const QString note = ModelBudgetNote(m_session.RunDataSet);
+    if (note.isEmpty())
+        return 0;
+    m_note = new QLabel(note, this);
+    m_note->setObjectName(QStringLiteral("lblModelNote"));
+    m_note->setFont(SansSerifFont(8.25, false));
+    m_note->setWordWrap(true);
+    m_note->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    const int width = TwipsToPixels(kNoteWidth);
+    const int lines = (m_note->heightForWidth(width) + m_note->fontMetrics().lineSpacing() - 1) /
+                      m_note->fontMetrics().lineSpacing();
+    const int height = lines * kNoteLineHeight;
+    PlaceTwips(m_note, kNoteLeft, top, kNoteWidth, height);
+    return height + kNoteMargin;
 }
 
 void WaterBudgetWindow::AddWarningsLine()

@@ -36,6 +36,9 @@ class Dialogs;
 //
 // A run that gave warnings gets a line under the buttons that says how many,
 // with "Show Warnings..." to read them.
+//
+// A run whose data set switched on roots in every layer or a water table
+// gets a note under the rest on what ROOT UPTAKE 2 and DRAINAGE then hold.
 class WaterBudgetWindow : public FlowWindow {
     Q_OBJECT
 public:
@@ -78,6 +81,9 @@ private:
     void AskRestart();
     void AddYearBox();
     void AddWarningsLine();
+    // The note of the run's model section under the rest, from top (twips);
+    // returns the height it takes.
+    int AddModelNote(int top);
     void ShowEntries(const EngineOutputEntries& entries);
     void ShowAllYears();
     // The cells an export writes: the table as it is shown.
@@ -91,6 +97,7 @@ private:
     QComboBox* m_year = nullptr;
     int m_shownYear = 0;
     QMenu* m_menu = nullptr;
+    QLabel* m_note = nullptr;
 };
 
 } // namespace quilvan

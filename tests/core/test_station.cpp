@@ -326,10 +326,10 @@ void StationTest::ignoredColumns()
     QVERIFY(header);
     QCOMPARE(header->delimiter, ';');
     QCOMPARE(header->cells, 12);
-    const std::vector<std::string> ignored = {
-        "station", "Tmax_C", "quality", "tmin_C", "relative_humidity_pct", "(column 12)"};
+    // The extremes beside a mean are read for the day's temperature range.
+    const std::vector<std::string> ignored = {"station", "quality", "relative_humidity_pct", "(column 12)"};
     QCOMPARE(header->columns.ignored, ignored);
-    QCOMPARE(header->columns.used.size(), std::size_t{6});
+    QCOMPARE(header->columns.used.size(), std::size_t{8});
     QCOMPARE(header->columns.Find(StationQuantity::Wind)->index, 10);
 }
 
@@ -421,13 +421,17 @@ void StationTest::temperatureRange()
                        "1,10,8,50,32,3"));
     QVERIFY(fahrenheit.monthlyTemperatureRange);
     QCOMPARE((*fahrenheit.monthlyTemperatureRange)[6], 10.0);
-    // A table without both gives none; nor does one whose extremes are not
-    // read (a mean temperature and a vapour pressure beside them).
+    // A table without both gives none.
     QVERIFY(!Read(YearTable(kHeader, kCells)).monthlyTemperatureRange);
-    QVERIFY(!Read(YearTable("date,precipitation_mm,radiation_MJ_m2,vapour_pressure_hPa,temperature_C,tmax_C,"
-                            "tmin_C,wind_m_s",
-                            "1,10,8,4,9,-1,3"))
-                 .monthlyTemperatureRange);
+    // Beside a mean temperature the extremes give the range, and the day's
+    // temperature stays the mean column's.
+    const StationTable withMean =
+        Read(YearTable("date,precipitation_mm,radiation_MJ_m2,vapour_pressure_hPa,temperature_C,tmax_C,"
+                       "tmin_C,wind_m_s",
+                       "1,10,8,4,9,-1,3"));
+    QVERIFY(withMean.monthlyTemperatureRange);
+    QCOMPARE((*withMean.monthlyTemperatureRange)[0], 10.0);
+    QCOMPARE(withMean.days.front().temperature, 4.0);
 
     // Into a data set's section: a section of its own, or beside its lines.
     InputDataSet dataSet;

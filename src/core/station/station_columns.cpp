@@ -192,14 +192,12 @@ std::expected<StationColumns, Error> FindStationColumns(std::span<const std::str
         return missing("wind", kStems[8].choices);
 
     // What is read: the vapour pressure before the relative humidity; the
-    // mean temperature before the two extremes, which stay in use only to
-    // turn a relative humidity into a vapour pressure the FAO-56 way.
-    const bool humidityFromRange = !has(Q::VapourPressure) && range;
+    // mean temperature before the two extremes' mean. The extremes are read
+    // beside a mean all the same: they give the day's temperature range (and
+    // turn a relative humidity into a vapour pressure the FAO-56 way).
     for (StationColumn& column : all) {
         const Q quantity = column.unit.quantity;
-        const bool needless = (quantity == Q::RelativeHumidity && has(Q::VapourPressure)) ||
-                              ((quantity == Q::TemperatureMin || quantity == Q::TemperatureMax) &&
-                               has(Q::Temperature) && !humidityFromRange);
+        const bool needless = quantity == Q::RelativeHumidity && has(Q::VapourPressure);
         if (needless)
             ignored.emplace_back(static_cast<std::size_t>(column.index), column.name);
         else

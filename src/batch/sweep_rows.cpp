@@ -85,12 +85,8 @@ RowRunner::RowRunner(const SweepModel& model, CsvForm form)
     m_group = m_lanes > 1 ? 2 * static_cast<std::size_t>(m_lanes) : 1;
 }
 
-std::vector<RunText> RowRunner::Run(const Plan& plan, std::size_t first, std::size_t count)
+std::vector<RunText> RowRunner::Run(std::span<const PlanRow> rows)
 {
-    std::vector<PlanRow> rows;
-    rows.reserve(count);
-    for (std::size_t k = 0; k < count; ++k)
-        rows.push_back(plan.Row(first + k));
     if (m_lanes < 2) {
         std::vector<RunText> texts;
         for (const PlanRow& row : rows)

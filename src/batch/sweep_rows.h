@@ -24,8 +24,8 @@ public:
 
     // The rows a call to Run takes at best.
     std::size_t GroupSize() const { return m_group; }
-    // The plan's count rows from first on.
-    std::vector<RunText> Run(const Plan& plan, std::size_t first, std::size_t count);
+    // The rows, in their order.
+    std::vector<RunText> Run(std::span<const PlanRow> rows);
 
 private:
     RunText RunScalar(const PlanRow& row);

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "common/error.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <expected>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace quilvan::batch {
+
+// A plan's file read a window of whole lines at a time, so that a sweep holds
+// a window of its plan, never the whole of it (a million rows are some 30 MB
+// of text, and plans of tens of millions run on clusters). Lines end as
+// LineEndLength takes them: a window never parts a CR from its LF.
+class PlanFile {
+public:
+    // Refuses a folder, and what cannot be read twice (a pipe): a sweep checks
+    // the whole plan before its first run and reads it again for the runs.
+    static std::expected<PlanFile, Error> Open(const std::string& path);
+
+    // Goes on from offset, the start of a line.
+    std::expected<void, Error> Seek(std::uint64_t offset);
+    // The next whole lines, at least bytes of them when the file has them
+    // (more when a line is longer), ending at a line end or at the file's
+    // end; empty at the end. The text lasts until the next call.
+    std::expected<std::string_view, Error> Next(std::size_t bytes);
+    // Where the text Next gave last begins in the file.
+    std::uint64_t Offset() const { return m_start; }
+
+private:
+    PlanFile() = default;
+
+    std::string m_path;
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> m_file{nullptr, &std::fclose};
+    std::string m_buffer;
+    std::size_t m_given = 0;   // bytes of m_buffer the last Next gave
+    std::uint64_t m_start = 0; // the file's offset of m_buffer[0]
+    bool m_end = false;
+};
+
+} // namespace quilvan::batch

@@ -7,6 +7,7 @@
 #include "batch/field_ranges.h"
 #include "batch/model_run.h"
 
+#include "batched/isa.h"
 #include "calibrate/svg_chart.h"
 #include "common/file_io.h"
 #include "common/number_format.h"
@@ -73,6 +74,11 @@ CommandResult Calibrate(const CalibrateWords& words, const CommandContext& conte
     const auto options = CheckCalibrateOptions(words);
     if (!options)
         return std::unexpected(options.error());
+    // QUILVAN_ISA caps the vectors of the sweep's runners, which run the sets.
+    const auto isa = batched::IsaFromEnvironment();
+    if (!isa)
+        return InputError(isa.error());
+    batched::CapIsa(isa->value_or(batched::Isa::Avx512));
     const auto outPath = [&](const char* name) {
         return (std::filesystem::path(options->outDir) / name).string();
     };
@@ -210,7 +216,7 @@ CommandResult Calibrate(const CalibrateWords& words, const CommandContext& conte
     {
         const StopOnInterrupt interrupt;
         context.err << lead << settings.chains << (settings.chains == 1 ? " chain" : " chains") << " on "
-                    << std::min(settings.threads, settings.chains) << " threads, at most " << options->maxRuns
+                    << settings.threads << " threads, at most " << options->maxRuns
                     << " runs; Ctrl-C stops and keeps the best set so far\n"
                     << std::flush;
         outcome = RunFit(settings, model, toTexts, g_stop, shown);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "batch/sweep_runs.h"
+
 #include "calibrate/comparison.h"
 #include "calibrate/objectives.h"
 #include "data/data_fields.h"
@@ -60,10 +62,14 @@ struct Evaluation {
 // The loss of a set that could not be scored: worse than any score.
 inline constexpr double kFailedLoss = 1e9;
 
-// Runs sets on one thread, on its own copy of the parameters.
+class RunPool;
+
+// Runs sets on the sweep's run pool: the one given, shared with other
+// runners (calibrate's chains), or one thread of its own.
 class FitRunner {
 public:
     explicit FitRunner(const FitModel& model);
+    FitRunner(const FitModel& model, RunPool& pool);
     ~FitRunner();
     FitRunner(const FitRunner&) = delete;
     FitRunner& operator=(const FitRunner&) = delete;
@@ -76,8 +82,11 @@ private:
     std::optional<Simulation> Run(const std::vector<std::string>& texts, std::string& failure);
 
     const FitModel& m_model;
-    InputDataSet m_dataSet;
-    std::unique_ptr<NumberMemo> m_numbers;
+    std::unique_ptr<RunPool> m_ownPool;
+    RunPool* m_pool;
 };
+
+// What the sweep's runners take of a fit: the runs keep their days.
+SweepModel PoolModel(const FitModel& model);
 
 } // namespace quilvan::batch

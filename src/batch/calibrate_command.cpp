@@ -103,7 +103,7 @@ CommandResult Calibrate(const CalibrateWords& words, const CommandContext& conte
                                              "--target " + options->targetName + ": " + options->dataFile +
                                                  " has " + std::to_string(layers) + " soil layers"}));
     for (const SlotRange& fit : options->fits)
-        if (auto problem = LayerProblem(Override{fit.slot, "0"}, layers))
+        if (auto problem = LayerProblem(fit.Column(), layers))
             return std::unexpected(Failure(Error{{}, 0, "--fit " + *problem}));
 
     Diagnostics climateWarnings;
@@ -153,8 +153,9 @@ CommandResult Calibrate(const CalibrateWords& words, const CommandContext& conte
         model.baseWarnings.insert(line);
     FitSettings settings;
     for (const SlotRange& fit : options->fits) {
-        model.slots.push_back(fit.slot);
-        const auto value = StrictNumber(SlotText(base, fit.slot));
+        model.slots.push_back(fit.Column());
+        const std::string own = ColumnText(base, fit.Column());
+        const auto value = StrictNumber(own);
         const FieldRange& range = fit.range;
         double start = 0.5;
         if (!value || (range.log && *value <= 0))
@@ -163,9 +164,8 @@ CommandResult Calibrate(const CalibrateWords& words, const CommandContext& conte
         else
             start = RangeUnit(range, *value);
         if (start < 0 || start > 1)
-            context.err << lead << "note: " << range.name << " " << SlotText(base, fit.slot)
-                        << " lies outside " << FieldRangeText(range)
-                        << "; the fit starts from the nearer bound\n";
+            context.err << lead << "note: " << range.name << " " << own << " lies outside "
+                        << FieldRangeText(range) << "; the fit starts from the nearer bound\n";
         settings.start.push_back(std::clamp(start, 0.0, 1.0));
         const double at = RangeValue(range, settings.start.back());
         settings.quantum.push_back(
@@ -235,7 +235,7 @@ CommandResult Calibrate(const CalibrateWords& words, const CommandContext& conte
     InputDataSet bestSet = base;
     std::vector<Override> overrides;
     for (std::size_t f = 0; f < best.texts.size(); ++f)
-        overrides.push_back({model.slots[f], best.texts[f]});
+        overrides.push_back({model.slots[f].slot, best.texts[f], model.slots[f].modelKey});
     if (auto applied = ApplyOverrides(bestSet, overrides); !applied)
         return std::unexpected(Error{outputs[0], 0, applied.error()});
     if (auto written = WriteDataFile(outputs[0], bestSet, FreshClimateGridRows(bestSet)); !written)

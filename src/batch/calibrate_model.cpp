@@ -107,7 +107,7 @@ std::optional<Simulation> FitRunner::Run(const std::vector<std::string>& texts, 
 {
     std::vector<Override> overrides;
     for (std::size_t f = 0; f < texts.size(); ++f)
-        overrides.push_back({m_model.slots[f], texts[f]});
+        overrides.push_back({m_model.slots[f].slot, texts[f], m_model.slots[f].modelKey});
     SetRun run = m_pool->Run(overrides);
     if (!run.refused.empty()) {
         failure = std::move(run.refused);

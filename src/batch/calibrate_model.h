@@ -1,5 +1,6 @@
 #pragma once
 
+#include "batch/model_run.h"
 #include "batch/sweep_runs.h"
 
 #include "calibrate/comparison.h"
@@ -41,7 +42,7 @@ struct FitModel {
     const InputDataSet& parameters;
     int climateLines = 0;
     const ModelClimate& climate;
-    std::vector<FieldSlot> slots;
+    std::vector<Override> slots; // a field's slot or a key of the model section each, no value
     Target target;
     const ComparedPeriods& periods;
     Objective objective = Objective::Kge;

@@ -118,7 +118,7 @@ std::expected<PlanRow, Error> Plan::MakeRow(const PlanLine& line) const
             row.prefix += ',';
             continue;
         }
-        auto checked = SlotValue(m_slots[c].slot, cells[c]);
+        auto checked = ColumnValue(m_slots[c], cells[c]);
         if (!checked)
             return changed();
         row.prefix += CsvCell(*checked);
@@ -214,19 +214,19 @@ std::expected<Plan, Error> ReadPlan(const std::string& path, const InputDataSet&
     for (std::size_t c = 0; c < names.size(); ++c) {
         if (names[c].empty())
             return refuse(headerLine, "column " + std::to_string(c + 1) + " names no field");
-        auto slot = SlotOfName(names[c]);
+        // A field's slot, or a key of the model section.
+        auto column = ColumnOfName(names[c]);
         // A spreadsheet set to a decimal comma separates its columns by ";".
-        if (!slot && names[c].find_first_of(";\t") != std::string::npos)
-            return refuse(headerLine, slot.error() + " (a plan's columns are separated by commas)");
-        if (!slot)
-            return refuse(headerLine, slot.error());
+        if (!column && names[c].find_first_of(";\t") != std::string::npos)
+            return refuse(headerLine, column.error() + " (a plan's columns are separated by commas)");
+        if (!column)
+            return refuse(headerLine, column.error());
         for (const Override& earlier : plan.m_slots)
-            if (earlier.slot.field == slot->field && earlier.slot.value == slot->value &&
-                earlier.slot.layer == slot->layer)
-                return refuse(headerLine, SlotName(*slot) + " is named twice");
-        plan.m_slots.push_back(Override{*slot, {}});
-        plan.m_columns.push_back(SlotName(*slot));
-        plan.m_baseCells.push_back(CsvCell(SlotText(base, *slot)));
+            if (SameColumn(earlier, *column))
+                return refuse(headerLine, ColumnName(*column) + " is named twice");
+        plan.m_slots.push_back(*column);
+        plan.m_columns.push_back(ColumnName(*column));
+        plan.m_baseCells.push_back(CsvCell(ColumnText(base, *column)));
     }
     const std::vector<Override>& slots = plan.m_slots;
     // A row may set the layer count, and its layer columns are checked
@@ -347,7 +347,7 @@ std::expected<Plan, Error> ReadPlan(const std::string& path, const InputDataSet&
                     texts[c].clear();
                     if (cells[c].empty())
                         continue;
-                    auto checked = SlotValue(slots[c].slot, cells[c]);
+                    auto checked = ColumnValue(slots[c], cells[c]);
                     if (!checked) {
                         refuseCell(checked.error());
                         return;

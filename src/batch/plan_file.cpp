@@ -10,6 +10,21 @@
 
 namespace quilvan::batch {
 
+namespace {
+
+std::optional<PlanFile::Identity> IdentityOf(std::FILE* file)
+{
+    struct stat status {};
+    if (::fstat(::fileno(file), &status) != 0)
+        return std::nullopt;
+    return PlanFile::Identity{
+        static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino),
+        static_cast<std::uint64_t>(status.st_size),
+        static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1'000'000'000 + status.st_mtim.tv_nsec};
+}
+
+} // namespace
+
 std::expected<PlanFile, Error> PlanFile::Open(const std::string& path)
 {
     std::error_code ec;
@@ -32,6 +47,7 @@ std::expected<PlanFile, Error> PlanFile::Open(const std::string& path)
     struct stat opened {};
     if (::fstat(::fileno(plan.m_file.get()), &opened) != 0 || !S_ISREG(opened.st_mode))
         return notRegular();
+    plan.m_identity = IdentityOf(plan.m_file.get()).value_or(Identity{});
     return plan;
 }
 
@@ -51,6 +67,10 @@ std::expected<std::string_view, Error> PlanFile::Next(std::size_t bytes)
     m_buffer.erase(0, m_given);
     m_start += m_given;
     m_given = 0;
+    if (m_expected && IdentityOf(m_file.get()) != m_expected)
+        return std::unexpected(Error{m_path, 0,
+                                     "has changed since it was checked; a sweep runs the plan as it was "
+                                     "checked, so leave the plan as it is until the sweep ends"});
     for (std::size_t want = std::max<std::size_t>(bytes, 1);; want *= 2) {
         // One byte beyond the window tells whether a CR at its end is a CR LF.
         while (!m_end && m_buffer.size() <= want) {

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <expected>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -17,6 +18,16 @@ namespace quilvan::batch {
 // LineEndLength takes them: a window never parts a CR from its LF.
 class PlanFile {
 public:
+    // What tells the file apart from itself edited: where it is, its size
+    // and when it was last changed.
+    struct Identity {
+        std::uint64_t device = 0;
+        std::uint64_t inode = 0;
+        std::uint64_t size = 0;
+        std::int64_t changed = 0; // ns
+        bool operator==(const Identity&) const = default;
+    };
+
     // Refuses a folder, and what cannot be read twice (a pipe): a sweep checks
     // the whole plan before its first run and reads it again for the runs.
     static std::expected<PlanFile, Error> Open(const std::string& path);
@@ -29,6 +40,10 @@ public:
     std::expected<std::string_view, Error> Next(std::size_t bytes);
     // Where the text Next gave last begins in the file.
     std::uint64_t Offset() const { return m_start; }
+    // The file as it was opened; from then on Next refuses it once it is
+    // another (an editor saved it again while the sweep ran).
+    const Identity& OpenedAs() const { return m_identity; }
+    void Expect(const Identity& identity) { m_expected = identity; }
 
 private:
     PlanFile() = default;
@@ -39,6 +54,8 @@ private:
     std::size_t m_given = 0;   // bytes of m_buffer the last Next gave
     std::uint64_t m_start = 0; // the file's offset of m_buffer[0]
     bool m_end = false;
+    Identity m_identity;
+    std::optional<Identity> m_expected;
 };
 
 } // namespace quilvan::batch

@@ -88,6 +88,7 @@ std::expected<PlanRows, Error> Plan::RowsFrom(std::size_t k) const
     const auto mark = std::ranges::upper_bound(m_marks, number, {}, &Mark::number) - 1;
     if (auto sought = file->Seek(mark->offset); !sought)
         return std::unexpected(sought.error());
+    file->Expect(m_identity);
     PlanRows rows(std::move(*file), m_share, m_total);
     rows.m_line = mark->line;
     rows.m_number = mark->number;
@@ -208,6 +209,7 @@ std::expected<Plan, Error> ReadPlan(const std::string& path, const InputDataSet&
 
     Plan plan;
     plan.m_path = path;
+    plan.m_identity = file->OpenedAs();
     plan.m_share = share;
     std::vector<std::string> names;
     PlanCells(header, names);

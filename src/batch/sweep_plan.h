@@ -114,6 +114,7 @@ private:
     };
 
     std::string m_path;
+    PlanFile::Identity m_identity;        // the file as checked
     std::vector<std::string> m_columns;   // the slot names
     std::vector<Override> m_slots;        // a field's slot, or a key of the model section
     std::vector<std::string> m_baseCells; // the data file's values, as a prefix shows an empty cell

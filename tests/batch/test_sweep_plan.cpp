@@ -8,6 +8,7 @@
 
 #include <random>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 using namespace quilvan;
@@ -222,23 +223,33 @@ void SweepPlanTest::planThatCannotBeReadTwice()
                  "and once for the runs; save the plan to a file");
 }
 
-// A plan edited while its sweep runs is not run as something never checked.
+// A plan edited while its sweep runs is not run as something never checked:
+// a file saved again is refused as it is, and a row that reads otherwise
+// than checked (an edit that kept the size and the time) by its line.
 void SweepPlanTest::planChangedAfterItsCheck()
 {
     const std::string path = WritePlan("Slope,LeafLength\n1,2\n3,4\n");
     const auto plan = ReadPlan(path, m_base, {}, 1);
     QVERIFY(plan);
     QVERIFY(plan->ReadRow(1));
-    QVERIFY(!WritePlan("Slope,LeafLength\n1,2\n3,abc\n").empty());
-    const auto changed = plan->ReadRow(1);
-    QVERIFY(!changed);
-    QCOMPARE(changed.error().Message(), path + ": line 3: has changed since it was checked: row 2 reads "
-                                               "otherwise now; a sweep runs the plan as it was checked, so "
-                                               "leave the plan as it is until the sweep ends");
-    QVERIFY(!WritePlan("Slope,LeafLength\n1,2\n").empty());
-    const auto shorter = plan->ReadRow(1);
-    QVERIFY(!shorter);
-    QCOMPARE(shorter.error().Message(), path + ": has changed since it was checked: it ends before row 2");
+    struct stat before {};
+    QCOMPARE(::stat(path.c_str(), &before), 0);
+
+    QVERIFY(!WritePlan("Slope,LeafLength\n1,2\n3,45\n").empty());
+    const auto saved = plan->ReadRow(1);
+    QVERIFY(!saved);
+    QCOMPARE(saved.error().Message(), path +
+                                          ": has changed since it was checked; a sweep runs the plan as it "
+                                          "was checked, so leave the plan as it is until the sweep ends");
+
+    QVERIFY(!WritePlan("Slope,LeafLength\n1,2\n3,x\n").empty());
+    const timespec times[2] = {before.st_atim, before.st_mtim};
+    QCOMPARE(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    const auto edited = plan->ReadRow(1);
+    QVERIFY(!edited);
+    QCOMPARE(edited.error().Message(), path + ": line 3: has changed since it was checked: row 2 reads "
+                                              "otherwise now; a sweep runs the plan as it was checked, so "
+                                              "leave the plan as it is until the sweep ends");
 }
 
 QTEST_APPLESS_MAIN(SweepPlanTest)

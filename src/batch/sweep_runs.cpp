@@ -186,7 +186,8 @@ RowsOutcome RunRows(const Plan& plan, std::size_t first, int threadsWanted, cons
         while (!allWritten.wait_for(lock, std::chrono::milliseconds(250),
                                     [&] { return written == total || stop; })) {
             if (StopSignals::Caught() != 0) {
-                stop = true;
+                // The threads waiting for room go too.
+                stopRuns();
                 break;
             }
             if (progress.Terminal()) {

@@ -12,7 +12,8 @@
 //   batched_sweep_bench [RUNS] [ROUNDS] [CORES]
 //   batched_sweep_bench --memory [ROWS]...   peak RSS of quilvan-batch sweep
 //                                            (scalar and batched) on plans of
-//                                            ROWS rows (default 10^4 10^5 10^6)
+//                                            ROWS rows (default 10^4 10^5 10^6),
+//                                            median of 3 rounds
 
 #include "batch/batch_command.h"
 #include "batch/command_line.h"
@@ -158,37 +159,50 @@ std::string MakePlan(int rows, std::vector<std::vector<batch::Override>>* overri
     return plan;
 }
 
-// Peak RSS of quilvan-batch sweep on plans of the given sizes.
+// Peak RSS of quilvan-batch sweep on plans of the given sizes, the median
+// of three rounds (the rounds interleaved, so that a busy spell of the
+// machine falls on every size alike).
 int Memory(const std::vector<long>& sizes, const fs::path& dir)
 {
     const std::string program = QUILVAN_BENCH_BATCH;
-    std::printf("peak RSS of %s sweep (%d threads)\n", program.c_str(), UsableCores());
+    constexpr int kRounds = 3;
+    std::printf("peak RSS of %s sweep (%d threads), median of %d rounds\n", program.c_str(), UsableCores(),
+                kRounds);
     for (const long rows : sizes) {
         const fs::path plan = dir / ("plan-" + std::to_string(rows) + ".csv");
         std::ofstream(plan, std::ios::binary) << MakePlan(static_cast<int>(rows), nullptr);
-        for (const bool scalar : {true, false}) {
-            fs::remove_all(dir / "out");
-            std::vector<std::string> words{program, "sweep", QUILVAN_BENCH_DEFAULT_IN, plan.string(),
-                                           (dir / "out").string()};
-            if (scalar)
-                words.push_back("--scalar");
-            const auto start = Clock::now();
-            const pid_t pid = Spawn(words, nullptr);
-            int status = 0;
-            rusage usage{};
-            wait4(pid, &status, 0, &usage);
-            const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-            if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-                std::fprintf(stderr, "batched_sweep_bench: the sweep of %ld rows failed\n", rows);
-                return 2;
-            }
-            const double megabytes = static_cast<double>(usage.ru_maxrss) / 1024.0;
-            std::printf("%8ld rows, %-8s: peak RSS %8.1f MB (%.3f kB a row), %.1f s\n", rows,
-                        scalar ? "scalar" : "batched", megabytes, usage.ru_maxrss / static_cast<double>(rows),
-                        seconds);
-        }
-        fs::remove(plan);
     }
+    std::map<std::pair<long, bool>, std::vector<double>> kilobytes, seconds;
+    for (int round = 0; round < kRounds; ++round)
+        for (const long rows : sizes)
+            for (const bool scalar : {true, false}) {
+                const fs::path plan = dir / ("plan-" + std::to_string(rows) + ".csv");
+                fs::remove_all(dir / "out");
+                std::vector<std::string> words{
+                    program,  "sweep", QUILVAN_BENCH_DEFAULT_IN, plan.string(), (dir / "out").string(),
+                    "--quiet"};
+                if (scalar)
+                    words.push_back("--scalar");
+                const auto start = Clock::now();
+                const pid_t pid = Spawn(words, nullptr);
+                int status = 0;
+                rusage usage{};
+                wait4(pid, &status, 0, &usage);
+                if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+                    std::fprintf(stderr, "batched_sweep_bench: the sweep of %ld rows failed\n", rows);
+                    return 2;
+                }
+                kilobytes[{rows, scalar}].push_back(static_cast<double>(usage.ru_maxrss));
+                seconds[{rows, scalar}].push_back(
+                    std::chrono::duration<double>(Clock::now() - start).count());
+            }
+    for (const long rows : sizes)
+        for (const bool scalar : {true, false}) {
+            const double kB = Median(kilobytes[{rows, scalar}]);
+            std::printf("%8ld rows, %-8s: peak RSS %8.1f MB (%.3f kB a row), %.1f s\n", rows,
+                        scalar ? "scalar" : "batched", kB / 1024.0, kB / static_cast<double>(rows),
+                        Median(seconds[{rows, scalar}]));
+        }
     fs::remove_all(dir);
     return 0;
 }

@@ -8,6 +8,7 @@
 #include "batch/field_ranges.h"
 #include "batch/model_run.h"
 
+#include "batched/isa.h"
 #include "common/file_io.h"
 #include "common/number_format.h"
 #include "common/usable_cores.h"
@@ -73,6 +74,11 @@ CommandResult Calibrate(const CalibrateWords& words, const CommandContext& conte
     const auto options = CheckCalibrateOptions(words);
     if (!options)
         return std::unexpected(options.error());
+    // QUILVAN_ISA caps the vectors of the sweep's runners, which run the sets.
+    const auto isa = batched::IsaFromEnvironment();
+    if (!isa)
+        return InputError(isa.error());
+    batched::CapIsa(isa->value_or(batched::Isa::Avx512));
     const auto outPath = [&](const char* name) {
         return (std::filesystem::path(options->outDir) / name).string();
     };
@@ -97,7 +103,7 @@ CommandResult Calibrate(const CalibrateWords& words, const CommandContext& conte
                                              "--target " + options->targetName + ": " + options->dataFile +
                                                  " has " + std::to_string(layers) + " soil layers"}));
     for (const SlotRange& fit : options->fits)
-        if (auto problem = LayerProblem(Override{fit.slot, "0"}, layers))
+        if (auto problem = LayerProblem(fit.Column(), layers))
             return std::unexpected(Failure(Error{{}, 0, "--fit " + *problem}));
 
     Diagnostics climateWarnings;
@@ -147,8 +153,9 @@ CommandResult Calibrate(const CalibrateWords& words, const CommandContext& conte
         model.baseWarnings.insert(line);
     FitSettings settings;
     for (const SlotRange& fit : options->fits) {
-        model.slots.push_back(fit.slot);
-        const auto value = StrictNumber(SlotText(base, fit.slot));
+        model.slots.push_back(fit.Column());
+        const std::string own = ColumnText(base, fit.Column());
+        const auto value = StrictNumber(own);
         const FieldRange& range = fit.range;
         double start = 0.5;
         if (!value || (range.log && *value <= 0))
@@ -157,9 +164,8 @@ CommandResult Calibrate(const CalibrateWords& words, const CommandContext& conte
         else
             start = RangeUnit(range, *value);
         if (start < 0 || start > 1)
-            context.err << lead << "note: " << range.name << " " << SlotText(base, fit.slot)
-                        << " lies outside " << FieldRangeText(range)
-                        << "; the fit starts from the nearer bound\n";
+            context.err << lead << "note: " << range.name << " " << own << " lies outside "
+                        << FieldRangeText(range) << "; the fit starts from the nearer bound\n";
         settings.start.push_back(std::clamp(start, 0.0, 1.0));
         const double at = RangeValue(range, settings.start.back());
         settings.quantum.push_back(
@@ -210,7 +216,7 @@ CommandResult Calibrate(const CalibrateWords& words, const CommandContext& conte
     {
         const StopOnInterrupt interrupt;
         context.err << lead << settings.chains << (settings.chains == 1 ? " chain" : " chains") << " on "
-                    << std::min(settings.threads, settings.chains) << " threads, at most " << options->maxRuns
+                    << settings.threads << " threads, at most " << options->maxRuns
                     << " runs; Ctrl-C stops and keeps the best set so far\n"
                     << std::flush;
         outcome = RunFit(settings, model, toTexts, g_stop, shown);
@@ -229,7 +235,7 @@ CommandResult Calibrate(const CalibrateWords& words, const CommandContext& conte
     InputDataSet bestSet = base;
     std::vector<Override> overrides;
     for (std::size_t f = 0; f < best.texts.size(); ++f)
-        overrides.push_back({model.slots[f], best.texts[f]});
+        overrides.push_back({model.slots[f].slot, best.texts[f], model.slots[f].modelKey});
     if (auto applied = ApplyOverrides(bestSet, overrides); !applied)
         return std::unexpected(Error{outputs[0], 0, applied.error()});
     if (auto written = WriteDataFile(outputs[0], bestSet, FreshClimateGridRows(bestSet)); !written)

@@ -1,4 +1,5 @@
 #include "batch/calibrate_fit.h"
+#include "batch/run_pool.h"
 
 #ifndef QUILVAN_WITHOUT_NLOPT
 
@@ -211,27 +212,28 @@ FitOutcome RunFit(const FitSettings& settings, const FitModel& model,
             shown(++done, best);
         };
     }
-    std::atomic<std::size_t> next{0};
-    const auto work = [&] {
-        FitRunner runner(model);
-        for (std::size_t c; (c = next.fetch_add(1)) < chainCount;) {
-            Chain& chain = chains[c];
-            chain.runner = &runner;
-            // NLopt's generator is the thread's own.
-            nlopt::srand(ChainSeed(settings.seed, c));
-            chain.stageLimit =
-                static_cast<std::size_t>(settings.globalShare * static_cast<double>(chain.budget));
-            Search(nlopt::GN_CRS2_LM, chain, settings.start, 0, 0, settings);
-            chain.stage = FitStage::Local;
-            chain.stageLimit = chain.budget;
-            Search(nlopt::LN_NELDERMEAD, chain, chain.bestX, 0.05, 0, settings);
-        }
+    // The model runs go to the sweep's run pool on the threads asked for;
+    // every chain searches on a thread of its own at once, waiting there
+    // while its sets run, so that the pool finds sets of several chains to
+    // run together.
+    RunPool runs(PoolModel(model), std::max(settings.threads, 1));
+    const auto work = [&](std::size_t c) {
+        FitRunner runner(model, runs);
+        Chain& chain = chains[c];
+        chain.runner = &runner;
+        // NLopt's generator is the thread's own.
+        nlopt::srand(ChainSeed(settings.seed, c));
+        chain.stageLimit = static_cast<std::size_t>(settings.globalShare * static_cast<double>(chain.budget));
+        Search(nlopt::GN_CRS2_LM, chain, settings.start, 0, 0, settings);
+        chain.stage = FitStage::Local;
+        chain.stageLimit = chain.budget;
+        Search(nlopt::LN_NELDERMEAD, chain, chain.bestX, 0.05, 0, settings);
+        chain.runner = nullptr;
     };
     {
-        std::vector<std::jthread> pool;
-        const int threads = std::clamp(settings.threads, 1, static_cast<int>(chainCount));
-        for (int t = 0; t < threads; ++t)
-            pool.emplace_back(work);
+        std::vector<std::jthread> searches;
+        for (std::size_t c = 0; c < chainCount; ++c)
+            searches.emplace_back(work, c);
     }
     // The last stage starts from the chains' best, with what they left of
     // the budget, and does not run a set again.
@@ -249,7 +251,7 @@ FitOutcome RunFit(const FitSettings& settings, const FitModel& model,
     last.budget = settings.maxRuns - used;
     last.stageLimit = last.budget;
     if (anyCoarse && last.budget > 0 && !stop.load()) {
-        FitRunner runner(model);
+        FitRunner runner(model, runs);
         last.runner = &runner;
         WalkCoarseSteps(last, settings);
     }

@@ -1,6 +1,7 @@
 #include "batch/calibrate_model.h"
 
 #include "batch/model_run.h"
+#include "batch/run_pool.h"
 
 #include "input/field_reader.h"
 
@@ -85,9 +86,19 @@ std::vector<double> DayValues(const Simulation& simulation, const Target& target
     return values;
 }
 
-FitRunner::FitRunner(const FitModel& model)
-    : m_model(model), m_dataSet(model.parameters), m_numbers(std::make_unique<NumberMemo>())
+SweepModel PoolModel(const FitModel& model)
 {
+    SweepModel pooled{model.parameters, model.climateLines, model.climate};
+    pooled.keepDays = true;
+    return pooled;
+}
+
+FitRunner::FitRunner(const FitModel& model, RunPool& pool) : m_model(model), m_pool(&pool) {}
+
+FitRunner::FitRunner(const FitModel& model) : m_model(model)
+{
+    m_ownPool = std::make_unique<RunPool>(PoolModel(model), 1);
+    m_pool = m_ownPool.get();
 }
 
 FitRunner::~FitRunner() = default;
@@ -96,38 +107,22 @@ std::optional<Simulation> FitRunner::Run(const std::vector<std::string>& texts, 
 {
     std::vector<Override> overrides;
     for (std::size_t f = 0; f < texts.size(); ++f)
-        overrides.push_back({m_model.slots[f], texts[f]});
-    // Leaves the copy as it found it, for the next set.
-    struct Restore {
-        InputDataSet& dataSet;
-        const InputDataSet& parameters;
-        const std::vector<Override>& overrides;
-        ~Restore()
-        {
-            for (const Override& o : overrides)
-                SlotText(dataSet, o.slot) = SlotText(parameters, o.slot);
-        }
-    } restore{m_dataSet, m_model.parameters, overrides};
-    if (auto applied = ApplyOverrides(m_dataSet, overrides); !applied) {
-        failure = applied.error();
+        overrides.push_back({m_model.slots[f].slot, texts[f], m_model.slots[f].modelKey});
+    SetRun run = m_pool->Run(overrides);
+    if (!run.refused.empty()) {
+        failure = std::move(run.refused);
         return std::nullopt;
     }
-    Diagnostics diagnostics;
-    SimulationOptions options;
-    options.keepDays = true;
-    options.climate = &m_model.climate;
-    options.numbers = m_numbers.get();
-    auto simulation = SimulateDataSet(m_dataSet, m_model.climateLines, diagnostics, options);
-    if (!simulation) {
-        failure = simulation.error().Line();
+    if (!run.simulation) {
+        failure = run.simulation.error().Line();
         return std::nullopt;
     }
-    for (const std::string& line : diagnostics.PrintedLines())
+    for (const std::string& line : run.diagnostics.PrintedLines())
         if (!m_model.baseWarnings.contains(line)) {
             failure = line;
             return std::nullopt;
         }
-    return std::move(*simulation);
+    return std::move(*run.simulation);
 }
 
 Evaluation FitRunner::Evaluate(const std::vector<std::string>& texts)

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "batch/model_run.h"
+#include "batch/sweep_runs.h"
+
 #include "calibrate/comparison.h"
 #include "calibrate/objectives.h"
 #include "data/data_fields.h"
@@ -39,7 +42,7 @@ struct FitModel {
     const InputDataSet& parameters;
     int climateLines = 0;
     const ModelClimate& climate;
-    std::vector<FieldSlot> slots;
+    std::vector<Override> slots; // a field's slot or a key of the model section each, no value
     Target target;
     const ComparedPeriods& periods;
     Objective objective = Objective::Kge;
@@ -60,10 +63,14 @@ struct Evaluation {
 // The loss of a set that could not be scored: worse than any score.
 inline constexpr double kFailedLoss = 1e9;
 
-// Runs sets on one thread, on its own copy of the parameters.
+class RunPool;
+
+// Runs sets on the sweep's run pool: the one given, shared with other
+// runners (calibrate's chains), or one thread of its own.
 class FitRunner {
 public:
     explicit FitRunner(const FitModel& model);
+    FitRunner(const FitModel& model, RunPool& pool);
     ~FitRunner();
     FitRunner(const FitRunner&) = delete;
     FitRunner& operator=(const FitRunner&) = delete;
@@ -76,8 +83,11 @@ private:
     std::optional<Simulation> Run(const std::vector<std::string>& texts, std::string& failure);
 
     const FitModel& m_model;
-    InputDataSet m_dataSet;
-    std::unique_ptr<NumberMemo> m_numbers;
+    std::unique_ptr<RunPool> m_ownPool;
+    RunPool* m_pool;
 };
+
+// What the sweep's runners take of a fit: the runs keep their days.
+SweepModel PoolModel(const FitModel& model);
 
 } // namespace quilvan::batch

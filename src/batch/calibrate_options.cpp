@@ -85,7 +85,8 @@ void DeclareCalibrateOptions(CLI::App& command, CalibrateWords& words)
         {"N", "at most N runs in all (default 2000)"},
         {"S", "the random seed (default 1): the same seed gives the same fit, whatever -j"},
         {"C", "the chains, each from its own start (default 4)"},
-        {"N", "run the chains on N threads (default: the cores this process may use)"},
+        {"N", "run the chains' sets on N threads, as a sweep runs its rows (default: the cores this process "
+              "may use)"},
         {"DIR", "the folder of best.in, evaluations.csv, fit.png, fit.svg and series.csv, made if need be"},
     }};
     for (std::size_t k = 0; k < kCalibrateValueOptions.size(); ++k) {

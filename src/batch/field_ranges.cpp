@@ -13,6 +13,22 @@ std::expected<SlotRange, Failure> ReadSlotRange(std::string_view option, std::st
     auto range = ParseFieldRange(text);
     if (!range)
         return UsageError(lead + range.error());
+    if (const ModelKey* key = FindModelKey(range->name)) {
+        range->name = std::string(key->name);
+        if (key->count != 1)
+            return UsageError(lead + range->name + ": holds " + std::to_string(key->count) +
+                              " numbers, one a month; only keys of one number are varied");
+        for (const double bound : {range->low, range->high}) {
+            std::string number;
+            AppendShortest(number, bound);
+            if (auto checked = ModelValue(*key, number); !checked)
+                return UsageError(lead + "\"" + std::string(text) + "\": " + checked.error());
+        }
+        for (const SlotRange& other : earlier)
+            if (other.range.name == range->name)
+                return UsageError(lead + range->name + " is named twice");
+        return SlotRange{*range, {}, key};
+    }
     const auto slot = SlotOfName(range->name);
     if (!slot)
         return UsageError(lead + "\"" + std::string(text) + "\": " + slot.error());

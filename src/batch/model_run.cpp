@@ -117,6 +117,57 @@ std::expected<FieldSlot, std::string> SlotOfName(std::string_view name)
         (form.empty() ? " takes no index" : " is written " + std::string(field->name) + form));
 }
 
+std::expected<Override, std::string> ColumnOfName(std::string_view name)
+{
+    if (const ModelKey* key = FindModelKey(TrimBlanks(name)))
+        return Override{{}, {}, key};
+    auto slot = SlotOfName(name);
+    if (!slot)
+        return std::unexpected(slot.error());
+    return Override{*slot, {}};
+}
+
+std::string ColumnName(const Override& column)
+{
+    return column.modelKey ? std::string(column.modelKey->name) : SlotName(column.slot);
+}
+
+bool SameColumn(const Override& a, const Override& b)
+{
+    if (a.modelKey || b.modelKey)
+        return a.modelKey == b.modelKey;
+    return a.slot.field == b.slot.field && a.slot.value == b.slot.value && a.slot.layer == b.slot.layer;
+}
+
+std::expected<std::string, std::string> ColumnValue(const Override& column, std::string_view value)
+{
+    if (!column.modelKey)
+        return SlotValue(column.slot, value);
+    const std::string_view typed = TrimBlanks(value);
+    if (typed.empty())
+        return std::unexpected(std::string(column.modelKey->name) + ": no value");
+    if (auto checked = ModelValue(*column.modelKey, typed); !checked)
+        return std::unexpected(checked.error());
+    return std::string(typed);
+}
+
+std::string ColumnText(const InputDataSet& dataSet, const Override& column)
+{
+    if (!column.modelKey)
+        return SlotText(dataSet, column.slot);
+    if (!dataSet.ModelSection)
+        return {};
+    for (const std::string& line : *dataSet.ModelSection) {
+        const std::string_view text = TrimBlanks(line);
+        const auto equals = text.find('=');
+        if (text.empty() || text.front() == '#' || equals == std::string_view::npos)
+            continue;
+        if (TrimBlanks(text.substr(0, equals)) == column.modelKey->name)
+            return std::string(TrimBlanks(text.substr(equals + 1)));
+    }
+    return {};
+}
+
 std::expected<Override, Failure> ParseOverride(std::string_view assignment)
 {
     const auto equals = assignment.find('=');

@@ -28,6 +28,21 @@ struct Override {
 // are named; the problem names the field, or the slot that is not there.
 std::expected<FieldSlot, std::string> SlotOfName(std::string_view name);
 
+// A column of a plan, or a field a fit or a plan moves: a field's slot, or a
+// key of the model section (root_beta, ...), by its name; the problem names
+// the field, or the slot that is not there.
+std::expected<Override, std::string> ColumnOfName(std::string_view name);
+// Its name as --set writes it: "SatConductivity[2]", "root_beta".
+std::string ColumnName(const Override& column);
+bool SameColumn(const Override& a, const Override& b);
+// The text a run takes for value in the column: SlotValue's for a slot; for
+// a model key the value without the blanks around it, once ModelValue takes
+// it. The problem begins with the slot's or the key's name, as --set's do.
+std::expected<std::string, std::string> ColumnValue(const Override& column, std::string_view value);
+// The data set's own value in the column: the slot's text, or the key's
+// value in the model section (empty when the section has no such line).
+std::string ColumnText(const InputDataSet& dataSet, const Override& column);
+
 // "FIELD=VALUE" as --set takes it. A wrong field or form is a usage mistake;
 // a value SlotValue refuses, or none, is refused naming the field and the text.
 std::expected<Override, Failure> ParseOverride(std::string_view assignment);

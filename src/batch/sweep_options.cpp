@@ -15,7 +15,8 @@ void DeclareSweepOptions(CLI::App& command, SweepWords& words)
                         "run) on N threads, the budgets to OUTDIR/results.csv in row order");
     Argument(command, "DATAFILE", words.dataFile, "the data file every run starts from");
     Argument(command, "PLAN.csv", words.plan,
-             "a header of field names as --set spells them, then one row of values per run");
+             "a header of field names (or model keys) as --set spells them, then one row of values per run; "
+             "a file, read again as the runs go");
     OptionalArgument(command, "OUTDIR", words.outDir,
                      "the folder of the results, made if need be (may be left out with --check)");
     Value(command, "-j", "N", words.threads,

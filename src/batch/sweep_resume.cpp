@@ -145,8 +145,14 @@ std::expected<Scanned, Error> Scan(const PartialFile& partial, const Plan& plan)
         const std::size_t at = plan.FindRow(*number);
         if (at == plan.RowCount() || plan.Number(at) != *number)
             return refuse("is of row " + std::to_string(*number) + ", which this sweep does not run");
-        if (partial.rows == PartialFile::Rows::Runs && !record.starts_with(plan.Prefix(at)))
-            return refuse("does not hold row " + std::to_string(*number) + "'s values");
+        if (partial.rows == PartialFile::Rows::Runs) {
+            // Read again from the plan: the records come in row order, and so does the reading.
+            const auto row = plan.ReadRow(at);
+            if (!row)
+                return std::unexpected(row.error());
+            if (!record.starts_with(row->prefix))
+                return refuse("does not hold row " + std::to_string(*number) + "'s values");
+        }
         const bool sameRow = !scanned.rows.empty() && scanned.rows.back().number == *number;
         if (sameRow && partial.rows == PartialFile::Rows::Failures)
             return refuse("names row " + std::to_string(*number) + " twice");

@@ -13,18 +13,17 @@ namespace quilvan::batch {
 
 namespace {
 
-// The row's values put into the thread's copy of the parameters, taken out
+// A set's values put into the thread's copy of the parameters, taken out
 // again when it goes.
 class Applied {
 public:
-    Applied(InputDataSet& dataSet, const InputDataSet& parameters, const PlanRow& row)
-        : m_dataSet(dataSet), m_parameters(parameters), m_row(row),
-          m_result(ApplyOverrides(dataSet, row.overrides))
+    Applied(InputDataSet& dataSet, const InputDataSet& parameters, const std::vector<Override>& set)
+        : m_dataSet(dataSet), m_parameters(parameters), m_set(set), m_result(ApplyOverrides(dataSet, set))
     {
     }
     ~Applied()
     {
-        for (const Override& o : m_row.overrides) {
+        for (const Override& o : m_set) {
             if (o.modelKey) {
                 m_dataSet.ModelSection = m_parameters.ModelSection;
                 m_dataSet.ModelSectionLine = m_parameters.ModelSectionLine;
@@ -35,19 +34,13 @@ public:
     }
     Applied(const Applied&) = delete;
     Applied& operator=(const Applied&) = delete;
-    // As cquilvan answers a data file it cannot take: empty when the values went in.
-    std::string FailureText() const
-    {
-        if (m_result)
-            return {};
-        return std::to_string(m_row.number) + "," + std::to_string(static_cast<int>(EngineExit::BadInput)) +
-               "," + CsvCell("cquilvan: error E200: " + m_result.error()) + "\n";
-    }
+    // Why the values could not go in: empty when they went in.
+    std::string Refusal() const { return m_result ? std::string() : m_result.error(); }
 
 private:
     InputDataSet& m_dataSet;
     const InputDataSet& m_parameters;
-    const PlanRow& m_row;
+    const std::vector<Override>& m_set;
     std::expected<void, std::string> m_result;
 };
 
@@ -76,8 +69,9 @@ RunText RowRunner::TextOf(const PlanRow& row, const Diagnostics& diagnostics,
 RowRunner::RowRunner(const SweepModel& model, CsvForm form)
     : m_model(model), m_form(form), m_dataSet(model.parameters), m_numbers(std::make_unique<NumberMemo>())
 {
-    // The batched model has none of the model section's processes.
-    const bool scalarOnly = model.scalar || model.parameters.ModelSection.has_value() ||
+    // The batched model has none of the model section's processes, and
+    // keeps no days.
+    const bool scalarOnly = model.scalar || model.keepDays || model.parameters.ModelSection.has_value() ||
                             batched::IsaCap() == batched::Isa::Scalar;
     m_lanes = scalarOnly ? 1 : batched::BatchLanes();
     // Two batches' rows, so that rows of another layer count among them
@@ -85,47 +79,53 @@ RowRunner::RowRunner(const SweepModel& model, CsvForm form)
     m_group = m_lanes > 1 ? 2 * static_cast<std::size_t>(m_lanes) : 1;
 }
 
-std::vector<RunText> RowRunner::Run(const Plan& plan, std::size_t first, std::size_t count)
+std::vector<RunText> RowRunner::Run(std::span<const PlanRow> rows)
 {
-    std::vector<PlanRow> rows;
-    rows.reserve(count);
-    for (std::size_t k = 0; k < count; ++k)
-        rows.push_back(plan.Row(first + k));
-    if (m_lanes < 2) {
-        std::vector<RunText> texts;
-        for (const PlanRow& row : rows)
-            texts.push_back(RunScalar(row));
-        return texts;
+    std::vector<const std::vector<Override>*> sets;
+    for (const PlanRow& row : rows)
+        sets.push_back(&row.overrides);
+    std::vector<SetRun> runs(rows.size());
+    RunSets(sets, runs);
+    std::vector<RunText> texts(rows.size());
+    for (std::size_t k = 0; k < rows.size(); ++k) {
+        // As cquilvan answers a data file it cannot take.
+        if (!runs[k].refused.empty())
+            texts[k].failure = std::to_string(rows[k].number) + "," +
+                               std::to_string(static_cast<int>(EngineExit::BadInput)) + "," +
+                               CsvCell("cquilvan: error E200: " + runs[k].refused) + "\n";
+        else
+            texts[k] = TextOf(rows[k], runs[k].diagnostics, runs[k].simulation);
     }
-    return RunBatched(rows);
+    return texts;
 }
 
-RunText RowRunner::RunScalar(const PlanRow& row)
+void RowRunner::RunScalar(const std::vector<Override>& set, SetRun& out)
 {
-    const Applied applied(m_dataSet, m_model.parameters, row);
-    if (auto failure = applied.FailureText(); !failure.empty()) {
-        RunText text;
-        text.failure = std::move(failure);
-        return text;
-    }
-    Diagnostics diagnostics;
+    const Applied applied(m_dataSet, m_model.parameters, set);
+    out.refused = applied.Refusal();
+    if (!out.refused.empty())
+        return;
     SimulationOptions options;
     options.climate = &m_model.climate;
     options.numbers = m_numbers.get();
-    return TextOf(row, diagnostics, SimulateDataSet(m_dataSet, m_model.climateLines, diagnostics, options));
+    options.keepDays = m_model.keepDays;
+    out.simulation = SimulateDataSet(m_dataSet, m_model.climateLines, out.diagnostics, options);
 }
 
-std::vector<RunText> RowRunner::RunBatched(std::span<const PlanRow> rows)
+void RowRunner::RunSets(std::span<const std::vector<Override>* const> sets, std::span<SetRun> out)
 {
-    std::vector<RunText> texts(rows.size());
-    std::vector<batched::BatchRun> runs(rows.size());
-    std::vector<Diagnostics> diagnostics(rows.size());
-    std::vector<int> keys(rows.size(), 0);
-    for (std::size_t k = 0; k < rows.size(); ++k) {
+    if (m_lanes < 2) {
+        for (std::size_t k = 0; k < sets.size(); ++k)
+            RunScalar(*sets[k], out[k]);
+        return;
+    }
+    std::vector<batched::BatchRun> runs(sets.size());
+    std::vector<int> keys(sets.size(), 0);
+    for (std::size_t k = 0; k < sets.size(); ++k) {
         // The input is read as SimulateDataSet reads it; the runs follow below.
-        const Applied applied(m_dataSet, m_model.parameters, rows[k]);
-        if (auto failure = applied.FailureText(); !failure.empty()) {
-            texts[k].failure = std::move(failure);
+        const Applied applied(m_dataSet, m_model.parameters, *sets[k]);
+        out[k].refused = applied.Refusal();
+        if (!out[k].refused.empty()) {
             keys[k] = -1;
             continue;
         }
@@ -133,26 +133,26 @@ std::vector<RunText> RowRunner::RunBatched(std::span<const PlanRow> rows)
             keys[k] = 0; // the scalar model's, below
             continue;
         }
-        auto years = ReadModelYears(m_dataSet, m_model.climate, diagnostics[k], m_numbers.get());
+        auto years = ReadModelYears(m_dataSet, m_model.climate, out[k].diagnostics, m_numbers.get());
         if (!years) {
-            texts[k] = TextOf(rows[k], diagnostics[k], std::unexpected(years.error()));
+            out[k].simulation = std::unexpected(years.error());
             keys[k] = -1;
             continue;
         }
         runs[k].years = std::move(*years);
-        runs[k].diagnostics = &diagnostics[k];
+        runs[k].diagnostics = &out[k].diagnostics;
         keys[k] = batched::BatchKey(runs[k]);
     }
     std::vector<batched::BatchRun*> batch;
-    for (std::size_t k = 0; k < rows.size(); ++k) {
+    for (std::size_t k = 0; k < sets.size(); ++k) {
         if (keys[k] <= 0) {
             if (keys[k] == 0)
-                texts[k] = RunScalar(rows[k]);
+                RunScalar(*sets[k], out[k]);
             continue;
         }
         batch.clear();
         std::vector<std::size_t> members;
-        for (std::size_t j = k; j < rows.size() && static_cast<int>(batch.size()) < m_lanes; ++j)
+        for (std::size_t j = k; j < sets.size() && static_cast<int>(batch.size()) < m_lanes; ++j)
             if (keys[j] == keys[k]) {
                 batch.push_back(&runs[j]);
                 members.push_back(j);
@@ -161,14 +161,14 @@ std::vector<RunText> RowRunner::RunBatched(std::span<const PlanRow> rows)
             keys[j] = -1;
         // A run alone is quicker on the scalar model.
         if (batch.size() == 1) {
-            texts[k] = RunScalar(rows[k]);
+            out[k].diagnostics = Diagnostics{};
+            RunScalar(*sets[k], out[k]);
             continue;
         }
         batched::SimulateBatch(batch, m_tables);
         for (const std::size_t j : members)
-            texts[j] = TextOf(rows[j], diagnostics[j], runs[j].result);
+            out[j].simulation = std::move(runs[j].result);
     }
-    return texts;
 }
 
 } // namespace quilvan::batch

@@ -49,7 +49,11 @@ RowsOutcome RunRows(const Plan& plan, std::size_t first, int threadsWanted, cons
     std::map<std::size_t, RunText> finished;
     std::mutex mutex; // over finished, written, writing, outcome and thrown
     std::condition_variable allWritten;
-    std::atomic<std::size_t> next{0};
+    // The runs go no further ahead of the writer than this many rows: a run
+    // that holds up the rows after it, or a slow disk, would otherwise have
+    // the finished runs' texts (4 kB a row) pile up without end.
+    const std::size_t ahead = static_cast<std::size_t>(threads) * 64;
+    std::condition_variable room;
     std::atomic<bool> stop{false};
     std::size_t written = 0;
     bool writing = false;
@@ -59,6 +63,7 @@ RowsOutcome RunRows(const Plan& plan, std::size_t first, int threadsWanted, cons
     const auto stopRuns = [&] {
         stop = true;
         allWritten.notify_one();
+        room.notify_all();
     };
     // The thread that finishes the run next in row order writes it, and the
     // finished runs after it: a writer thread of its own was woken for
@@ -78,6 +83,7 @@ RowsOutcome RunRows(const Plan& plan, std::size_t first, int threadsWanted, cons
                 break;
             }
             const std::size_t shown = ++written;
+            room.notify_all();
             lock.unlock();
             {
                 const std::lock_guard guard(progressMutex);
@@ -89,13 +95,66 @@ RowsOutcome RunRows(const Plan& plan, std::size_t first, int threadsWanted, cons
         if (written == total)
             allWritten.notify_one();
     };
+    // One reader of the plan for all threads, each taking its next rows'
+    // lines under its lock and taking them apart on its own.
+    auto reader = plan.RowsFrom(first);
+    if (!reader) {
+        outcome.failure = reader.error();
+        return outcome;
+    }
+    std::mutex readMutex; // over reader and taken
+    std::size_t taken = 0;
     const auto work = [&] {
         try {
             // A few rows at a time, which may run together in a batch.
             RowRunner runner(model, form);
             const std::size_t group = runner.GroupSize();
-            for (std::size_t k; !stop && (k = next.fetch_add(group)) < total;) {
-                std::vector<RunText> texts = runner.Run(plan, first + k, std::min(group, total - k));
+            std::vector<PlanLine> lines(group);
+            std::vector<PlanRow> rows;
+            while (!stop) {
+                {
+                    std::unique_lock lock(mutex);
+                    room.wait(lock, [&] {
+                        const std::lock_guard reading(readMutex);
+                        return stop || taken < written + ahead;
+                    });
+                }
+                std::size_t k = 0;
+                std::size_t count = 0;
+                std::optional<Error> unread;
+                {
+                    const std::lock_guard lock(readMutex);
+                    k = taken;
+                    for (; count < group && taken < total; ++count, ++taken) {
+                        const auto more = reader->Next(lines[count]);
+                        if (!more || !*more) {
+                            // The plan was checked with more rows than it has now.
+                            unread = more ? Error{plan.Path(), 0,
+                                                  "has changed since it was checked: it ends before row " +
+                                                      std::to_string(plan.Number(first + taken))}
+                                          : more.error();
+                            break;
+                        }
+                    }
+                }
+                rows.clear();
+                for (std::size_t i = 0; i < count && !unread; ++i) {
+                    auto row = plan.MakeRow(lines[i]);
+                    if (!row)
+                        unread = row.error();
+                    else
+                        rows.push_back(std::move(*row));
+                }
+                if (unread) {
+                    const std::lock_guard lock(mutex);
+                    if (!outcome.failure)
+                        outcome.failure = std::move(*unread);
+                    stopRuns();
+                    break;
+                }
+                if (count == 0)
+                    break;
+                std::vector<RunText> texts = runner.Run(rows);
                 std::unique_lock lock(mutex);
                 for (std::size_t i = 0; i < texts.size(); ++i)
                     finished.emplace(k + i, std::move(texts[i]));
@@ -127,7 +186,8 @@ RowsOutcome RunRows(const Plan& plan, std::size_t first, int threadsWanted, cons
         while (!allWritten.wait_for(lock, std::chrono::milliseconds(250),
                                     [&] { return written == total || stop; })) {
             if (StopSignals::Caught() != 0) {
-                stop = true;
+                // The threads waiting for room go too.
+                stopRuns();
                 break;
             }
             if (progress.Terminal()) {

@@ -37,7 +37,8 @@ struct SweepModel {
     const InputDataSet& parameters;
     int climateLines;
     const ModelClimate& climate;
-    bool scalar = false; // every row on the scalar model, none batched
+    bool scalar = false;   // every row on the scalar model, none batched
+    bool keepDays = false; // the runs keep their days (SimulationOptions::keepDays)
 };
 
 // How far RunRows got.

@@ -23,6 +23,7 @@ private slots:
     void failedRunsExitStatus();
     void warningsKeptPerRow();
     void earlierResultsGoFirst();
+    void modelKeyColumns();
 
 private:
     QTemporaryDir m_dir;
@@ -141,6 +142,13 @@ void BatchSweepTest::planRefusals_data()
         << "line 1: unknown field \"Slope;LeafLength\" (a plan's columns are separated "
            "by commas)";
     QTest::newRow("column twice") << QByteArray("Slope,Slope\n1,2\n") << "line 1: Slope is named twice";
+    QTest::newRow("model key twice") << QByteArray("root_beta,Slope,root_beta\n0.9,1,0.9\n")
+                                     << "line 1: root_beta is named twice";
+    QTest::newRow("model key out of range")
+        << QByteArray("Slope,root_beta\n1,0.9\n2,1.5\n")
+        << "plan.csv: line 3: row 2, column root_beta \"1.5\": must be in (0, 1) per cm";
+    QTest::newRow("model key not a number")
+        << QByteArray("vpd_half_kPa\n\"1,2\"\n") << "plan.csv: line 2: row 1, column vpd_half_kPa \"1,2\": ";
     QTest::newRow("cell missing") << QByteArray("Slope,Aspect\n1,2\n3\n")
                                   << "line 3: holds 1 value for 2 fields";
     QTest::newRow("cells too many") << QByteArray("Slope\n1\n3,4\n") << "line 3: holds 2 values for 1 field";
@@ -451,6 +459,38 @@ void BatchSweepTest::earlierResultsGoFirst()
              qPrintable(refused.ErrText()));
     QCOMPARE(FileBytes(readOnly + "/results.csv"), "kept\n");
     QVERIFY(!QFile::exists(readOnly + "/failures.csv"));
+}
+
+// A column may name a key of the model section, as --set does: each row
+// runs as simulate with the row's values as --set, an empty cell keeping the
+// data file's (here none: the key stays off).
+void BatchSweepTest::modelKeyColumns()
+{
+    const QString plan = m_dir.filePath("keys.csv");
+    WriteFileBytes(plan, "Slope,root_beta,vpd_half_kPa\n5,0.966,\n7,,1.2\n6,0.9,0.8\n");
+    QCOMPARE(Sweep(plan, m_dir.filePath("keys"), {"-j", "2"}).exitCode, 0);
+    const QList<QByteArray> results = Lines(FileBytes(m_dir.filePath("keys/results.csv")));
+    QVERIFY(results[0].startsWith("row,Slope,root_beta,vpd_half_kPa,year,"));
+    const QList<std::pair<QByteArray, QStringList>> rows = {
+        {"1,5.000,0.966,,", {"Slope=5", "root_beta=0.966"}},
+        {"2,7.000,,1.2,", {"Slope=7", "vpd_half_kPa=1.2"}},
+        {"3,6.000,0.9,0.8,", {"Slope=6", "root_beta=0.9", "vpd_half_kPa=0.8"}},
+    };
+    QList<QByteArray> lines[3];
+    for (const QByteArray& line : results.mid(1))
+        for (int k = 0; k < 3; ++k)
+            if (line.startsWith(rows[k].first))
+                lines[k] << line.mid(rows[k].first.size());
+    for (int k = 0; k < 3; ++k) {
+        QStringList arguments{"simulate", DefaultDataFile()};
+        for (const QString& assignment : rows[k].second)
+            arguments << "--set" << assignment;
+        const BatchRun simulate = RunBatch(arguments);
+        QCOMPARE(simulate.exitCode, 0);
+        QCOMPARE(lines[k], Lines(simulate.out).mid(1));
+    }
+    // The keys move the runs: no row is the data file's own.
+    QVERIFY(lines[0] != lines[1] && lines[1] != lines[2]);
 }
 
 QTEST_GUILESS_MAIN(BatchSweepTest)

@@ -97,6 +97,7 @@ private slots:
     void refusals_data();
     void refusals();
     void ctrlCKeepsTheBestSoFar();
+    void fitsAModelKey();
 
 private:
     QTemporaryDir m_dir;
@@ -346,6 +347,17 @@ void CalibrateCommandTest::refusals_data()
                                  << "--fit Porosity[4]: the data set has 3 soil layers" << 1;
     QTest::newRow("a text") << good << QStringList{"--fit", "MiscBlockTitle=0:1"}
                             << "--fit MiscBlockTitle: a text, not a number" << 2;
+    QTest::newRow("model key out of its range")
+        << good << QStringList{"--fit", "vpd_half_kPa=0:2"}
+        << "--fit \"vpd_half_kPa=0:2\": vpd_half_kPa \"0\": must be in (0, " << 2;
+    QTest::newRow("model key a value a month")
+        << good << QStringList{"--fit", "temperature_range_C=5:12"}
+        << "--fit temperature_range_C: holds 12 numbers, one a month; only keys of one number are varied"
+        << 2;
+    QTest::newRow("model key twice") << good
+                                     << QStringList{"--fit", "root_beta=0.8:0.99", "--fit",
+                                                    "root_beta=0.9:0.95"}
+                                     << "--fit root_beta is named twice" << 2;
     QTest::newRow("objective") << good << (fit + QStringList{"--objective", "KGE"})
                                << "--objective \"KGE\": must be kge, nse, rmse or bias" << 2;
     QTest::newRow("target")
@@ -403,6 +415,30 @@ void CalibrateCommandTest::ctrlCKeepsTheBestSoFar()
     InputDataSet best;
     QVERIFY(ReadDataFile(m_dir.filePath("stopped/best.in").toStdString(), best));
     QVERIFY(process.readAllStandardOutput().contains("kge = "));
+}
+
+// A key of the model section is fitted as a field is: from the data set
+// without it (the process off) to the value the observations were made
+// with, and best.in holds it in its model section.
+void CalibrateCommandTest::fitsAModelKey()
+{
+    const BatchRun truth = RunBatch(
+        {"simulate", DefaultDataFile(), "--set", "vpd_half_kPa=1.1", "--daily", m_dir.filePath("vpd.csv")});
+    QCOMPARE(truth.exitCode, 0);
+    WriteFileBytes(m_dir.filePath("vpd-observed.csv"),
+                   DailySeries(DailyColumn(FileBytes(m_dir.filePath("vpd.csv")), "drainage_cm")));
+    const BatchRun fit =
+        RunBatch({"calibrate", DefaultDataFile(), "--observed", m_dir.filePath("vpd-observed.csv"), "--fit",
+                  "vpd_half_kPa=0.3:2", "--max-runs", "300", "-j", "2", "--out", m_dir.filePath("vpd")});
+    QCOMPARE(fit.exitCode, 0);
+    QVERIFY2(fit.ErrText().contains("vpd_half_kPa has no number in "), qPrintable(fit.ErrText()));
+    QVERIFY2(fit.OutText().startsWith("vpd_half_kPa = 1.100\n"), qPrintable(fit.OutText()));
+    QVERIFY(Lines(FileBytes(m_dir.filePath("vpd/evaluations.csv")))[0].startsWith(
+        "run,chain,search,vpd_half_kPa,kge,"));
+    InputDataSet best;
+    QVERIFY(ReadDataFile(m_dir.filePath("vpd/best.in").toStdString(), best));
+    QVERIFY(best.ModelSection);
+    QCOMPARE(*best.ModelSection, std::vector<std::string>{"vpd_half_kPa = 1.100"});
 }
 
 QTEST_APPLESS_MAIN(CalibrateCommandTest)

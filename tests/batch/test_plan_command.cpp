@@ -158,6 +158,13 @@ void PlanCommandTest::refusals_data()
                                 << "--field Gravity: a built-in constant";
     QTest::newRow("twice") << (QStringList{"--field", "Slope=0:1", "--field", "Slope=2:3"} + tail)
                            << "--field Slope is named twice";
+    QTest::newRow("model key out of its range")
+        << (QStringList{"--field", "root_beta=0.5:1.5"} + tail)
+        << "--field \"root_beta=0.5:1.5\": root_beta \"1.5\": must be in "
+           "(0, 1) per cm";
+    QTest::newRow("model key a value a month")
+        << (QStringList{"--field", "temperature_range_C=5:12"} + tail)
+        << "--field temperature_range_C: holds 12 numbers, one a month; only keys of one number are varied";
     QTest::newRow("reversed") << (QStringList{"--field", "Slope=5:1"} + tail)
                               << "--field \"Slope=5:1\": LOW must be below HIGH";
     QTest::newRow("log from zero") << (QStringList{"--field", "log:Slope=0:1"} + tail)

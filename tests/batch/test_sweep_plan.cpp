@@ -8,6 +8,9 @@
 
 #include <random>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 using namespace quilvan;
 using namespace quilvan::batch;
 
@@ -19,6 +22,9 @@ private slots:
     void checkedTextReadsBackTheSame();
     void samePlanWhateverTheParts();
     void refusalLineWhateverTheParts();
+    void rowsReadAgainInAnyOrder();
+    void planThatCannotBeReadTwice();
+    void planChangedAfterItsCheck();
 
 private:
     std::string WritePlan(const std::string& bytes);
@@ -163,6 +169,87 @@ void SweepPlanTest::refusalLineWhateverTheParts()
         QCOMPARE(read.error().problem,
                  "row " + std::to_string(kBad) + ", column Slope: \"abc\" is not a number");
     }
+}
+
+// The runs read the plan again from where its rows are: backwards, by
+// leaps, or shard by shard, a row reads as it does in order.
+void SweepPlanTest::rowsReadAgainInAnyOrder()
+{
+    constexpr int kRows = 90000; // many windows of the plan, whatever the threads
+    const std::string path = WritePlan(ManyRows(kRows));
+    const auto plan = ReadPlan(path, m_base, {}, 2);
+    QVERIFY(plan);
+    std::vector<std::string> inOrder;
+    for (std::size_t k = 0; k < plan->RowCount(); ++k)
+        inOrder.push_back(plan->Prefix(k));
+    for (std::size_t k = plan->RowCount(); k-- > 0;)
+        if (k % 997 == 0)
+            QCOMPARE(plan->Prefix(k), inOrder[k]);
+    for (std::size_t k = 0; k < plan->RowCount(); k += 12345)
+        QCOMPARE(plan->Prefix(k), inOrder[k]);
+
+    const auto shard = ReadPlan(path, m_base, {1, 4}, 3);
+    QVERIFY(shard);
+    for (const std::size_t from :
+         {std::size_t{0}, std::size_t{7}, shard->RowCount() - 1, shard->RowCount()}) {
+        auto rows = shard->RowsFrom(from);
+        QVERIFY(rows);
+        std::size_t k = from;
+        for (PlanLine line;; ++k) {
+            const auto more = rows->Next(line);
+            QVERIFY(more);
+            if (!*more)
+                break;
+            QCOMPARE(line.number, shard->Number(k));
+            const auto row = shard->MakeRow(line);
+            QVERIFY(row);
+            QCOMPARE(row->prefix, inOrder[static_cast<std::size_t>(line.number - 1)]);
+        }
+        QCOMPARE(k, shard->RowCount());
+    }
+}
+
+// A pipe is gone once read, and a sweep reads its plan twice: it is refused
+// before anything waits on it.
+void SweepPlanTest::planThatCannotBeReadTwice()
+{
+    const std::string fifo = m_dir.filePath("plan.fifo").toStdString();
+    QCOMPARE(::mkfifo(fifo.c_str(), 0600), 0);
+    const auto read = ReadPlan(fifo, m_base, {}, 1);
+    QVERIFY(!read);
+    QCOMPARE(read.error().Message(),
+             fifo +
+                 ": is not a regular file (a pipe?): a sweep reads its plan twice, once to check every cell "
+                 "and once for the runs; save the plan to a file");
+}
+
+// A plan edited while its sweep runs is not run as something never checked:
+// a file saved again is refused as it is, and a row that reads otherwise
+// than checked (an edit that kept the size and the time) by its line.
+void SweepPlanTest::planChangedAfterItsCheck()
+{
+    const std::string path = WritePlan("Slope,LeafLength\n1,2\n3,4\n");
+    const auto plan = ReadPlan(path, m_base, {}, 1);
+    QVERIFY(plan);
+    QVERIFY(plan->ReadRow(1));
+    struct stat before {};
+    QCOMPARE(::stat(path.c_str(), &before), 0);
+
+    QVERIFY(!WritePlan("Slope,LeafLength\n1,2\n3,45\n").empty());
+    const auto saved = plan->ReadRow(1);
+    QVERIFY(!saved);
+    QCOMPARE(saved.error().Message(), path +
+                                          ": has changed since it was checked; a sweep runs the plan as it "
+                                          "was checked, so leave the plan as it is until the sweep ends");
+
+    QVERIFY(!WritePlan("Slope,LeafLength\n1,2\n3,x\n").empty());
+    const timespec times[2] = {before.st_atim, before.st_mtim};
+    QCOMPARE(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    const auto edited = plan->ReadRow(1);
+    QVERIFY(!edited);
+    QCOMPARE(edited.error().Message(), path + ": line 3: has changed since it was checked: row 2 reads "
+                                              "otherwise now; a sweep runs the plan as it was checked, so "
+                                              "leave the plan as it is until the sweep ends");
 }
 
 QTEST_APPLESS_MAIN(SweepPlanTest)

@@ -11,11 +11,16 @@
 
 namespace quilvan::batch {
 
-std::string PngBeside(const std::string& svgPath)
+ChartPaths ChartPathsOf(const std::string& chart)
 {
-    if (AsciiLower(svgPath).ends_with(".svg"))
-        return svgPath.substr(0, svgPath.size() - 4) + ".png";
-    return svgPath + ".png";
+    const std::string lower = AsciiLower(chart);
+    const std::string stem = chart.substr(0, chart.size() >= 4 ? chart.size() - 4 : 0);
+    if (lower.ends_with(".svg"))
+        return {chart, stem + ".png"};
+    // A name that asks for a PNG gets the PNG, and the SVG beside it.
+    if (lower.ends_with(".png"))
+        return {stem + ".svg", chart};
+    return {chart, chart + ".png"};
 }
 
 #ifdef QUILVAN_WITHOUT_PICTURES

@@ -24,9 +24,12 @@ inline constexpr const char* kNoPicturesNote =
     "this statically linked quilvan-batch writes no pictures (it has no Qt to draw them with); "
     "a build without -DQUILVAN_STATIC=ON writes them";
 
-// The PNG path beside an SVG one: "mu.svg" gives "mu.png", any other name
-// gets ".png" added.
-std::string PngBeside(const std::string& svgPath);
+// Where a chart named by the user goes: "mu.svg" or "mu.png" give mu.svg
+// and mu.png; any other name is the SVG, with ".png" added for the PNG.
+struct ChartPaths {
+    std::string svg, png;
+};
+ChartPaths ChartPathsOf(const std::string& chart);
 
 // Each file is written whole or not at all; a failure names it.
 std::expected<void, Error> WriteFitPictures(const FitChartData& chart, const std::string& pngPath,

@@ -254,10 +254,10 @@ CommandResult Sensitivity(const SensitivityWords& words, const CommandContext& c
     const auto options = CheckOptions(words);
     if (!options)
         return std::unexpected(options.error());
-    const std::string chartPng = PngBeside(options->chart);
-    if (IsSameFile(options->out, options->chart) || IsSameFile(options->out, chartPng))
+    const ChartPaths chart = ChartPathsOf(options->chart);
+    if (IsSameFile(options->out, chart.svg) || IsSameFile(options->out, chart.png))
         return UsageError("--out and --chart name one file");
-    for (const std::string& output : {options->out, options->chart, chartPng})
+    for (const std::string& output : {options->out, chart.svg, chart.png})
         for (const std::string& input : {options->plan, options->results, DesignPathOf(options->plan)})
             if (auto distinct = RefuseSameFile(input, output); !distinct)
                 return std::unexpected(distinct.error());
@@ -340,8 +340,8 @@ CommandResult Sensitivity(const SensitivityWords& words, const CommandContext& c
             context.err << "quilvan-batch: sensitivity: note: " << kNoPicturesNote << '\n';
     } else if (auto written = WriteBarPictures(
                    "Morris \xCE\xBC* of " + what + " (" + std::to_string(design->samples) + " trajectories)",
-                   "\xCE\xBC*: mean |change of " + options->column + "| over a field's range", bars, chartPng,
-                   options->chart);
+                   "\xCE\xBC*: mean |change of " + options->column + "| over a field's range", bars,
+                   chart.png, chart.svg);
                !written)
         return std::unexpected(written.error());
     for (const std::size_t f : order) {
@@ -369,7 +369,8 @@ CommandRun DeclareSensitivity(CLI::App& command)
     Value(command, "--block", "B", words->block, "1 to 12, a calendar month, or 13, the year (default)");
     Value(command, "--out", "MORRIS.csv", words->out, "the effects to write")->required();
     Value(command, "--chart", "FILE.svg", words->chart,
-          "the bar chart of mu* as FILE.svg and FILE.png (default: MORRIS.svg and MORRIS.png)");
+          "the bar chart of mu* as FILE.svg and FILE.png, whichever of the two is named (default: "
+          "MORRIS.svg and MORRIS.png)");
     return [words](const CommandContext& context) { return Sensitivity(*words, context); };
 }
 

@@ -281,6 +281,13 @@ void PlanCommandTest::sensitivityFromSweep()
              0);
     QVERIFY(ReadSvgPicture(FileBytes(m_dir.filePath("mu.chart"))).wellFormed);
     QVERIFY(!ReadPng(FileBytes(m_dir.filePath("mu.chart.png"))).isNull());
+    // A name that asks for a PNG gets one, and its SVG beside it.
+    QCOMPARE(RunBatch({"sensitivity", plan, results, "--output-column", "drainage_cm", "--out",
+                       m_dir.filePath("third.csv"), "--chart", m_dir.filePath("bars.PNG")})
+                 .exitCode,
+             0);
+    QVERIFY(!ReadPng(FileBytes(m_dir.filePath("bars.PNG"))).isNull());
+    QVERIFY(ReadSvgPicture(FileBytes(m_dir.filePath("bars.svg"))).wellFormed);
 }
 
 void PlanCommandTest::sensitivityRefusals_data()

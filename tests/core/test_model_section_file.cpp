@@ -86,6 +86,9 @@ void ModelSectionFileTest::readsTheSection_data()
         << QStringList{"A", "B"} << first + 8 << QStringList{"root_beta = 0.9"};
     QTest::newRow("empty section") << "A\r\n" + kMonths + kDay + "[model]\r\n"
                                    << QStringList{"A"} << first + 3 << QStringList{};
+    // A capital letter would otherwise make the section day records, lost.
+    QTest::newRow("any case") << "A\r\n" + kMonths + kDay + "[Model]\r\nroot_beta = 0.9\r\n"
+                              << QStringList{"A"} << first + 3 << QStringList{"root_beta = 0.9"};
     QTest::newRow("LF line ends") << QByteArray("A\n" + kMonths.chopped(2) + "\n[model]\nroot_beta = 0.9\n")
                                   << QStringList{"A"} << first + 2 << QStringList{"root_beta = 0.9"};
 }

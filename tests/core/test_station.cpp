@@ -331,6 +331,13 @@ void StationTest::ignoredColumns()
     QCOMPARE(header->columns.ignored, ignored);
     QCOMPARE(header->columns.used.size(), std::size_t{8});
     QCOMPARE(header->columns.Find(StationQuantity::Wind)->index, 10);
+
+    // One extreme beside a mean gives no range: it is not read.
+    const auto lone = ReadStationHeader("date,tmax_C,temperature_C,precipitation_mm,radiation_W_m2,"
+                                        "vapour_pressure_hPa,wind_m_s\n",
+                                        kFile, {});
+    QVERIFY(lone);
+    QCOMPARE(lone->columns.ignored, std::vector<std::string>{"tmax_C"});
 }
 
 // Short gaps are filled day by day between their neighbours, and each

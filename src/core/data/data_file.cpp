@@ -339,7 +339,7 @@ std::string FormatDataFile(const InputDataSet& dataSet, std::span<const ClimateR
 
 bool IsModelSectionLine(std::string_view line)
 {
-    return TrimBlanks(line) == kModelSectionLine;
+    return AsciiLower(TrimBlanks(line)) == kModelSectionLine;
 }
 
 std::expected<std::string, Error> ReadSlotItem(const FieldSlot& slot, std::string_view item)

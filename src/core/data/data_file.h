@@ -63,7 +63,9 @@ std::expected<std::string, Error> ReadSlotItem(const FieldSlot& slot, std::strin
 bool HoldsText(FileLine line);
 
 // The line that ends the climate section and starts the model section (the
-// engine's options, ModelSection), blanks around it allowed.
+// engine's options, ModelSection), blanks around it allowed and its letters
+// in any case ("[Model]"): no day record begins with a bracket, and a
+// section taken for day records would be lost without a word.
 inline constexpr std::string_view kModelSectionLine = "[model]";
 bool IsModelSectionLine(std::string_view line);
 

@@ -177,11 +177,14 @@ std::expected<StationColumns, Error> FindStationColumns(std::span<const std::str
         return missing("precipitation", kStems[0].choices);
     if (!has(Q::Radiation))
         return missing("radiation", kStems[1].choices);
-    if (has(Q::TemperatureMin) != has(Q::TemperatureMax))
+    // One extreme alone is of no use beside a mean (it gives no range), and
+    // without one it gives no mean.
+    const bool loneExtreme = has(Q::TemperatureMin) != has(Q::TemperatureMax);
+    if (loneExtreme && !has(Q::Temperature))
         return refuse(std::string(has(Q::TemperatureMin) ? "a minimum temperature without a maximum"
                                                          : "a maximum temperature without a minimum") +
                       ": both are needed, for their mean (tmin_C and tmax_C, or in F or K)");
-    const bool range = has(Q::TemperatureMin);
+    const bool range = has(Q::TemperatureMin) && has(Q::TemperatureMax);
     if (!has(Q::Temperature) && !range)
         return missing("temperature",
                        "temperature_C, temperature_F or temperature_K, or tmin_ and tmax_ in C, F or K");
@@ -197,7 +200,9 @@ std::expected<StationColumns, Error> FindStationColumns(std::span<const std::str
     // turn a relative humidity into a vapour pressure the FAO-56 way).
     for (StationColumn& column : all) {
         const Q quantity = column.unit.quantity;
-        const bool needless = quantity == Q::RelativeHumidity && has(Q::VapourPressure);
+        const bool needless =
+            (quantity == Q::RelativeHumidity && has(Q::VapourPressure)) ||
+            (loneExtreme && (quantity == Q::TemperatureMin || quantity == Q::TemperatureMax));
         if (needless)
             ignored.emplace_back(static_cast<std::size_t>(column.index), column.name);
         else

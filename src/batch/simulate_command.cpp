@@ -206,7 +206,7 @@ CommandRun DeclareSimulate(CLI::App& command)
     Argument(command, "DATAFILE", words->dataFile, "the data file to simulate (\"-\": standard input)");
     Values(command, "--set", "FIELD=VALUE", words->sets,
            "run with VALUE in FIELD's place, as the data file would carry it (Slope=12.5, "
-           "SatConductivity[2]=30); each field once");
+           "SatConductivity[2]=30), or with a model key set (root_beta=0.966); each once");
     for (std::size_t k = 0; k < kOutputOptions.size(); ++k)
         Value(command, std::string(kOutputOptions[k].option), std::string(kOutputOptions[k].placeholder),
               words->outputs[k], std::string(kOutputOptions[k].help));

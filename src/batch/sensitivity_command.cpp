@@ -288,7 +288,12 @@ CommandResult Sensitivity(const SensitivityWords& words, const CommandContext& c
     const std::size_t failed =
         static_cast<std::size_t>(std::ranges::count_if(*outputs, [](const auto& o) { return !o; }));
     if (failed == outputs->size())
-        return std::unexpected(Error{options->results, 0, "holds no run of the block asked for"});
+        return std::unexpected(
+            Error{options->results, 0,
+                  "holds no result of " + options->column +
+                      (options->year ? " for year " + std::to_string(*options->year) : std::string()) +
+                      (options->block == 13 ? ", the year" : ", month " + std::to_string(options->block)) +
+                      " for any run of the plan"});
     if (failed > 0)
         context.err << "quilvan-batch: sensitivity: warning: " << failed << " of " << outputs->size()
                     << " runs have no result (failed or not in " << options->results << "); the "
@@ -307,6 +312,10 @@ CommandResult Sensitivity(const SensitivityWords& words, const CommandContext& c
             context.err << "quilvan-batch: sensitivity: warning: " << result->fields[f].field
                         << ": no step of it has results on both sides, so it has no mu*\n";
     }
+    if (!order.empty() &&
+        std::ranges::all_of(order, [&](std::size_t f) { return result->fields[f].muStar == 0; }))
+        context.err << "quilvan-batch: sensitivity: warning: no field moves " << options->column
+                    << " at all: every mu* is 0 (is it the output you meant?)\n";
     std::ranges::stable_sort(order, std::greater<>(),
                              [&](std::size_t f) { return result->fields[f].muStar; });
     std::vector<std::size_t> rank(result->fields.size(), 0);
@@ -330,9 +339,9 @@ CommandResult Sensitivity(const SensitivityWords& words, const CommandContext& c
         if (rank[f] == 0)
             bars.push_back({result->fields[f].field + " (no result)", 0});
     const std::string what =
-        options->column +
-        (options->block == 13 ? ", the year" : ", month " + std::to_string(options->block)) +
-        (options->year ? " of year " + std::to_string(*options->year) : "");
+        (options->block == 13 ? "the yearly " + options->column
+                              : options->column + " in month " + std::to_string(options->block)) +
+        (options->year ? " of year " + std::to_string(*options->year) : ", mean of the years");
     if (auto written = WriteFileAtomically(options->out, table); !written)
         return std::unexpected(written.error());
     if (!kHavePictures) {

@@ -224,6 +224,8 @@ void PlanCommandTest::sensitivityFromSweep()
     QCOMPARE(FileBytes(m_dir.filePath("rain.csv")),
              "field,mu_star,mu,sigma,effects,rank\nSatConductivity[3],0,0,0,6,1\nFieldCapacity[1],0,0,0,6,2\n"
              "LeafLength,0,0,0,6,3\n");
+    QVERIFY2(rain.ErrText().contains("warning: no field moves precipitation at all: every mu* is 0"),
+             qPrintable(rain.ErrText()));
 
     const BatchRun drainage =
         RunBatch({"sensitivity", plan, results, "--output-column", "drainage_cm", "--out",
@@ -259,12 +261,13 @@ void PlanCommandTest::sensitivityFromSweep()
     QVERIFY(drainage.OutText().startsWith("1. "));
     const QByteArray svg = FileBytes(m_dir.filePath("mu.svg"));
     QVERIFY(svg.startsWith("<?xml") &&
-            svg.contains("Morris \xCE\xBC* of drainage_cm, the year (6 trajectories)"));
+            svg.contains("Morris \xCE\xBC* of the yearly drainage_cm, mean of the years (6 trajectories)"));
     // The chart as SVG and as PNG beside it: a bar and a label per field.
     const SvgPicture picture = ReadSvgPicture(svg);
     QVERIFY(picture.wellFormed);
-    QCOMPARE(picture.description,
-             QString::fromUtf8("Morris \xCE\xBC* of drainage_cm, the year (6 trajectories)"));
+    QCOMPARE(
+        picture.description,
+        QString::fromUtf8("Morris \xCE\xBC* of the yearly drainage_cm, mean of the years (6 trajectories)"));
     QVERIFY(picture.texts.contains(picture.description));
     for (int f = 0; f < 3; ++f)
         QVERIFY2(picture.texts.contains(QString::fromLatin1(rows[f + 1][0])), rows[f + 1][0].constData());

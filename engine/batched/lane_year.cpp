@@ -7,25 +7,6 @@
 
 namespace quilvan::batched {
 
-namespace {
-
-void Accumulate(BudgetBlock& block, const DayRecord& day)
-{
-    block[BudgetQuantity::Precipitation] += day.rain;
-    block[BudgetQuantity::Infiltration] += day.infiltration;
-    block[BudgetQuantity::InterceptEt] += day.interceptET;
-    block[BudgetQuantity::RootUptake1] += day.uptake[0];
-    block[BudgetQuantity::RootUptake2] += day.uptake[1];
-    block[BudgetQuantity::FluxBetween] += day.interfaceFlux[0];
-    // Held here until Derive decides what crosses the root zone's bottom.
-    block[BudgetQuantity::NetRzDrain] += day.interfaceFlux[1];
-    block[BudgetQuantity::SoilEvap] += day.soilEvap;
-    block[BudgetQuantity::Runoff] += day.runoff;
-    block[BudgetQuantity::Drainage] += day.drainage;
-}
-
-} // namespace
-
 std::vector<DayPlace> DaysOf(const ClimateSeries& climate)
 {
     std::vector<DayPlace> days;
@@ -53,53 +34,17 @@ LaneYear::LaneYear(const ModelInput& input, ModelState& state, BeamRatioTable& b
 
 double LaneYear::SoilStorage() const
 {
-    double sum = 0;
-    for (double w : m_water)
-        sum += w;
-    return sum;
-}
-
-double LaneYear::RootZoneWater() const
-{
-    double sum = 0;
-    for (int i = 0; i < m_p.RootLayerCount(); ++i)
-        sum += m_water[static_cast<std::size_t>(i)];
-    return sum;
+    return SoilWaterSum(m_water);
 }
 
 void LaneYear::OpenBlock(BudgetBlock& block) const
 {
-    block.soilStart = SoilStorage();
-    block.canopyStart = m_canopy;
-    block.layer1Start = m_water[0];
-    block.rootZoneStart = RootZoneWater();
+    OpenBudgetBlock(block, m_p, m_water, m_canopy);
 }
 
 void LaneYear::CloseBlock(BudgetBlock& block) const
 {
-    block[BudgetQuantity::IntercepStore] = m_canopy;
-    block[BudgetQuantity::SoilStorage] = SoilStorage();
-    block.layer1End = m_water[0];
-    block.rootZoneEnd = RootZoneWater();
-}
-
-void LaneYear::Derive(BudgetBlock& block) const
-{
-    const std::size_t n = m_layers.size();
-    if (n < 2)
-        block[BudgetQuantity::FluxBetween] = 0;
-    if (n < 3)
-        block[BudgetQuantity::NetRzDrain] = block[BudgetQuantity::Drainage];
-    block[BudgetQuantity::Transpiration] =
-        block[BudgetQuantity::RootUptake1] + block[BudgetQuantity::RootUptake2];
-    block[BudgetQuantity::EtPlant] =
-        block[BudgetQuantity::InterceptEt] + block[BudgetQuantity::Transpiration];
-    block[BudgetQuantity::TotalEt] = block[BudgetQuantity::EtPlant] + block[BudgetQuantity::SoilEvap];
-    block[BudgetQuantity::Outflow] = block[BudgetQuantity::Runoff] + block[BudgetQuantity::Drainage];
-    block[BudgetQuantity::Balance] = block[BudgetQuantity::Precipitation] - block[BudgetQuantity::TotalEt] -
-                                     block[BudgetQuantity::Outflow] -
-                                     (block[BudgetQuantity::SoilStorage] - block.soilStart) -
-                                     (block[BudgetQuantity::IntercepStore] - block.canopyStart);
+    CloseBudgetBlock(block, m_p, m_water, m_canopy);
 }
 
 void LaneYear::OpenMonth(int month)
@@ -111,14 +56,14 @@ void LaneYear::CloseMonth(int month)
 {
     BudgetBlock& block = m_budget.blocks[static_cast<std::size_t>(month - 1)];
     CloseBlock(block);
-    Derive(block);
+    DeriveBudgetBlock(block, m_p);
 }
 
 WaterBudget LaneYear::Finish()
 {
     BudgetBlock& annual = m_budget.blocks[kAnnualBlock];
     CloseBlock(annual);
-    Derive(annual);
+    DeriveBudgetBlock(annual, m_p);
     return m_budget;
 }
 
@@ -237,8 +182,8 @@ std::optional<EngineFailure> LaneYear::EndDay()
     }
     if (auto failure = CheckDay(day))
         return failure;
-    Accumulate(m_budget.blocks[static_cast<std::size_t>(day.month - 1)], day);
-    Accumulate(m_budget.blocks[kAnnualBlock], day);
+    AddDayToBlock(m_budget.blocks[static_cast<std::size_t>(day.month - 1)], m_p, day);
+    AddDayToBlock(m_budget.blocks[kAnnualBlock], m_p, day);
     return std::nullopt;
 }
 

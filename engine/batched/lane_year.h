@@ -73,10 +73,8 @@ public:
 
 private:
     double SoilStorage() const;
-    double RootZoneWater() const;
     void OpenBlock(BudgetBlock& block) const;
     void CloseBlock(BudgetBlock& block) const;
-    void Derive(BudgetBlock& block) const;
     std::optional<EngineFailure> CheckDay(const DayRecord& day) const;
 
     const ModelInput& m_input;

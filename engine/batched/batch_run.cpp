@@ -2,10 +2,12 @@
 
 #include "batched/day_batch.h"
 #include "batched/lane_year.h"
+#include "processes/water_table.h"
 #include "run/budget_file.h"
 
 #include <algorithm>
 #include <array>
+#include <memory>
 
 namespace quilvan::batched {
 
@@ -43,7 +45,10 @@ int BatchKey(const BatchRun& run)
 {
     if (run.years.empty())
         return 0;
-    return static_cast<int>(run.years.front().parameters.layers.size());
+    // Roots in every layer change the root layers every run of a batch
+    // shares; the other processes of the model section are each lane's.
+    const ModelParameters& p = run.years.front().parameters;
+    return static_cast<int>(p.layers.size()) + (p.options.RootsInEveryLayer() ? 8 : 0);
 }
 
 BeamRatioTable& BeamTables::For(const ModelParameters& p)
@@ -100,6 +105,19 @@ void SimulateBatch(std::span<BatchRun* const> runs, BeamTables& tables)
         const std::string place =
             yearCount > 1 ? ClimateBlockPlace(static_cast<int>(k) + 1, climate.title) : "";
         std::vector<std::optional<LaneYear>> year(lanes);
+        // The water tables' links, one for each soil, gap and factor.
+        std::vector<std::unique_ptr<WaterTableLink>> links;
+        const auto linkFor = [&](const ModelParameters& p, const Layer& bottom) -> const WaterTableLink* {
+            if (!p.options.waterTableDepth)
+                return nullptr;
+            const double gap = WaterTableGap(p);
+            for (const auto& link : links)
+                if (link->IsFor(bottom, gap, p.options.bottomDrainFactor))
+                    return link.get();
+            return links
+                .emplace_back(std::make_unique<WaterTableLink>(bottom, gap, p.options.bottomDrainFactor))
+                .get();
+        };
         std::array<const Layer*, kMaxLanes> layers{};
         for (std::size_t l = 0; l < lanes; ++l) {
             const ModelInput& input = runs[l]->years[k];
@@ -112,6 +130,7 @@ void SimulateBatch(std::span<BatchRun* const> runs, BeamTables& tables)
                 continue;
             year[l].emplace(input, states[l], tables.For(p));
             layers[l] = year[l]->Layers().data();
+            year[l]->SetWaterTable(linkFor(p, year[l]->Layers().back()));
         }
         // A lane whose run has failed keeps the layers of a running one and stands still.
         const auto first = std::ranges::find(running, true);
@@ -121,7 +140,8 @@ void SimulateBatch(std::span<BatchRun* const> runs, BeamTables& tables)
         for (std::size_t l = 0; l < lanes; ++l)
             if (!layers[l])
                 layers[l] = layers[anyRunning];
-        SetLayers(batch, static_cast<int>(lanes), layers, layerCount);
+        SetLayers(batch, static_cast<int>(lanes), layers, layerCount,
+                  runs[anyRunning]->years[k].parameters.RootLayerCount());
         processes = ProcessBatch{};
         for (std::size_t l = 0; l < lanes; ++l)
             if (running[l]) {
@@ -129,6 +149,8 @@ void SimulateBatch(std::span<BatchRun* const> runs, BeamTables& tables)
                 const ModelParameters& p = runs[l]->years[k].parameters;
                 batch.nsub[l] = p.subSteps;
                 batch.cap[l] = p.subStepCap;
+                SetBottom(batch, static_cast<int>(l), p.options.bottomDrainFactor,
+                          linkFor(p, layers[l][layerCount - 1]));
             }
         const std::vector<DayPlace> days = DaysOf(climate);
         std::size_t day = 0;
@@ -173,8 +195,7 @@ void SimulateBatch(std::span<BatchRun* const> runs, BeamTables& tables)
                         continue;
                     anyVector = true;
                     const LaneYear::SoilDay& s = soil[l];
-                    SetDay(batch, static_cast<int>(l), s.demand.throughfall, s.demand.soilEvap,
-                           {s.demand.uptake[0], s.demand.uptake[1]}, s.season, s.steps);
+                    SetDay(batch, static_cast<int>(l), s.demand, s.season, s.steps);
                 }
                 if (anyVector)
                     SoilWaterBatchDay(batch);
@@ -188,10 +209,12 @@ void SimulateBatch(std::span<BatchRun* const> runs, BeamTables& tables)
                         record.infiltration = batch.infiltration[l];
                         record.runoff = batch.runoff[l];
                         record.soilEvap = batch.soilEvap[l];
-                        record.uptake = {batch.uptake[0][l], batch.uptake[1][l]};
+                        record.uptake = {batch.uptake[0][l], batch.uptake[1][l], batch.deepUptake[0][l],
+                                         batch.deepUptake[1][l], batch.deepUptake[2][l]};
                         for (std::size_t i = 0; i < 4; ++i)
                             record.interfaceFlux[i] = batch.interfaceFlux[i][l];
                         record.drainage = batch.drainageOut[l];
+                        record.waterTableFlux = soil[l].demand.waterTable ? record.drainage : 0.0;
                         std::vector<double>& water = lane.Water();
                         for (std::size_t i = 0; i < water.size(); ++i)
                             water[i] = batch.water[i][l];

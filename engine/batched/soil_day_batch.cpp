@@ -8,6 +8,7 @@
 #include <hwy/highway.h>
 
 #include "batched/soil_batch.h"
+#include "processes/water_table.h"
 
 #include <algorithm>
 #include <climits>
@@ -40,6 +41,7 @@ template <int N> struct State {
     V infiltration;
     V soilEvap;
     std::array<V, 2> uptake;
+    std::array<V, 3> deepUptake;
     std::array<V, 4> flux;
     V drained;
 };
@@ -55,6 +57,8 @@ template <int N> HWY_INLINE void Keep(State<N>& s, const State<N>& before, M act
     s.soilEvap = hn::IfThenElse(active, s.soilEvap, before.soilEvap);
     for (std::size_t k = 0; k < 2; ++k)
         s.uptake[k] = hn::IfThenElse(active, s.uptake[k], before.uptake[k]);
+    for (std::size_t k = 0; k < 3; ++k)
+        s.deepUptake[k] = hn::IfThenElse(active, s.deepUptake[k], before.deepUptake[k]);
     for (std::size_t k = 0; k < 4; ++k)
         s.flux[k] = hn::IfThenElse(active, s.flux[k], before.flux[k]);
     s.drained = hn::IfThenElse(active, s.drained, before.drained);
@@ -113,6 +117,9 @@ public:
         s.infiltration = hn::Zero(d);
         s.soilEvap = hn::Zero(d);
         s.uptake = {hn::Zero(d), hn::Zero(d)};
+        s.deepUptake = {hn::Zero(d), hn::Zero(d), hn::Zero(d)};
+        for (std::size_t lane = 0; lane < kMaxLanes; ++lane)
+            tableInterval[lane] = 0;
         s.flux = {hn::Zero(d), hn::Zero(d), hn::Zero(d), hn::Zero(d)};
         s.drained = hn::Zero(d);
         const M all = hn::FirstN(d, width);
@@ -133,6 +140,8 @@ public:
         hn::Store(s.soilEvap, d, b.soilEvap.data());
         for (std::size_t k = 0; k < 2; ++k)
             hn::Store(s.uptake[k], d, b.uptake[k].data());
+        for (std::size_t k = 0; k < 3; ++k)
+            hn::Store(s.deepUptake[k], d, b.deepUptake[k].data());
         for (std::size_t k = 0; k < 4; ++k)
             hn::Store(s.flux[k], d, b.interfaceFlux[k].data());
         hn::Store(s.drained, d, b.drainageOut.data());
@@ -271,7 +280,25 @@ private:
         return hn::Load(d, r);
     }
 
-    // Free drainage from the bottom layer.
+    // The link to a water table of the lanes that have one, in place of
+    // their free drainage (out < 0 lifts water into the layer).
+    HWY_NOINLINE V TableTransfer(const State<N>& s, V out, unsigned lanes)
+    {
+        const D d;
+        HWY_ALIGN double wv[kMaxLanes], sv[kMaxLanes], dt[kMaxLanes], r[kMaxLanes];
+        hn::Store(s.water[N - 1], d, wv);
+        hn::Store(s.suction[N - 1], d, sv);
+        hn::Store(Load(b.dt), d, dt);
+        hn::Store(out, d, r);
+        for (std::size_t lane = 0; lane < kMaxLanes; ++lane)
+            if (lanes >> lane & 1) {
+                const double suction = N > 1 ? sv[lane] : LayerOf(N - 1, lane).Suction(wv[lane]);
+                r[lane] = b.waterTable[lane]->Transfer(wv[lane], suction, dt[lane], tableInterval[lane]);
+            }
+        return hn::Load(d, r);
+    }
+
+    // Free drainage from the bottom layer, or the link to a water table.
     HWY_INLINE void Drainage(State<N>& s, M active)
     {
         const D d;
@@ -286,9 +313,12 @@ private:
         const V drained =
             DrainageSeriesOf(hn::Neg(se0), z, b.drainageBinomial, Load(c.poreSpan), Load(c.thickness));
         V out = StdMin(StdMax(drained, zero), StdMax(zero, w - Load(c.residualWater)));
-        if (const unsigned other = Bits(hn::AndNot(series, hn::And(drains, active)))) [[unlikely]]
+        const unsigned tables = b.tableLanes & Bits(active);
+        if (const unsigned other = Bits(hn::AndNot(series, hn::And(drains, active))) & ~tables) [[unlikely]]
             out = DrainageRare(w, out, other);
         out = hn::IfThenElse(drains, out, zero);
+        if (tables) [[unlikely]]
+            out = TableTransfer(s, out, tables);
         const M changed = hn::Ne(out, zero);
         if (!hn::AllFalse(d, changed)) {
             const V left = w - out;
@@ -299,6 +329,27 @@ private:
                     s.suction[k]);
         }
         s.drained = s.drained + out;
+    }
+
+    // Roots below layer 2 (roots in every layer): each layer's uptake, its
+    // suction carried where it took any.
+    HWY_INLINE void DeepUptake(State<N>& s, M active)
+    {
+        const D d;
+        const V zero = hn::Zero(d);
+        for (std::size_t i = 0; i < static_cast<std::size_t>(b.deepRoots); ++i) {
+            const std::size_t k = i + 2;
+            const V w = s.water[k];
+            const V u = StdMin(Load(b.deepRate[i]), StdMax(zero, w - Load(b.deepLimit[i])));
+            const M took = hn::And(hn::Ne(u, zero), active);
+            if (!hn::AllFalse(d, took)) {
+                const V left = w - u;
+                s.water[k] = hn::IfThenElse(took, left, w);
+                s.suction[k] =
+                    hn::IfThenElse(took, Carry(k, s.suction[k], left, hn::Neg(u), took), s.suction[k]);
+            }
+            s.deepUptake[i] = s.deepUptake[i] + u;
+        }
     }
 
     HWY_INLINE void Step(State<N>& s, M active)
@@ -322,6 +373,8 @@ private:
             const V taken1 = StdMin(Load(b.uptakeRate[1]), StdMax(zero, s.water[1] - Load(b.limitWater[1])));
             s.water[1] = s.water[1] - taken1;
             s.uptake[1] = s.uptake[1] + taken1;
+            if constexpr (N > 2)
+                DeepUptake(s, active);
             s.suction[0] = Carry(0, s.suction[0], s.water[0], (entering - e) - taken0, active);
             s.suction[1] = Carry(1, s.suction[1], s.water[1], hn::Neg(taken1), active);
             for (std::size_t k = 0; k + 1 < N; ++k)
@@ -332,6 +385,7 @@ private:
 
     SoilBatch& b;
     const Power& power;
+    std::size_t tableInterval[kMaxLanes]; // where each lane's link was read last
     HWY_ALIGN double low[N][kMaxLanes];
     HWY_ALIGN double high[N][kMaxLanes];
     HWY_ALIGN double rate[N][kMaxLanes];

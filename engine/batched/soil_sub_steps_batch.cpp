@@ -8,6 +8,9 @@
 #include <hwy/highway.h>
 
 #include "batched/soil_batch.h"
+#include "processes/water_table.h"
+
+#include <cmath>
 
 #include "batched/soil_kernels-inl.h"
 
@@ -21,6 +24,28 @@ namespace quilvan::batched::HWY_NAMESPACE {
 // is more than a fiftieth, six times and then up to the cap. The suctions
 // are asked of the curves lane by lane, and only where the pair could be
 // the fastest.
+// The bottom's fraction of the lanes with a water table: the link's flux,
+// unless the layer is that close to equilibrium with the table.
+HWY_NOINLINE V TableFastest(const SoilBatch& b, V wettest, V bottomSpan, V subSteps, V fastest)
+{
+    const D d;
+    HWY_ALIGN double wv[kMaxLanes], span[kMaxLanes], steps[kMaxLanes], r[kMaxLanes];
+    hn::Store(wettest, d, wv);
+    hn::Store(bottomSpan, d, span);
+    hn::Store(subSteps, d, steps);
+    hn::Store(fastest, d, r);
+    const std::size_t bottom = static_cast<std::size_t>(b.layers) - 1;
+    for (std::size_t lane = 0; lane < kMaxLanes; ++lane)
+        if (b.tableLanes >> lane & 1) {
+            const WaterTableLink& link = *b.waterTable[lane];
+            const double suction = b.runLayers[lane][bottom].Suction(wv[lane]);
+            r[lane] = 0;
+            if (link.Reach(wv[lane], suction) / span[lane] > 0.02)
+                r[lane] = std::fabs(link.Flux(suction)) / span[lane] / steps[lane];
+        }
+    return hn::Load(d, r);
+}
+
 template <class Power> void SubStepsOf(SoilBatch& b, const Power& power)
 {
     const D d;
@@ -39,8 +64,14 @@ template <class Power> void SubStepsOf(SoilBatch& b, const Power& power)
         return Load(b.layer[k].satConductivity) * power.Of(Saturation(b.layer[k], wetted[k]));
     };
     const LayerLanes& bottom = b.layer[n - 1];
-    V fastest =
-        StdMax(zero, conductivity(n - 1) / (Load(bottom.poreSpan) * Load(bottom.thickness)) / subSteps);
+    const V bottomSpan = Load(bottom.poreSpan) * Load(bottom.thickness);
+    const V bottomConductivity = conductivity(n - 1);
+    const V bottomFactor = Load(b.bottomFactor);
+    V fastest = StdMax(zero, hn::IfThenElse(hn::Eq(bottomFactor, Splat(1.0)), bottomConductivity,
+                                            bottomFactor * bottomConductivity) /
+                                 bottomSpan / subSteps);
+    if (b.tableLanes) [[unlikely]]
+        fastest = TableFastest(b, wetted[n - 1], bottomSpan, subSteps, fastest);
     V fastestLayer = Splat(static_cast<double>(n - 1));
     const V gradientCap = Splat(10.0);
     for (std::size_t k = 0; k + 1 < n; ++k) {

@@ -22,28 +22,13 @@ namespace {
 
 constexpr double kInvariantTolerance = 1e-9; // cm
 
-// The year's leaf calendar: the data set's, or with leaf-out from warmth
-// the one that starts on the year's leaf-out day.
-LeafSeason LeafSeasonOf(const ModelParameters& p, int yearLength)
-{
-    const LeafCalendar calendar = LeafCalendar::Of(p);
-    if (!p.options.LeafOutFromWarmth())
-        return {calendar, LeafYear::Of(calendar, yearLength)};
-    return WarmthLeafSeason(calendar, yearLength, p.warmthLeafOutDay);
-}
-
 // The link to the water table below the profile, if there is one: from the
 // centre of the bottom layer down to the table.
 const WaterTableLink* WaterTableOf(const ModelParameters& p, const std::vector<Layer>& layers)
 {
     if (!p.options.waterTableDepth)
         return nullptr;
-    double depth = 0;
-    for (const SoilLayer& layer : p.layers)
-        depth += layer.thickness;
-    const double centre = depth - 0.5 * p.layers.back().thickness;
-    return &ThreadWaterTableLink(layers.back(), *p.options.waterTableDepth - centre,
-                                 p.options.bottomDrainFactor);
+    return &ThreadWaterTableLink(layers.back(), WaterTableGap(p), p.options.bottomDrainFactor);
 }
 
 class WaterBalanceRun {

@@ -76,9 +76,7 @@ RunText RowRunner::TextOf(const PlanRow& row, const Diagnostics& diagnostics,
 RowRunner::RowRunner(const SweepModel& model, CsvForm form)
     : m_model(model), m_form(form), m_dataSet(model.parameters), m_numbers(std::make_unique<NumberMemo>())
 {
-    // The batched model has none of the model section's processes.
-    const bool scalarOnly = model.scalar || model.parameters.ModelSection.has_value() ||
-                            batched::IsaCap() == batched::Isa::Scalar;
+    const bool scalarOnly = model.scalar || batched::IsaCap() == batched::Isa::Scalar;
     m_lanes = scalarOnly ? 1 : batched::BatchLanes();
     // Two batches' rows, so that rows of another layer count among them
     // still find company.
@@ -127,10 +125,6 @@ std::vector<RunText> RowRunner::RunBatched(std::span<const PlanRow> rows)
         if (auto failure = applied.FailureText(); !failure.empty()) {
             texts[k].failure = std::move(failure);
             keys[k] = -1;
-            continue;
-        }
-        if (m_dataSet.ModelSection) {
-            keys[k] = 0; // the scalar model's, below
             continue;
         }
         auto years = ReadModelYears(m_dataSet, m_model.climate, diagnostics[k], m_numbers.get());

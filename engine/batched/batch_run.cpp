@@ -2,7 +2,6 @@
 
 #include "batched/day_batch.h"
 #include "batched/lane_year.h"
-#include "processes/water_table.h"
 #include "run/budget_file.h"
 
 #include <algorithm>
@@ -77,6 +76,29 @@ BeamRatioTable& BeamTables::For(const ModelParameters& p)
     return *oldest.table;
 }
 
+const WaterTableLink* BeamTables::LinkFor(const ModelParameters& p, const Layer& bottom)
+{
+    if (!p.options.waterTableDepth)
+        return nullptr;
+    ++m_clock;
+    const double gap = WaterTableGap(p);
+    const double factor = p.options.bottomDrainFactor;
+    for (KeptLink& kept : m_links)
+        if (kept.link->IsFor(bottom, gap, factor)) {
+            kept.used = m_clock;
+            return kept.link.get();
+        }
+    // As the beam tables: the link used longest ago is never one of this batch's.
+    constexpr std::size_t kLinks = 2 * kMaxLanes;
+    if (m_links.size() < kLinks) {
+        m_links.push_back({std::make_unique<WaterTableLink>(bottom, gap, factor), m_clock});
+        return m_links.back().link.get();
+    }
+    KeptLink& oldest = *std::ranges::min_element(m_links, {}, &KeptLink::used);
+    oldest = {std::make_unique<WaterTableLink>(bottom, gap, factor), m_clock};
+    return oldest.link.get();
+}
+
 void SimulateBatch(std::span<BatchRun* const> runs, BeamTables& tables)
 {
     const std::size_t lanes = runs.size();
@@ -105,20 +127,8 @@ void SimulateBatch(std::span<BatchRun* const> runs, BeamTables& tables)
         const std::string place =
             yearCount > 1 ? ClimateBlockPlace(static_cast<int>(k) + 1, climate.title) : "";
         std::vector<std::optional<LaneYear>> year(lanes);
-        // The water tables' links, one for each soil, gap and factor.
-        std::vector<std::unique_ptr<WaterTableLink>> links;
-        const auto linkFor = [&](const ModelParameters& p, const Layer& bottom) -> const WaterTableLink* {
-            if (!p.options.waterTableDepth)
-                return nullptr;
-            const double gap = WaterTableGap(p);
-            for (const auto& link : links)
-                if (link->IsFor(bottom, gap, p.options.bottomDrainFactor))
-                    return link.get();
-            return links
-                .emplace_back(std::make_unique<WaterTableLink>(bottom, gap, p.options.bottomDrainFactor))
-                .get();
-        };
         std::array<const Layer*, kMaxLanes> layers{};
+        std::array<const WaterTableLink*, kMaxLanes> links{};
         for (std::size_t l = 0; l < lanes; ++l) {
             const ModelInput& input = runs[l]->years[k];
             const ModelParameters& p = input.parameters;
@@ -130,7 +140,8 @@ void SimulateBatch(std::span<BatchRun* const> runs, BeamTables& tables)
                 continue;
             year[l].emplace(input, states[l], tables.For(p));
             layers[l] = year[l]->Layers().data();
-            year[l]->SetWaterTable(linkFor(p, year[l]->Layers().back()));
+            links[l] = tables.LinkFor(p, year[l]->Layers().back());
+            year[l]->SetWaterTable(links[l]);
         }
         // A lane whose run has failed keeps the layers of a running one and stands still.
         const auto first = std::ranges::find(running, true);
@@ -149,8 +160,7 @@ void SimulateBatch(std::span<BatchRun* const> runs, BeamTables& tables)
                 const ModelParameters& p = runs[l]->years[k].parameters;
                 batch.nsub[l] = p.subSteps;
                 batch.cap[l] = p.subStepCap;
-                SetBottom(batch, static_cast<int>(l), p.options.bottomDrainFactor,
-                          linkFor(p, layers[l][layerCount - 1]));
+                SetBottom(batch, static_cast<int>(l), p.options.bottomDrainFactor, links[l]);
             }
         const std::vector<DayPlace> days = DaysOf(climate);
         std::size_t day = 0;

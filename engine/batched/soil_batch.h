@@ -69,6 +69,20 @@ struct SoilBatch {
     Lanes bottomFactor;
     std::array<const WaterTableLink*, kMaxLanes> waterTable{};
     unsigned tableLanes = 0;
+    // Each link's piece of its curve that the lane read last (its suctions
+    // [low, high), its cubic in the suction from low), where the vector loop
+    // reads it while the bottom's suction stays there, and what the
+    // transfer is limited by.
+    struct TableLanes {
+        Lanes low;
+        Lanes high;
+        Lanes lowest; // the link's lowest suction: at or below it, its flux there
+        std::array<Lanes, 4> cubic;
+        Lanes residualWater;
+        Lanes fullWater;
+        Lanes wetEquilibrium;
+        Lanes dryEquilibrium;
+    } table;
 
     // The day's.
     std::array<int, kMaxLanes> steps{};

@@ -1,6 +1,9 @@
 #include "batched/soil_batch.h"
 
+#include "processes/water_table.h"
+
 #include <algorithm>
+#include <limits>
 
 namespace quilvan::batched {
 
@@ -49,11 +52,22 @@ void SetBottom(SoilBatch& batch, int lane, double bottomFactor, const WaterTable
     const auto l = static_cast<std::size_t>(lane);
     batch.bottomFactor[l] = bottomFactor;
     batch.waterTable[l] = waterTable;
+    batch.drainageSteps[l] = 0; // the drainage's constants take the factor
     if (waterTable)
         batch.tableLanes |= 1u << lane;
     else
         batch.tableLanes &= ~(1u << lane);
-    batch.drainageSteps[l] = 0; // the drainage's constants take the factor
+    // No piece read yet: the lane's first sub-step reads the link.
+    SoilBatch::TableLanes& t = batch.table;
+    t.low[l] = std::numeric_limits<double>::infinity();
+    t.high[l] = -std::numeric_limits<double>::infinity();
+    if (!waterTable)
+        return;
+    t.lowest[l] = waterTable->Suctions().front();
+    t.residualWater[l] = waterTable->ResidualWater();
+    t.fullWater[l] = waterTable->FullWater();
+    t.wetEquilibrium[l] = waterTable->WetEquilibrium();
+    t.dryEquilibrium[l] = waterTable->DryEquilibrium();
 }
 
 void SetDay(SoilBatch& batch, int lane, double throughfall, double soilEvap,

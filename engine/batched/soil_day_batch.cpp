@@ -13,56 +13,12 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <span>
 
 #include "batched/soil_kernels-inl.h"
 
 HWY_BEFORE_NAMESPACE();
 namespace quilvan::batched::HWY_NAMESPACE {
-
-// DrainageSeries (processes/soil_drainage.h) in vectors: written again, as
-// a template outside the target's pragmas may not call its operators.
-HWY_INLINE V DrainageSeriesOf(V negativeSe0, V z, const std::array<Lanes, 10>& binomial, V poreSpan,
-                              V thickness)
-{
-    const auto b = [&](std::size_t k) { return Load(binomial[k]); };
-    const V z2 = z * z;
-    const V z4 = z2 * z2;
-    const V low = (b(0) + b(1) * z) + (b(2) + b(3) * z) * z2;
-    const V high = (b(4) + b(5) * z) + (b(6) + b(7) * z) * z2;
-    const V sum = (low + high * z4) + (b(8) + b(9) * z) * (z4 * z4);
-    return negativeSe0 * (z * sum) * poreSpan * thickness;
-}
-
-// What a lane carries from one sub-step to the next.
-template <int N> struct State {
-    std::array<V, N> water;
-    std::array<V, N> suction;
-    V waiting;
-    V infiltration;
-    V soilEvap;
-    std::array<V, 2> uptake;
-    std::array<V, 3> deepUptake;
-    std::array<V, 4> flux;
-    V drained;
-};
-
-template <int N> HWY_INLINE void Keep(State<N>& s, const State<N>& before, M active)
-{
-    for (std::size_t k = 0; k < N; ++k) {
-        s.water[k] = hn::IfThenElse(active, s.water[k], before.water[k]);
-        s.suction[k] = hn::IfThenElse(active, s.suction[k], before.suction[k]);
-    }
-    s.waiting = hn::IfThenElse(active, s.waiting, before.waiting);
-    s.infiltration = hn::IfThenElse(active, s.infiltration, before.infiltration);
-    s.soilEvap = hn::IfThenElse(active, s.soilEvap, before.soilEvap);
-    for (std::size_t k = 0; k < 2; ++k)
-        s.uptake[k] = hn::IfThenElse(active, s.uptake[k], before.uptake[k]);
-    for (std::size_t k = 0; k < 3; ++k)
-        s.deepUptake[k] = hn::IfThenElse(active, s.deepUptake[k], before.deepUptake[k]);
-    for (std::size_t k = 0; k < 4; ++k)
-        s.flux[k] = hn::IfThenElse(active, s.flux[k], before.flux[k]);
-    s.drained = hn::IfThenElse(active, s.drained, before.drained);
-}
 
 // The loop of one day, for N layers. The state lives in a local the
 // operations are inlined on, so that it stays in registers; only the
@@ -280,8 +236,9 @@ private:
         return hn::Load(d, r);
     }
 
-    // The link to a water table of the lanes that have one, in place of
-    // their free drainage (out < 0 lifts water into the layer).
+    // The link to a water table of the lanes `lanes`, in place of their free
+    // drainage (out < 0 lifts water into the layer), as Transfer gives it;
+    // each lane keeps the piece of the link's curve it read.
     HWY_NOINLINE V TableTransfer(const State<N>& s, V out, unsigned lanes)
     {
         const D d;
@@ -290,12 +247,55 @@ private:
         hn::Store(s.suction[N - 1], d, sv);
         hn::Store(Load(b.dt), d, dt);
         hn::Store(out, d, r);
-        for (std::size_t lane = 0; lane < kMaxLanes; ++lane)
-            if (lanes >> lane & 1) {
-                const double suction = N > 1 ? sv[lane] : LayerOf(N - 1, lane).Suction(wv[lane]);
-                r[lane] = b.waterTable[lane]->Transfer(wv[lane], suction, dt[lane], tableInterval[lane]);
-            }
+        SoilBatch::TableLanes& t = b.table;
+        for (std::size_t lane = 0; lane < kMaxLanes; ++lane) {
+            if (!(lanes >> lane & 1))
+                continue;
+            const WaterTableLink& link = *b.waterTable[lane];
+            const double suction = N > 1 ? sv[lane] : LayerOf(N - 1, lane).Suction(wv[lane]);
+            std::size_t& interval = tableInterval[lane];
+            r[lane] = link.Transfer(wv[lane], suction, dt[lane], interval);
+            const std::span<const double> nodes = link.Suctions();
+            if (link.Closed() || !(suction > nodes.front() && suction < nodes.back()))
+                continue;
+            t.low[lane] = nodes[interval];
+            t.high[lane] = nodes[interval + 1];
+            for (std::size_t c = 0; c < 4; ++c)
+                t.cubic[c][lane] = link.Cubic(interval)[c];
+        }
         return hn::Load(d, r);
+    }
+
+    // The same in vectors for the lanes whose bottom suction stays within
+    // the piece they read last, the others as above.
+    HWY_INLINE V TableOut(const State<N>& s, V out, unsigned lanes)
+    {
+        if constexpr (N == 1)
+            return TableTransfer(s, out, lanes);
+        const D d;
+        const V zero = hn::Zero(d);
+        const SoilBatch::TableLanes& t = b.table;
+        const V suction = s.suction[N - 1];
+        const V w = s.water[N - 1];
+        const V low = Load(t.low);
+        const M inPiece = hn::And(hn::And(hn::Ge(suction, low), hn::Lt(suction, Load(t.high))),
+                                  hn::Gt(suction, Load(t.lowest)));
+        const unsigned fast = lanes & Bits(inPiece);
+        if (fast) {
+            const V x = suction - low;
+            const V q =
+                Load(t.cubic[0]) + x * (Load(t.cubic[1]) + x * (Load(t.cubic[2]) + x * Load(t.cubic[3])));
+            const V dt = Load(b.dt);
+            const V down = StdMin(q * dt, StdMin(StdMax(zero, w - Load(t.residualWater)),
+                                                 StdMax(zero, w - Load(t.dryEquilibrium))));
+            const V up = hn::Neg(StdMin(hn::Neg(q) * dt, StdMin(StdMax(zero, Load(t.fullWater) - w),
+                                                                StdMax(zero, Load(t.wetEquilibrium) - w))));
+            const V moved = hn::IfThenElse(hn::Gt(q, zero), down, hn::IfThenElse(hn::Lt(q, zero), up, zero));
+            out = hn::IfThenElse(MaskOf(fast), moved, out);
+        }
+        if (const unsigned rest = lanes & ~fast)
+            out = TableTransfer(s, out, rest);
+        return out;
     }
 
     // Free drainage from the bottom layer, or the link to a water table.
@@ -318,7 +318,7 @@ private:
             out = DrainageRare(w, out, other);
         out = hn::IfThenElse(drains, out, zero);
         if (tables) [[unlikely]]
-            out = TableTransfer(s, out, tables);
+            out = TableOut(s, out, tables);
         const M changed = hn::Ne(out, zero);
         if (!hn::AllFalse(d, changed)) {
             const V left = w - out;

@@ -1,7 +1,8 @@
-// The vector forms of the soil loop's pieces that the batched day and its
-// sub-steps share (included once per target, as Highway's -inl headers
-// are): the suction carried along a piece of the curve, the saturation,
-// and Se^eta of every lane. Each gives, lane by lane, the scalar loop's bits.
+// The vector forms of the soil loop's pieces (included once per target, as
+// Highway's -inl headers are): the suction carried along a piece of the
+// curve, the saturation, Se^eta of every lane, the drainage series, and
+// what a lane carries from one sub-step to the next. Each gives, lane by
+// lane, the scalar loop's bits.
 
 #if defined(QUILVAN_BATCHED_SOIL_KERNELS_INL_H_) == defined(HWY_TARGET_TOGGLE)
 #ifdef QUILVAN_BATCHED_SOIL_KERNELS_INL_H_
@@ -111,6 +112,51 @@ struct LanePowers {
     }
     HWY_INLINE V Below(V se) const { return Squarings(se, batch.belowExponentBit); }
 };
+
+// DrainageSeries (processes/soil_drainage.h) in vectors: written again, as
+// a template outside the target's pragmas may not call its operators.
+HWY_INLINE V DrainageSeriesOf(V negativeSe0, V z, const std::array<Lanes, 10>& binomial, V poreSpan,
+                              V thickness)
+{
+    const auto b = [&](std::size_t k) { return Load(binomial[k]); };
+    const V z2 = z * z;
+    const V z4 = z2 * z2;
+    const V low = (b(0) + b(1) * z) + (b(2) + b(3) * z) * z2;
+    const V high = (b(4) + b(5) * z) + (b(6) + b(7) * z) * z2;
+    const V sum = (low + high * z4) + (b(8) + b(9) * z) * (z4 * z4);
+    return negativeSe0 * (z * sum) * poreSpan * thickness;
+}
+
+// What a lane carries from one sub-step to the next.
+template <int N> struct State {
+    std::array<V, N> water;
+    std::array<V, N> suction;
+    V waiting;
+    V infiltration;
+    V soilEvap;
+    std::array<V, 2> uptake;
+    std::array<V, 3> deepUptake;
+    std::array<V, 4> flux;
+    V drained;
+};
+
+template <int N> HWY_INLINE void Keep(State<N>& s, const State<N>& before, M active)
+{
+    for (std::size_t k = 0; k < N; ++k) {
+        s.water[k] = hn::IfThenElse(active, s.water[k], before.water[k]);
+        s.suction[k] = hn::IfThenElse(active, s.suction[k], before.suction[k]);
+    }
+    s.waiting = hn::IfThenElse(active, s.waiting, before.waiting);
+    s.infiltration = hn::IfThenElse(active, s.infiltration, before.infiltration);
+    s.soilEvap = hn::IfThenElse(active, s.soilEvap, before.soilEvap);
+    for (std::size_t k = 0; k < 2; ++k)
+        s.uptake[k] = hn::IfThenElse(active, s.uptake[k], before.uptake[k]);
+    for (std::size_t k = 0; k < 3; ++k)
+        s.deepUptake[k] = hn::IfThenElse(active, s.deepUptake[k], before.deepUptake[k]);
+    for (std::size_t k = 0; k < 4; ++k)
+        s.flux[k] = hn::IfThenElse(active, s.flux[k], before.flux[k]);
+    s.drained = hn::IfThenElse(active, s.drained, before.drained);
+}
 
 // The day's work with the powers the batch's exponents take.
 template <class Work> HWY_INLINE void WithPowers(const SoilBatch& batch, const Work& work)

@@ -63,6 +63,13 @@ public:
     bool IsFor(const Layer& bottom, double gap, double factor) const;
 
     double Gap() const { return m_gap; }
+    // What Transfer reads, for the batched model, whose lanes read it in vectors.
+    bool Closed() const { return m_closed; }
+    const std::array<double, 4>& Cubic(std::size_t interval) const { return m_cubic[interval]; }
+    double ResidualWater() const { return m_residualWater; }
+    double FullWater() const { return m_fullWater; }
+    double WetEquilibrium() const { return m_wetEquilibrium; }
+    double DryEquilibrium() const { return m_dryEquilibrium; }
     double Factor() const { return m_factor; }
     // The tabulated suctions and fluxes (for the tests).
     std::span<const double> Suctions() const { return m_suction; }

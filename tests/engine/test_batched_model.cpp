@@ -203,8 +203,12 @@ void BatchedModelTest::everyRunIsItsScalarRun()
     QFETCH(int, isa);
     CapIsa(static_cast<Isa>(isa));
     const int width = BatchLanes();
-    // Two full batches and one that is not; many more over the sites.
-    std::vector<EngineCase> cases = CasesOf(kind, kind == "sites cycling" ? 60 : 2 * width + 1);
+    // Two full batches and one that is not; many more over the sites; one
+    // and one more of the slowest (thin layers over a table).
+    const int count = kind == "sites cycling"                 ? 60
+                      : kind == "model: all five, thin mixed" ? width + 1
+                                                              : 2 * width + 1;
+    std::vector<EngineCase> cases = CasesOf(kind, count);
     QVERIFY(!cases.empty());
     Diagnostics climateWarnings;
     const ModelClimate climate = ReadModelClimate(cases[0].dataSet, cases[0].climateLines, climateWarnings);

@@ -255,6 +255,7 @@ void SimulateBatch(std::span<BatchRun* const> runs, BeamTables& tables)
                                                 climate.startMonth);
             else
                 out.startYear = TitleYear(climate.title).value_or(simulation.years[k - 1].startYear + 1);
+            out.startMonth = climate.startMonth;
             out.monthLabels = MonthLabels(climate, out.startYear);
             out.budget = budget;
             out.endState = states[l];

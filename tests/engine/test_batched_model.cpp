@@ -80,6 +80,7 @@ std::vector<EngineCase> CasesOf(const QString& kind, int count)
     ClimateShape shape;
     shape.seed = 5;
     shape.rainScale = kind.contains("thin mixed") ? 1.5 : 1.0;
+    shape.startMonth = kind.contains("water year") ? 10 : 1;
     const std::vector<ClimateBlockRows> twoYears{TitledBlock("Wet 1981", 11), TitledBlock("Dry 1982", 12)};
     while (static_cast<int>(cases.size()) < count) {
         EngineCase c;
@@ -147,6 +148,7 @@ void CompareResults(const std::expected<Simulation, EngineFailure>& batched,
         const BudgetYear& b = scalar->years[y];
         QCOMPARE(a.climateTitle, b.climateTitle);
         QCOMPARE(a.startYear, b.startYear);
+        QCOMPARE(a.startMonth, b.startMonth);
         QVERIFY(a.monthLabels == b.monthLabels);
         QCOMPARE(a.budget.cappedVapourDays, b.budget.cappedVapourDays);
         for (std::size_t k = 0; k < a.budget.blocks.size(); ++k) {
@@ -192,7 +194,7 @@ void BatchedModelTest::everyRunIsItsScalarRun_data()
           // With a model section (the five-layer loam unless named).
           "model: roots", "model: table", "model: slow bottom", "model: range", "model: leaf-out",
           "model: dry air", "model: all five", "model: all five, any layers", "model: all five, two years",
-          "model: all five, thin mixed", "model: roots, table, any layers"})
+          "model: all five, thin mixed", "model: roots, table, any layers", "model: all five, water year"})
         for (const auto& [name, isa] : caps)
             QTest::addRow("%s, %s", kind, name) << QString(kind) << static_cast<int>(isa);
 }

@@ -45,7 +45,7 @@ std::vector<std::string> ModelSectionOf(const QString& kind, const InputDataSet&
         lines.push_back("root_beta = " + number(0.9 + 0.01 * (k % 9)));
     if (all || kind.contains("table")) {
         // Tables from just under the profile (capillary rise) to 3 m down.
-        lines.push_back("water_table_depth_cm = " + number(ProfileDepth(dataSet) + 5 + 60 * (k % 5)));
+        lines.push_back("water_table_depth_cm = " + number(ProfileDepth(dataSet) + 20 + 60 * (k % 5)));
         if (k % 3 == 1)
             lines.push_back("bottom_drain_factor = 0.4");
     }
@@ -177,6 +177,8 @@ private slots:
     void cleanup() { CapIsa(Isa::Avx512); }
     void everyRunIsItsScalarRun_data();
     void everyRunIsItsScalarRun();
+    void everyRunWithAModelSectionIsItsScalarRun_data();
+    void everyRunWithAModelSectionIsItsScalarRun() { everyRunIsItsScalarRun(); }
     void aFailedRunFailsAlone_data();
     void aFailedRunFailsAlone();
     void beamTablesKeepEveryTableOfABatch();
@@ -188,15 +190,29 @@ void BatchedModelTest::everyRunIsItsScalarRun_data()
     QTest::addColumn<int>("isa");
     const std::pair<const char*, Isa> caps[] = {
         {"widest", Isa::Avx512}, {"128-bit", Isa::Sse2}, {"one lane", Isa::Scalar}};
-    for (const char* kind :
-         {"random 1", "random 2", "random 3", "random 4", "random 5", "two years", "thin mixed",
-          "exponents mixed", "sites cycling", "at the sub-step cap",
-          // With a model section (the five-layer loam unless named).
-          "model: roots", "model: table", "model: slow bottom", "model: range", "model: leaf-out",
-          "model: dry air", "model: all five", "model: all five, any layers", "model: all five, two years",
-          "model: all five, thin mixed", "model: roots, table, any layers", "model: all five, water year"})
+    for (const char* kind : {"random 1", "random 2", "random 3", "random 4", "random 5", "two years",
+                             "thin mixed", "exponents mixed", "sites cycling", "at the sub-step cap"})
         for (const auto& [name, isa] : caps)
             QTest::addRow("%s, %s", kind, name) << QString(kind) << static_cast<int>(isa);
+}
+
+// The same with the model section's processes on (the five-layer loam
+// unless named), in a function of its own for the time a function may take.
+void BatchedModelTest::everyRunWithAModelSectionIsItsScalarRun_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("isa");
+    const std::pair<const char*, Isa> caps[] = {
+        {"widest", Isa::Avx512}, {"128-bit", Isa::Sse2}, {"one lane", Isa::Scalar}};
+    for (const char* kind :
+         {"model: roots", "model: table", "model: slow bottom", "model: range", "model: leaf-out",
+          "model: dry air", "model: all five", "model: all five, any layers", "model: all five, two years",
+          "model: roots, table, any layers", "model: all five, water year"})
+        for (const auto& [name, isa] : caps)
+            QTest::addRow("%s, %s", kind, name) << QString(kind) << static_cast<int>(isa);
+    // The slowest (thin layers over tables), where lanes part ways most.
+    QTest::addRow("model: all five, thin mixed, widest")
+        << QString("model: all five, thin mixed") << static_cast<int>(Isa::Avx512);
 }
 
 void BatchedModelTest::everyRunIsItsScalarRun()

@@ -4,8 +4,10 @@
 // scalar processes make them: the air, the net radiation, the canopy's
 // resistance and the energy's split, interception, the soil evaporation
 // and transpiration demands. What is a lane's alone and not arithmetic (its
-// leaf area, its sun and slope, the suctions of its curves, Beer's law) it
-// brings in from its scalar processes; the weather is every lane's.
+// leaf area, its sun and slope, the suctions of its curves, Beer's law, its
+// temperature range's e_s and emission) it brings in from its scalar
+// processes, and with roots in every layer the split of its demand between
+// them; the weather is every lane's.
 
 #include "batched/soil_batch.h"
 

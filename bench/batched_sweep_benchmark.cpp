@@ -9,7 +9,9 @@
 // efficiency). The figures are medians; every batched results.csv is
 // compared with the scalar one, whole.
 //
-//   batched_sweep_bench [RUNS] [ROUNDS] [CORES]
+//   batched_sweep_bench [--model] [RUNS] [ROUNDS] [CORES]
+//                        --model: the data set with all five processes of
+//                        the model section on (kModelSection)
 //   batched_sweep_bench --memory [ROWS]...   peak RSS of quilvan-batch sweep
 //                                            (scalar and batched) on plans of
 //                                            ROWS rows (default 10^4 10^5 10^6),
@@ -209,10 +211,29 @@ int Memory(const std::vector<long>& sizes, const fs::path& dir)
 
 } // namespace
 
+// Every process of the model section on, at values a forest on a lowland
+// site might have.
+constexpr const char* kModelSection = "[model]\r\n"
+                                      "root_beta = 0.966\r\n"
+                                      "water_table_depth_cm = 250\r\n"
+                                      "temperature_range_C = 6 7 8.5 10 11 11 11 10.5 9 7.5 6 5.5\r\n"
+                                      "leaf_out_degree_days = 250\r\n"
+                                      "vpd_half_kPa = 0.8\r\n";
+
 int main(int argc, char** argv)
 {
     const fs::path dir = fs::temp_directory_path() / ("quilvan-batched-bench-" + std::to_string(getpid()));
     fs::create_directories(dir);
+    std::string data = QUILVAN_BENCH_DEFAULT_IN;
+    if (argc > 1 && std::strcmp(argv[1], "--model") == 0) {
+        std::string text = ReadAll(data);
+        if (!text.empty() && text.back() != '\n')
+            text += "\r\n";
+        data = (dir / "model.in").string();
+        std::ofstream(data, std::ios::binary) << text << kModelSection;
+        --argc;
+        ++argv;
+    }
     if (argc > 1 && std::strcmp(argv[1], "--memory") == 0) {
         std::vector<long> sizes;
         for (int k = 2; k < argc; ++k)
@@ -225,7 +246,6 @@ int main(int argc, char** argv)
     const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
     const int cores = argc > 3 ? std::max(1, std::atoi(argv[3])) : UsableCores();
     const int serialRuns = std::max(1, runs / 5);
-    const std::string data = QUILVAN_BENCH_DEFAULT_IN;
     const std::string engine = QUILVAN_BENCH_ENGINE;
     fs::create_directories(dir / "in");
     fs::create_directories(dir / "out");

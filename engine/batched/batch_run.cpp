@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <memory>
 
 namespace quilvan::batched {
 
@@ -43,7 +44,10 @@ int BatchKey(const BatchRun& run)
 {
     if (run.years.empty())
         return 0;
-    return static_cast<int>(run.years.front().parameters.layers.size());
+    // Roots in every layer change the root layers every run of a batch
+    // shares; the other processes of the model section are each lane's.
+    const ModelParameters& p = run.years.front().parameters;
+    return static_cast<int>(p.layers.size()) + (p.options.RootsInEveryLayer() ? 8 : 0);
 }
 
 BeamRatioTable& BeamTables::For(const ModelParameters& p)
@@ -70,6 +74,29 @@ BeamRatioTable& BeamTables::For(const ModelParameters& p)
     else
         oldest.table = std::make_unique<BeamRatioTable>(p.latitude, p.slope, p.aspect);
     return *oldest.table;
+}
+
+const WaterTableLink* BeamTables::LinkFor(const ModelParameters& p, const Layer& bottom)
+{
+    if (!p.options.waterTableDepth)
+        return nullptr;
+    ++m_clock;
+    const double gap = WaterTableGap(p);
+    const double factor = p.options.bottomDrainFactor;
+    for (KeptLink& kept : m_links)
+        if (kept.link->IsFor(bottom, gap, factor)) {
+            kept.used = m_clock;
+            return kept.link.get();
+        }
+    // As the beam tables: the link used longest ago is never one of this batch's.
+    constexpr std::size_t kLinks = 2 * kMaxLanes;
+    if (m_links.size() < kLinks) {
+        m_links.push_back({std::make_unique<WaterTableLink>(bottom, gap, factor), m_clock});
+        return m_links.back().link.get();
+    }
+    KeptLink& oldest = *std::ranges::min_element(m_links, {}, &KeptLink::used);
+    oldest = {std::make_unique<WaterTableLink>(bottom, gap, factor), m_clock};
+    return oldest.link.get();
 }
 
 void SimulateBatch(std::span<BatchRun* const> runs, BeamTables& tables)
@@ -101,6 +128,7 @@ void SimulateBatch(std::span<BatchRun* const> runs, BeamTables& tables)
             yearCount > 1 ? ClimateBlockPlace(static_cast<int>(k) + 1, climate.title) : "";
         std::vector<std::optional<LaneYear>> year(lanes);
         std::array<const Layer*, kMaxLanes> layers{};
+        std::array<const WaterTableLink*, kMaxLanes> links{};
         for (std::size_t l = 0; l < lanes; ++l) {
             const ModelInput& input = runs[l]->years[k];
             const ModelParameters& p = input.parameters;
@@ -112,6 +140,8 @@ void SimulateBatch(std::span<BatchRun* const> runs, BeamTables& tables)
                 continue;
             year[l].emplace(input, states[l], tables.For(p));
             layers[l] = year[l]->Layers().data();
+            links[l] = tables.LinkFor(p, year[l]->Layers().back());
+            year[l]->SetWaterTable(links[l]);
         }
         // A lane whose run has failed keeps the layers of a running one and stands still.
         const auto first = std::ranges::find(running, true);
@@ -121,7 +151,8 @@ void SimulateBatch(std::span<BatchRun* const> runs, BeamTables& tables)
         for (std::size_t l = 0; l < lanes; ++l)
             if (!layers[l])
                 layers[l] = layers[anyRunning];
-        SetLayers(batch, static_cast<int>(lanes), layers, layerCount);
+        SetLayers(batch, static_cast<int>(lanes), layers, layerCount,
+                  runs[anyRunning]->years[k].parameters.RootLayerCount());
         processes = ProcessBatch{};
         for (std::size_t l = 0; l < lanes; ++l)
             if (running[l]) {
@@ -129,6 +160,7 @@ void SimulateBatch(std::span<BatchRun* const> runs, BeamTables& tables)
                 const ModelParameters& p = runs[l]->years[k].parameters;
                 batch.nsub[l] = p.subSteps;
                 batch.cap[l] = p.subStepCap;
+                SetBottom(batch, static_cast<int>(l), p.options.bottomDrainFactor, links[l]);
             }
         const std::vector<DayPlace> days = DaysOf(climate);
         std::size_t day = 0;
@@ -173,8 +205,7 @@ void SimulateBatch(std::span<BatchRun* const> runs, BeamTables& tables)
                         continue;
                     anyVector = true;
                     const LaneYear::SoilDay& s = soil[l];
-                    SetDay(batch, static_cast<int>(l), s.demand.throughfall, s.demand.soilEvap,
-                           {s.demand.uptake[0], s.demand.uptake[1]}, s.season, s.steps);
+                    SetDay(batch, static_cast<int>(l), s.demand, s.season, s.steps);
                 }
                 if (anyVector)
                     SoilWaterBatchDay(batch);
@@ -188,10 +219,12 @@ void SimulateBatch(std::span<BatchRun* const> runs, BeamTables& tables)
                         record.infiltration = batch.infiltration[l];
                         record.runoff = batch.runoff[l];
                         record.soilEvap = batch.soilEvap[l];
-                        record.uptake = {batch.uptake[0][l], batch.uptake[1][l]};
+                        record.uptake = {batch.uptake[0][l], batch.uptake[1][l], batch.deepUptake[0][l],
+                                         batch.deepUptake[1][l], batch.deepUptake[2][l]};
                         for (std::size_t i = 0; i < 4; ++i)
                             record.interfaceFlux[i] = batch.interfaceFlux[i][l];
                         record.drainage = batch.drainageOut[l];
+                        record.waterTableFlux = soil[l].demand.waterTable ? record.drainage : 0.0;
                         std::vector<double>& water = lane.Water();
                         for (std::size_t i = 0; i < water.size(); ++i)
                             water[i] = batch.water[i][l];
@@ -222,6 +255,7 @@ void SimulateBatch(std::span<BatchRun* const> runs, BeamTables& tables)
                                                 climate.startMonth);
             else
                 out.startYear = TitleYear(climate.title).value_or(simulation.years[k - 1].startYear + 1);
+            out.startMonth = climate.startMonth;
             out.monthLabels = MonthLabels(climate, out.startYear);
             out.budget = budget;
             out.endState = states[l];

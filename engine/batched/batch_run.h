@@ -9,6 +9,7 @@
 #include "batched/soil_batch.h"
 #include "input/diagnostics.h"
 #include "input/model_input.h"
+#include "processes/water_table.h"
 #include "run/simulation.h"
 
 #include <cstdint>
@@ -33,18 +34,27 @@ struct BatchRun {
 // count, the key, over the same climate. 0: this run takes the scalar model.
 int BatchKey(const BatchRun& run);
 
-// The beam ratio tables of the sites a thread's batches ran last: the
-// tables are pure functions of the site, so that runs may share one.
+// The beam ratio tables of the sites a thread's batches ran last, and the
+// links to the water tables of the soils they ran last: both are pure
+// functions of what they are made for, so that runs may share one.
 class BeamTables {
 public:
     BeamRatioTable& For(const ModelParameters& p);
+    // The link of p's water table below bottom (p's bottom layer), or none
+    // without one; valid while no more than a batch's runs ask for others.
+    const WaterTableLink* LinkFor(const ModelParameters& p, const Layer& bottom);
 
 private:
     struct Kept {
         std::unique_ptr<BeamRatioTable> table;
         std::uint64_t used = 0; // when For last gave it
     };
+    struct KeptLink {
+        std::unique_ptr<WaterTableLink> link;
+        std::uint64_t used = 0;
+    };
     std::vector<Kept> m_tables;
+    std::vector<KeptLink> m_links;
     std::uint64_t m_clock = 0;
 };
 

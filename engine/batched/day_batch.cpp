@@ -54,15 +54,28 @@ void Processes(ProcessBatch& b, int /*lanes*/)
     const V one = Splat(1.0);
     const M winter = hn::Gt(Load(b.winter), zero);
 
-    // The air: what the weather alone decides once, the rest lane by lane.
+    // The air: what the weather alone decides once, the rest lane by lane;
+    // with a temperature range, each lane's e_s and long-wave emission.
     const double temperature = b.temperature;
-    const double saturation = b.saturationPressure;
-    const double vapour = std::min(b.vapourPressure, saturation);
     const double shifted = temperature + 237.3;
+    const double kelvin = temperature + 273.16;
     Air air;
-    air.vapourPressure = Splat(vapour);
-    air.deficit = Splat(saturation - vapour);
-    air.slope = Splat(4098.0 * saturation / (shifted * shifted));
+    V emission; // the long-wave loss before the cloud factor
+    if (!b.ranged) {
+        const double saturation = b.saturationPressure;
+        const double vapour = std::min(b.vapourPressure, saturation);
+        air.vapourPressure = Splat(vapour);
+        air.deficit = Splat(saturation - vapour);
+        air.slope = Splat(4098.0 * saturation / (shifted * shifted));
+        emission = Splat(kStefanBoltzmann * kelvin * kelvin * kelvin * kelvin *
+                         std::max(0.0, 0.34 - 0.14 * std::sqrt(vapour)));
+    } else {
+        const V saturation = Load(b.saturation);
+        air.vapourPressure = StdMin(Splat(b.vapourPressure), saturation);
+        air.deficit = saturation - air.vapourPressure;
+        air.slope = Splat(4098.0) * Load(b.slopeSaturation) / Splat(shifted * shifted);
+        emission = Load(b.emission) * StdMax(zero, Splat(0.34) - Splat(0.14) * hn::Sqrt(air.vapourPressure));
+    }
     const double latentHeat = 2.501 - 0.002361 * temperature;
     air.latentHeat = Splat(latentHeat);
     air.specificHeat = Load(b.specificHeat);
@@ -72,15 +85,12 @@ void Processes(ProcessBatch& b, int /*lanes*/)
         Splat(temperature + 273.15) / (one - Splat(0.378) * air.vapourPressure / pressure);
     air.density = Splat(1000.0) * pressure / (Splat(kDryAirGasConstant) * virtualTemperature);
 
-    // Net radiation (NetRadiation): the long-wave loss's weather part once.
+    // Net radiation (NetRadiation).
     const V clearSky = Load(b.clearSkyFraction) * Load(b.extraterrestrial);
     const V global = Load(b.global);
     const V relative = hn::IfThenElse(hn::Lt(clearSky, Splat(0.5)), Splat(0.5),
                                       StdClamp(global / clearSky, Splat(0.3), Splat(1.0)));
-    const double kelvin = temperature + 273.16;
-    const double emission =
-        kStefanBoltzmann * kelvin * kelvin * kelvin * kelvin * std::max(0.0, 0.34 - 0.14 * std::sqrt(vapour));
-    const V longwave = Splat(emission) * (Splat(1.35) * relative - Splat(0.35));
+    const V longwave = emission * (Splat(1.35) * relative - Splat(0.35));
     const V netRadiation = (one - Seasonal(b.albedo, winter)) * global * Load(b.tilt) - longwave;
     hn::Store(netRadiation, d, b.netRadiation.data());
 
@@ -137,6 +147,25 @@ void Processes(ProcessBatch& b, int /*lanes*/)
         hn::IfThenElse(hn::Eq(litterResistance, zero), StdMin(atmospheric, available1), throughLitter);
     hn::Store(soilEvap, d, b.soilEvap.data());
 
+    // Stomata that feel dry air (DryAirFactor), 1 where they do not.
+    V dryAir = one;
+    if (b.anyDryAir)
+        dryAir = hn::IfThenElse(hn::Gt(Load(b.dryAirOn), zero),
+                                one / (one + StdMax(zero, air.deficit) / Load(b.vpdHalf)), one);
+    if (b.everyLayer) {
+        hn::Store(air.vapourPressure, d, b.vapour.data());
+        hn::Store(air.deficit, d, b.deficit.data());
+        hn::Store(air.slope, d, b.slope.data());
+        hn::Store(air.psychrometric, d, b.psychrometric.data());
+        hn::Store(air.density, d, b.density.data());
+        b.latentHeat = latentHeat;
+        hn::Store(canopyEnergy, d, b.canopyEnergy.data());
+        hn::Store(canopyAerodynamic, d, b.canopyAerodynamic.data());
+        hn::Store(wetFraction, d, b.wetFraction.data());
+        hn::Store(dryAir, d, b.dryAir.data());
+        return;
+    }
+
     // Transpiration (TranspirationDemand).
     const V sx = Seasonal(b.suctionAtMaxRes, winter);
     std::array<V, 2> stress{zero, zero};
@@ -152,7 +181,7 @@ void Processes(ProcessBatch& b, int /*lanes*/)
     }
     const V maxRes = Seasonal(b.maxStomatalRes, winter);
     const V minRes = Seasonal(b.minStomatalRes, winter);
-    const V leafConductance = one / maxRes + (one / minRes - one / maxRes) * weighted;
+    const V leafConductance = one / maxRes + (one / minRes - one / maxRes) * (weighted * dryAir);
     const V leafRes = one / leafConductance;
     const V canopyRes = Splat(100.0) * leafRes / (Splat(0.5) * leafArea);
     const V potential = PenmanMonteithOf(air, canopyEnergy, canopyAerodynamic, canopyRes,

@@ -1,54 +1,10 @@
 #include "batched/lane_soil_water.h"
 
+#include "processes/soil_equilibrium.h"
+
 #include <algorithm>
 
 namespace quilvan::batched {
-
-namespace {
-
-constexpr int kBisectionSteps = 60;
-constexpr int kFalsePositionSteps = 40;
-constexpr double kBracketClosed = 1e-12;
-
-// The largest transfer in [0, m] that does not carry the pair past
-// hydrostatic equilibrium (g decreasing, positive at 0, negative at m):
-// false position with the Illinois rule, then bisection, as the scalar loop.
-template <class Drive> double EquilibriumTransfer(double m, double gLow, double gHigh, const Drive& g)
-{
-    double low = 0;
-    double high = m;
-    const double tolerance = kBracketClosed * m;
-    int side = 0;
-    for (int step = 0; step < kFalsePositionSteps && high - low > tolerance; ++step) {
-        double x = low + (high - low) * (gLow / (gLow - gHigh));
-        if (!(x > low && x < high))
-            x = 0.5 * (low + high);
-        const double gx = g(x);
-        if (gx >= 0) {
-            low = x;
-            gLow = gx;
-            if (side == 1)
-                gHigh *= 0.5;
-            side = 1;
-        } else {
-            high = x;
-            gHigh = gx;
-            if (side == -1)
-                gLow *= 0.5;
-            side = -1;
-        }
-    }
-    for (int step = 0; step < kBisectionSteps && high - low > tolerance; ++step) {
-        const double middle = 0.5 * (low + high);
-        if (g(middle) >= 0)
-            low = middle;
-        else
-            high = middle;
-    }
-    return low;
-}
-
-} // namespace
 
 double FreshSuction(const Layer& layer, CarriedPiece piece, double theta)
 {
@@ -97,47 +53,19 @@ LaneTransfer SettleTransfer(const Layer& a, const Layer& b, CarriedPiece pa, Car
             FreshSuction(b, pb, (wb - x) * b.perThickness)};
 }
 
-DrainageConstants MakeDrainageConstants(const Layer& layer, double dt)
-{
-    DrainageConstants c;
-    const double eta = layer.exponent;
-    c.rate = layer.satConductivity * dt / (layer.poreSpan * layer.thickness);
-    c.power = 1.0 - eta;
-    c.increase = (eta - 1.0) * c.rate;
-    c.decrease = (1.0 - eta) * c.rate;
-    c.inverse = 1.0 / (1.0 - eta);
-    c.decay = std::exp(-c.rate);
-    double b = 1;
-    for (std::size_t k = 0; k < c.binomial.size(); ++k) {
-        b *= (c.inverse - static_cast<double>(k)) / static_cast<double>(k + 1);
-        c.binomial[k] = b;
-    }
-    return c;
-}
+namespace {
+
+// Se^(eta - 1) as the scalar loop's powers take it for a whole eta.
+struct WholeBelow {
+    int whole;
+    double Below(double se) const { return WholePower(se, whole - 1); }
+};
+
+} // namespace
 
 double FreeDrainage(const Layer& layer, const DrainageConstants& c, double water)
 {
-    const double se0 = layer.Saturation(water);
-    if (!(se0 > 1e-12))
-        return 0;
-    const double eta = layer.exponent;
-    double se1;
-    if (eta > 1 && layer.wholeExponent > 0) {
-        const double z = c.increase * WholePower(se0, layer.wholeExponent - 1);
-        if (z < kSeriesReach) {
-            const auto b = [&](std::size_t k) { return c.binomial[k]; };
-            const double drained = DrainageSeries(-se0, z, b, layer.poreSpan, layer.thickness);
-            return std::min(std::max(drained, 0.0), std::max(0.0, water - layer.residualWater));
-        }
-        se1 = se0 * std::pow(1.0 + z, c.inverse);
-    } else if (eta == 1)
-        se1 = se0 * c.decay;
-    else if (eta > 1)
-        se1 = std::pow(std::pow(se0, c.power) + c.increase, c.inverse);
-    else
-        se1 = std::pow(std::max(0.0, std::pow(se0, c.power) - c.decrease), c.inverse);
-    const double drained = (se0 - se1) * layer.poreSpan * layer.thickness;
-    return std::min(std::max(drained, 0.0), std::max(0.0, water - layer.residualWater));
+    return quilvan::FreeDrainage(layer, c, water, WholeBelow{layer.wholeExponent});
 }
 
 } // namespace quilvan::batched

@@ -8,6 +8,7 @@
 // result is the scalar run's to the bit; the batched model's tests compare
 // them day after day.
 
+#include "processes/soil_drainage.h"
 #include "processes/soil_layer.h"
 
 #include <array>
@@ -24,10 +25,9 @@ struct CarriedPiece {
 };
 
 // The loop's constants: a carry within a piece takes the series up to this
-// size of its exponent, false position and bisection settle a pair.
+// size of its exponent, the curve's exponential up to the next.
 inline constexpr double kCarriedStep = 1.0 / 32;
 inline constexpr double kCarriedExpReach = 700;
-inline constexpr double kSeriesReach = 0.02;
 
 // e^y - 1 by seven terms of its series, for |y| up to kCarriedStep.
 inline double CarriedFactor(double y)
@@ -56,35 +56,7 @@ struct LaneTransfer {
 LaneTransfer SettleTransfer(const Layer& a, const Layer& b, CarriedPiece pa, CarriedPiece pb, double wa,
                             double wb, double m, double head, double gm, bool down, double perDz);
 
-// The constants of the exact free drainage of the bottom layer over one
-// sub-step of dt, taken once a day.
-struct DrainageConstants {
-    double rate = 0;     // a = Ks dt / ((phi - theta_r) d)
-    double power = 0;    // 1 - eta
-    double increase = 0; // (eta - 1) a
-    double decrease = 0; // (1 - eta) a
-    double inverse = 0;  // 1 / (1 - eta)
-    double decay = 0;    // e^-a, the factor for eta = 1
-    // (1 + z)^(1/(1-eta)) - 1 = z (b1 + z (b2 + ...)), the binomial series.
-    std::array<double, 10> binomial{};
-};
-DrainageConstants MakeDrainageConstants(const Layer& layer, double dt);
-
 // The water drained from the bottom layer over one sub-step.
 double FreeDrainage(const Layer& layer, const DrainageConstants& c, double water);
-
-// The water the binomial series of the drainage gives at z, by Estrin's
-// scheme, from -se0 and the layer's pore span and thickness (T a double or
-// a vector; b(k) the k-th coefficient).
-template <class T, class Constant>
-T DrainageSeries(T negativeSe0, T z, const Constant& b, T poreSpan, T thickness)
-{
-    const T z2 = z * z;
-    const T z4 = z2 * z2;
-    const T low = (b(0) + b(1) * z) + (b(2) + b(3) * z) * z2;
-    const T high = (b(4) + b(5) * z) + (b(6) + b(7) * z) * z2;
-    const T sum = (low + high * z4) + (b(8) + b(9) * z) * (z4 * z4);
-    return negativeSe0 * (z * sum) * poreSpan * thickness;
-}
 
 } // namespace quilvan::batched

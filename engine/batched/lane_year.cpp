@@ -1,30 +1,14 @@
 #include "batched/lane_year.h"
 
 #include "processes/air_properties.h"
+#include "processes/temperature_range.h"
+#include "processes/transpiration.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
 namespace quilvan::batched {
-
-namespace {
-
-void Accumulate(BudgetBlock& block, const DayRecord& day)
-{
-    block[BudgetQuantity::Precipitation] += day.rain;
-    block[BudgetQuantity::Infiltration] += day.infiltration;
-    block[BudgetQuantity::InterceptEt] += day.interceptET;
-    block[BudgetQuantity::RootUptake1] += day.uptake[0];
-    block[BudgetQuantity::RootUptake2] += day.uptake[1];
-    block[BudgetQuantity::FluxBetween] += day.interfaceFlux[0];
-    // Held here until Derive decides what crosses the root zone's bottom.
-    block[BudgetQuantity::NetRzDrain] += day.interfaceFlux[1];
-    block[BudgetQuantity::SoilEvap] += day.soilEvap;
-    block[BudgetQuantity::Runoff] += day.runoff;
-    block[BudgetQuantity::Drainage] += day.drainage;
-}
-
-} // namespace
 
 std::vector<DayPlace> DaysOf(const ClimateSeries& climate)
 {
@@ -44,8 +28,8 @@ std::vector<DayPlace> DaysOf(const ClimateSeries& climate)
 
 LaneYear::LaneYear(const ModelInput& input, ModelState& state, BeamRatioTable& beamRatios)
     : m_input(input), m_p(input.parameters), m_layers(MakeLayers(input.parameters)), m_water(state.water),
-      m_canopy(state.canopy), m_yearLength(input.climate.YearLength()), m_leaves(LeafCalendar::Of(m_p)),
-      m_leafYear(LeafYear::Of(m_leaves, m_yearLength)), m_radiation(RadiationSite::Of(m_p, input.climate)),
+      m_canopy(state.canopy), m_yearLength(input.climate.YearLength()),
+      m_leafSeason(LeafSeasonOf(m_p, m_yearLength)), m_radiation(RadiationSite::Of(m_p, input.climate)),
       m_energy(EnergySite::Of(m_p)), m_storage(CanopyStorage::Of(m_p)), m_beamRatios(beamRatios)
 {
     OpenBlock(m_budget.blocks[kAnnualBlock]);
@@ -53,53 +37,17 @@ LaneYear::LaneYear(const ModelInput& input, ModelState& state, BeamRatioTable& b
 
 double LaneYear::SoilStorage() const
 {
-    double sum = 0;
-    for (double w : m_water)
-        sum += w;
-    return sum;
-}
-
-double LaneYear::RootZoneWater() const
-{
-    double sum = 0;
-    for (int i = 0; i < m_p.RootLayerCount(); ++i)
-        sum += m_water[static_cast<std::size_t>(i)];
-    return sum;
+    return SoilWaterSum(m_water);
 }
 
 void LaneYear::OpenBlock(BudgetBlock& block) const
 {
-    block.soilStart = SoilStorage();
-    block.canopyStart = m_canopy;
-    block.layer1Start = m_water[0];
-    block.rootZoneStart = RootZoneWater();
+    OpenBudgetBlock(block, m_p, m_water, m_canopy);
 }
 
 void LaneYear::CloseBlock(BudgetBlock& block) const
 {
-    block[BudgetQuantity::IntercepStore] = m_canopy;
-    block[BudgetQuantity::SoilStorage] = SoilStorage();
-    block.layer1End = m_water[0];
-    block.rootZoneEnd = RootZoneWater();
-}
-
-void LaneYear::Derive(BudgetBlock& block) const
-{
-    const std::size_t n = m_layers.size();
-    if (n < 2)
-        block[BudgetQuantity::FluxBetween] = 0;
-    if (n < 3)
-        block[BudgetQuantity::NetRzDrain] = block[BudgetQuantity::Drainage];
-    block[BudgetQuantity::Transpiration] =
-        block[BudgetQuantity::RootUptake1] + block[BudgetQuantity::RootUptake2];
-    block[BudgetQuantity::EtPlant] =
-        block[BudgetQuantity::InterceptEt] + block[BudgetQuantity::Transpiration];
-    block[BudgetQuantity::TotalEt] = block[BudgetQuantity::EtPlant] + block[BudgetQuantity::SoilEvap];
-    block[BudgetQuantity::Outflow] = block[BudgetQuantity::Runoff] + block[BudgetQuantity::Drainage];
-    block[BudgetQuantity::Balance] = block[BudgetQuantity::Precipitation] - block[BudgetQuantity::TotalEt] -
-                                     block[BudgetQuantity::Outflow] -
-                                     (block[BudgetQuantity::SoilStorage] - block.soilStart) -
-                                     (block[BudgetQuantity::IntercepStore] - block.canopyStart);
+    CloseBudgetBlock(block, m_p, m_water, m_canopy);
 }
 
 void LaneYear::OpenMonth(int month)
@@ -111,14 +59,14 @@ void LaneYear::CloseMonth(int month)
 {
     BudgetBlock& block = m_budget.blocks[static_cast<std::size_t>(month - 1)];
     CloseBlock(block);
-    Derive(block);
+    DeriveBudgetBlock(block, m_p);
 }
 
 WaterBudget LaneYear::Finish()
 {
     BudgetBlock& annual = m_budget.blocks[kAnnualBlock];
     CloseBlock(annual);
-    Derive(annual);
+    DeriveBudgetBlock(annual, m_p);
     return m_budget;
 }
 
@@ -126,7 +74,12 @@ void LaneYear::SetConstants(ProcessBatch& b, std::size_t l) const
 {
     const ModelParameters& p = m_p;
     const Layer& top = m_layers[0];
-    b.rootLayers = p.RootLayerCount();
+    b.rootLayers = std::min(p.RootLayerCount(), 2);
+    b.everyLayer = p.options.RootsInEveryLayer();
+    b.ranged = b.ranged || p.options.temperatureRange.has_value();
+    b.vpdHalf[l] = p.options.vpdHalf.value_or(1);
+    b.dryAirOn[l] = p.options.vpdHalf ? 1 : 0;
+    b.anyDryAir = b.anyDryAir || p.options.vpdHalf.has_value();
     b.airPressure[l] = p.airPressure;
     b.specificHeat[l] = p.specificHeat;
     b.clearSkyFraction[l] = m_radiation.clearSkyFraction;
@@ -167,10 +120,36 @@ void LaneYear::PrepareDay(const DayPlace& place, const DayWeather& weather, Proc
     m_weather = &weather;
     const int dayOfYear = place.dayOfYear;
 
-    m_leafDay = SeasonAndLeafArea(m_leaves, m_leafYear, dayOfYear);
+    m_leafDay = SeasonAndLeafArea(m_leafSeason.calendar, m_leafSeason.year, dayOfYear);
     const SeasonParameters& set = m_leafDay.summer ? m_p.summer : m_p.winter;
     m_season = m_leafDay.summer ? 0 : 1;
-    m_budget.cappedVapourDays += weather.vapour * 0.1 > weather.saturationPressure ? 1 : 0;
+    double saturation = weather.saturationPressure;
+    if (b.ranged) {
+        // The day's range of its calendar month (0 without one), as the
+        // scalar run's air and net radiation take it; lanes of the same
+        // range share its weather's part.
+        const std::optional<std::array<double, 12>>& ranges = m_p.options.temperatureRange;
+        const double range =
+            ranges ? (*ranges)[static_cast<std::size_t>(m_input.climate.CalendarMonth(place.month) - 1)]
+                   : 0.0;
+        const double t = weather.temperature;
+        const double kelvin = t + 273.16;
+        double slopeSaturation = saturation;
+        double emission = kStefanBoltzmann * kelvin * kelvin * kelvin * kelvin;
+        if (range != 0) {
+            ProcessBatch::RangeDay& memo = b.rangeDay;
+            if (!(memo.record == place.record && memo.range == range))
+                memo = {place.record, range, RangeSaturationPressure(t, range), SaturationPressureKpa(t),
+                        RangeLongwaveEmission(t, range)};
+            saturation = memo.saturation;
+            slopeSaturation = memo.slopeSaturation;
+            emission = memo.emission;
+        }
+        b.saturation[l] = saturation;
+        b.slopeSaturation[l] = slopeSaturation;
+        b.emission[l] = emission;
+    }
+    m_budget.cappedVapourDays += weather.vapour * 0.1 > saturation ? 1 : 0;
 
     // As NetRadiation takes the sun and the slope of the day.
     const SolarDay& sun = m_beamRatios.Sun(dayOfYear, m_yearLength);
@@ -187,7 +166,7 @@ void LaneYear::PrepareDay(const DayPlace& place, const DayWeather& weather, Proc
     b.soilHeat[l] = SoilHeatFlux(m_energy, dayOfYear, m_yearLength);
     b.canopy[l] = m_canopy;
     // The suctions only where there are leaves, as TranspirationDemand asks.
-    const bool leaves = m_leafDay.leafArea > 1e-6;
+    const bool leaves = m_leafDay.leafArea > 1e-6 && !b.everyLayer;
     for (std::size_t k = 0; k < 2; ++k) {
         const bool root = static_cast<int>(k) < m_p.RootLayerCount();
         b.water[k][l] = root ? m_water[k] : 0;
@@ -206,7 +185,23 @@ LaneYear::SoilDay LaneYear::DemandOfDay(const ProcessBatch& b, std::size_t l)
     soil.season = m_season;
     soil.demand.throughfall = b.throughfall[l];
     soil.demand.soilEvap = b.soilEvap[l];
-    soil.demand.uptake = {b.uptake[0][l], b.uptake[1][l]};
+    if (b.everyLayer) {
+        AirProperties air;
+        air.vapourPressure = b.vapour[l];
+        air.deficit = b.deficit[l];
+        air.slope = b.slope[l];
+        air.latentHeat = b.latentHeat;
+        air.psychrometric = b.psychrometric[l];
+        air.density = b.density[l];
+        air.specificHeat = b.specificHeat[l];
+        const SeasonParameters& set = m_leafDay.summer ? m_p.summer : m_p.winter;
+        soil.demand.uptake = EveryLayerTranspirationDemand(
+            set, m_season, m_p.layerRootWeight, m_layers, m_water, m_leafDay.leafArea, air, b.canopyEnergy[l],
+            b.canopyAerodynamic[l], b.wetFraction[l], soil.demand.soilEvap, b.dryAir[l]);
+    } else
+        soil.demand.uptake = {b.uptake[0][l], b.uptake[1][l]};
+    soil.demand.bottomFactor = m_p.options.bottomDrainFactor;
+    soil.demand.waterTable = m_waterTable;
     return soil;
 }
 
@@ -220,6 +215,7 @@ std::optional<EngineFailure> LaneYear::EndDay()
     DayRecord& day = m_day;
     day.summer = m_leafDay.summer;
     day.leafArea = m_leafDay.leafArea;
+    day.leafOutDay = m_p.options.LeafOutFromWarmth() ? m_p.warmthLeafOutDay.value_or(0) : m_p.leafOutStart;
     day.tiltFactor = m_radiationDay.tiltFactor;
     day.netRadiation = m_radiationDay.netRadiation;
     day.rain = m_weather->rain;
@@ -237,8 +233,8 @@ std::optional<EngineFailure> LaneYear::EndDay()
     }
     if (auto failure = CheckDay(day))
         return failure;
-    Accumulate(m_budget.blocks[static_cast<std::size_t>(day.month - 1)], day);
-    Accumulate(m_budget.blocks[kAnnualBlock], day);
+    AddDayToBlock(m_budget.blocks[static_cast<std::size_t>(day.month - 1)], m_p, day);
+    AddDayToBlock(m_budget.blocks[kAnnualBlock], m_p, day);
     return std::nullopt;
 }
 

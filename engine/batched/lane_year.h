@@ -12,6 +12,7 @@
 #include "processes/energy_partition.h"
 #include "processes/interception.h"
 #include "processes/leaf_area.h"
+#include "processes/leaf_out.h"
 #include "processes/net_radiation.h"
 #include "processes/soil_layer.h"
 #include "processes/soil_water.h"
@@ -39,6 +40,10 @@ public:
 
     const std::vector<Layer>& Layers() const { return m_layers; }
     std::vector<double>& Water() { return m_water; }
+
+    // The link to the water table this run's bottom drains to, made by the
+    // batch (a thread's one link would not serve runs that differ).
+    void SetWaterTable(const WaterTableLink* link) { m_waterTable = link; }
 
     void OpenMonth(int month);
     // This run's constants in lane `lane` of the batch's processes.
@@ -73,10 +78,8 @@ public:
 
 private:
     double SoilStorage() const;
-    double RootZoneWater() const;
     void OpenBlock(BudgetBlock& block) const;
     void CloseBlock(BudgetBlock& block) const;
-    void Derive(BudgetBlock& block) const;
     std::optional<EngineFailure> CheckDay(const DayRecord& day) const;
 
     const ModelInput& m_input;
@@ -85,12 +88,12 @@ private:
     std::vector<double>& m_water;
     double& m_canopy;
     const int m_yearLength;
-    const LeafCalendar m_leaves;
-    const LeafYear m_leafYear;
+    const LeafSeason m_leafSeason;
     const RadiationSite m_radiation;
     const EnergySite m_energy;
     const CanopyStorage m_storage;
     BeamRatioTable& m_beamRatios;
+    const WaterTableLink* m_waterTable = nullptr;
     WaterBudget m_budget;
     DayRecord m_day;
     const DayWeather* m_weather = nullptr;

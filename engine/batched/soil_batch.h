@@ -12,6 +12,7 @@
 
 #include "batched/lane_soil_water.h"
 #include "processes/soil_layer.h"
+#include "processes/soil_water.h"
 
 #include <array>
 #include <cstddef>
@@ -60,6 +61,28 @@ struct SoilBatch {
     std::array<Lanes, 7> belowExponentBit; // of eta - 1, for the drainage series
     Lanes seriesDrainage;                  // 1 where eta > 1 is whole
     bool anyFractional = false;
+    // Roots below layer 2 (roots in every layer), as many in every lane.
+    int deepRoots = 0;
+    // The bottom of each lane's profile: free drainage at the bottom layer's
+    // conductivity times bottomFactor, or its link to a water table (a bit
+    // in tableLanes), which may lift water into the layer.
+    Lanes bottomFactor;
+    std::array<const WaterTableLink*, kMaxLanes> waterTable{};
+    unsigned tableLanes = 0;
+    // Each link's piece of its curve that the lane read last (its suctions
+    // [low, high), its cubic in the suction from low), where the vector loop
+    // reads it while the bottom's suction stays there, and what the
+    // transfer is limited by.
+    struct TableLanes {
+        Lanes low;
+        Lanes high;
+        Lanes lowest; // the link's lowest suction: at or below it, its flux there
+        std::array<Lanes, 4> cubic;
+        Lanes residualWater;
+        Lanes fullWater;
+        Lanes wetEquilibrium;
+        Lanes dryEquilibrium;
+    } table;
 
     // The day's.
     std::array<int, kMaxLanes> steps{};
@@ -69,6 +92,8 @@ struct SoilBatch {
     Lanes evaporation;               // E_s dt
     std::array<Lanes, 2> uptakeRate; // U_i dt
     std::array<Lanes, 2> limitWater; // theta_lim d of the season
+    std::array<Lanes, 3> deepRate;   // of layers 3 to 5
+    std::array<Lanes, 3> deepLimit;
     std::array<DrainageConstants, kMaxLanes> drainage;
     std::array<int, kMaxLanes> drainageSteps{}; // the sub-steps drainage is for
     Lanes drainageIncrease;
@@ -89,15 +114,23 @@ struct SoilBatch {
     Lanes runoff;
     Lanes soilEvap;
     std::array<Lanes, 2> uptake;
+    std::array<Lanes, 3> deepUptake;
     std::array<Lanes, 4> interfaceFlux;
     Lanes drainageOut;
 };
 
-// The runs' layers (each run's must outlive the batch, and hold `layers`).
-void SetLayers(SoilBatch& batch, int lanes, const std::array<const Layer*, kMaxLanes>& runLayers, int layers);
+// The runs' layers (each run's must outlive the batch, and hold `layers`),
+// and their root layers (RootLayerCount, the same in every run).
+void SetLayers(SoilBatch& batch, int lanes, const std::array<const Layer*, kMaxLanes>& runLayers, int layers,
+               int rootLayers = 2);
+
+// The bottom of lane `lane`'s profile, as SoilDemand has it (the link must
+// outlive the batch's days).
+void SetBottom(SoilBatch& batch, int lane, double bottomFactor, const WaterTableLink* waterTable);
 
 // The day's rates of lane `lane` (cm d-1; throughfall cm), its season's
 // limits and its sub-steps.
+void SetDay(SoilBatch& batch, int lane, const SoilDemand& demand, std::size_t season, int steps);
 void SetDay(SoilBatch& batch, int lane, double throughfall, double soilEvap,
             const std::array<double, 2>& uptake, std::size_t season, int steps);
 

@@ -1,12 +1,20 @@
 #include "batched/soil_batch.h"
 
+#include "processes/water_table.h"
+
+#include <algorithm>
+#include <limits>
+
 namespace quilvan::batched {
 
-void SetLayers(SoilBatch& batch, int lanes, const std::array<const Layer*, kMaxLanes>& runLayers, int layers)
+void SetLayers(SoilBatch& batch, int lanes, const std::array<const Layer*, kMaxLanes>& runLayers, int layers,
+               int rootLayers)
 {
     batch = SoilBatch{};
     batch.lanes = lanes;
     batch.layers = layers;
+    batch.deepRoots = std::max(0, std::min(rootLayers, layers) - 2);
+    batch.bottomFactor.v.fill(1);
     batch.runLayers = runLayers;
     const int shared = runLayers[0][0].wholeExponent;
     batch.sharedExponent = shared == 10 || shared == 11 ? shared : 0;
@@ -39,27 +47,63 @@ void SetLayers(SoilBatch& batch, int lanes, const std::array<const Layer*, kMaxL
     }
 }
 
+void SetBottom(SoilBatch& batch, int lane, double bottomFactor, const WaterTableLink* waterTable)
+{
+    const auto l = static_cast<std::size_t>(lane);
+    batch.bottomFactor[l] = bottomFactor;
+    batch.waterTable[l] = waterTable;
+    batch.drainageSteps[l] = 0; // the drainage's constants take the factor
+    if (waterTable)
+        batch.tableLanes |= 1u << lane;
+    else
+        batch.tableLanes &= ~(1u << lane);
+    // No piece read yet: the lane's first sub-step reads the link.
+    SoilBatch::TableLanes& t = batch.table;
+    t.low[l] = std::numeric_limits<double>::infinity();
+    t.high[l] = -std::numeric_limits<double>::infinity();
+    if (!waterTable)
+        return;
+    t.lowest[l] = waterTable->Suctions().front();
+    t.residualWater[l] = waterTable->ResidualWater();
+    t.fullWater[l] = waterTable->FullWater();
+    t.wetEquilibrium[l] = waterTable->WetEquilibrium();
+    t.dryEquilibrium[l] = waterTable->DryEquilibrium();
+}
+
 void SetDay(SoilBatch& batch, int lane, double throughfall, double soilEvap,
             const std::array<double, 2>& uptake, std::size_t season, int steps)
+{
+    SoilDemand demand;
+    demand.throughfall = throughfall;
+    demand.soilEvap = soilEvap;
+    demand.uptake = {uptake[0], uptake[1]};
+    SetDay(batch, lane, demand, season, steps);
+}
+
+void SetDay(SoilBatch& batch, int lane, const SoilDemand& demand, std::size_t season, int steps)
 {
     const auto l = static_cast<std::size_t>(lane);
     const Layer* run = batch.runLayers[l];
     const double dt = 1.0 / steps;
     batch.steps[l] = steps;
     batch.dt[l] = dt;
-    batch.arriving[l] = throughfall * dt;
+    batch.arriving[l] = demand.throughfall * dt;
     batch.entry[l] = run[0].satConductivity * dt;
-    batch.evaporation[l] = soilEvap * dt;
+    batch.evaporation[l] = demand.soilEvap * dt;
     for (std::size_t k = 0; k < 2; ++k) {
-        batch.uptakeRate[k][l] = uptake[k] * dt;
+        batch.uptakeRate[k][l] = demand.uptake[k] * dt;
         batch.limitWater[k][l] = k < static_cast<std::size_t>(batch.layers) ? run[k].limitWater[season] : 0;
+    }
+    for (std::size_t k = 0; k < static_cast<std::size_t>(batch.deepRoots); ++k) {
+        batch.deepRate[k][l] = demand.uptake[k + 2] * dt;
+        batch.deepLimit[k][l] = run[k + 2].limitWater[season];
     }
     // They depend on the sub-steps alone, which mostly stay from day to day.
     if (batch.drainageSteps[l] == steps)
         return;
     batch.drainageSteps[l] = steps;
     const DrainageConstants drainage =
-        MakeDrainageConstants(run[static_cast<std::size_t>(batch.layers) - 1], dt);
+        MakeDrainageConstants(run[static_cast<std::size_t>(batch.layers) - 1], dt, batch.bottomFactor[l]);
     batch.drainage[l] = drainage;
     batch.drainageIncrease[l] = drainage.increase;
     for (std::size_t k = 0; k < drainage.binomial.size(); ++k)

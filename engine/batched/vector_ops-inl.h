@@ -76,6 +76,13 @@ HWY_INLINE unsigned Bits(M mask)
     return bits[0];
 }
 
+// The mask of lanes whose bits are set, lowest first.
+HWY_INLINE M MaskOf(unsigned bits)
+{
+    const uint8_t bytes[8] = {static_cast<uint8_t>(bits)};
+    return hn::LoadMaskBits(D(), bytes);
+}
+
 } // namespace quilvan::batched::HWY_NAMESPACE
 HWY_AFTER_NAMESPACE();
 

@@ -60,4 +60,12 @@ LeafSeason WarmthLeafSeason(const LeafCalendar& calendar, int yearLength, std::o
     return season;
 }
 
+LeafSeason LeafSeasonOf(const ModelParameters& p, int yearLength)
+{
+    const LeafCalendar calendar = LeafCalendar::Of(p);
+    if (!p.options.LeafOutFromWarmth())
+        return {calendar, LeafYear::Of(calendar, yearLength)};
+    return WarmthLeafSeason(calendar, yearLength, p.warmthLeafOutDay);
+}
+
 } // namespace quilvan

@@ -37,4 +37,8 @@ struct LeafSeason {
 };
 LeafSeason WarmthLeafSeason(const LeafCalendar& calendar, int yearLength, std::optional<int> start);
 
+// The year's leaf calendar: the data set's, or with leaf-out from warmth
+// the one that starts on the year's leaf-out day.
+LeafSeason LeafSeasonOf(const ModelParameters& p, int yearLength);
+
 } // namespace quilvan

@@ -4,21 +4,17 @@
 // Units: water in cm, conductivity in cm d-1, time in days.
 // After Hillel (1998); the engine model's Step 9.4.
 
-// Included by soil_water.cpp alone: the pieces of its loop stay in the one
-// translation unit that compiles the loop twice (for any x86-64 and for
-// AVX2), so that both inline them alike.
+// Included by soil_water.cpp, whose loop inlines these (compiled twice: for
+// any x86-64 and for AVX2), and by the batched model, whose lanes must give
+// the same bits.
 
 #include "processes/soil_layer.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <tuple>
-#include <type_traits>
 
 namespace quilvan {
-
-namespace {
 
 // The constants of the exact free drainage of a layer over one sub-step,
 // taken once a day.
@@ -34,11 +30,27 @@ struct DrainageConstants {
     std::array<double, 10> binomial{};
 };
 
-constexpr double kSeriesReach = 0.02;
+inline constexpr double kSeriesReach = 0.02;
+
+// The water the binomial series of the drainage gives at z, by Estrin's
+// scheme (the bottom layer's water waits on this sum every sub-step, and
+// Horner's rule is a chain of ten multiply-adds), from -se0 and the layer's
+// pore span and thickness: T a double or a vector, b(k) the k-th coefficient.
+template <class T, class Coefficient>
+[[gnu::always_inline]] inline T DrainageSeries(T negativeSe0, T z, const Coefficient& b, T poreSpan,
+                                               T thickness)
+{
+    const T z2 = z * z;
+    const T z4 = z2 * z2;
+    const T low = (b(0) + b(1) * z) + (b(2) + b(3) * z) * z2;
+    const T high = (b(4) + b(5) * z) + (b(6) + b(7) * z) * z2;
+    const T sum = (low + high * z4) + (b(8) + b(9) * z) * (z4 * z4);
+    return negativeSe0 * (z * sum) * poreSpan * thickness;
+}
 
 // factor multiplies the conductivity (the bottom drain factor; 1 leaves it
 // as it is, to the bit).
-DrainageConstants MakeDrainageConstants(const Layer& layer, double dt, double factor)
+inline DrainageConstants MakeDrainageConstants(const Layer& layer, double dt, double factor = 1)
 {
     DrainageConstants c;
     const double eta = layer.exponent;
@@ -74,16 +86,8 @@ template <class Power>
         // two powers (and gives se0 - se1 without the cancellation).
         const double z = c.increase * power.Below(se0);
         if (z < kSeriesReach) {
-            // By Estrin's scheme: the bottom layer's water waits on this sum
-            // every sub-step, and Horner's rule is a chain of ten multiply-adds.
-            const auto& b = c.binomial;
-            static_assert(std::tuple_size_v<std::decay_t<decltype(b)>> == 10);
-            const double z2 = z * z;
-            const double z4 = z2 * z2;
-            const double low = (b[0] + b[1] * z) + (b[2] + b[3] * z) * z2;
-            const double high = (b[4] + b[5] * z) + (b[6] + b[7] * z) * z2;
-            const double sum = (low + high * z4) + (b[8] + b[9] * z) * (z4 * z4);
-            const double drained = -se0 * (z * sum) * layer.poreSpan * layer.thickness;
+            const auto b = [&c](std::size_t k) { return c.binomial[k]; };
+            const double drained = DrainageSeries(-se0, z, b, layer.poreSpan, layer.thickness);
             return std::min(std::max(drained, 0.0), std::max(0.0, water - layer.residualWater));
         }
         se1 = se0 * std::pow(1.0 + z, c.inverse);
@@ -96,7 +100,5 @@ template <class Power>
     const double drained = (se0 - se1) * layer.poreSpan * layer.thickness;
     return std::min(std::max(drained, 0.0), std::max(0.0, water - layer.residualWater));
 }
-
-} // namespace
 
 } // namespace quilvan

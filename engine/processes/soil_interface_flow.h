@@ -10,6 +10,7 @@
 // AVX2), so that both inline them alike.
 
 #include "processes/soil_carried_suction.h"
+#include "processes/soil_equilibrium.h"
 #include "processes/soil_layer.h"
 
 #include <algorithm>
@@ -17,55 +18,6 @@
 namespace quilvan {
 
 namespace {
-
-constexpr int kBisectionSteps = 60;
-constexpr int kFalsePositionSteps = 40;
-constexpr double kBracketClosed = 1e-12;
-
-// The largest transfer in [0, m] that does not carry the pair past
-// hydrostatic equilibrium: g is the driving head, decreasing in the
-// transfer, positive at 0 and negative at m. False position with the
-// Illinois rule converges superlinearly where g is smooth; should it not
-// have closed the bracket within a few dozen steps (a kink or a jump of the
-// curve), bisection finishes. The end kept is the one where g is still
-// positive, so the result never overshoots. The bracket is closed to 1e-12
-// of m: closing it to the last bits of m took a third more evaluations on
-// thin permeable layers and moves no result by more than that.
-template <class Drive>
-[[gnu::noinline]] double EquilibriumTransfer(double m, double gLow, double gHigh, const Drive& g)
-{
-    double low = 0;
-    double high = m;
-    const double tolerance = kBracketClosed * m;
-    int side = 0; // which end moved last: +1 low, -1 high
-    for (int step = 0; step < kFalsePositionSteps && high - low > tolerance; ++step) {
-        double x = low + (high - low) * (gLow / (gLow - gHigh));
-        if (!(x > low && x < high))
-            x = 0.5 * (low + high);
-        const double gx = g(x);
-        if (gx >= 0) {
-            low = x;
-            gLow = gx;
-            if (side == 1)
-                gHigh *= 0.5;
-            side = 1;
-        } else {
-            high = x;
-            gHigh = gx;
-            if (side == -1)
-                gLow *= 0.5;
-            side = -1;
-        }
-    }
-    for (int step = 0; step < kBisectionSteps && high - low > tolerance; ++step) {
-        const double middle = 0.5 * (low + high);
-        if (g(middle) >= 0)
-            low = middle;
-        else
-            high = middle;
-    }
-    return low;
-}
 
 // A transfer between two layers and the suctions the layers are left with.
 struct Transfer {

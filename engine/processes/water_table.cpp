@@ -302,6 +302,15 @@ bool WaterTableLink::IsFor(const Layer& bottom, double gap, double factor) const
     return gap == m_gap && factor == m_factor && soil == m_soil && *bottom.retention == m_curve;
 }
 
+double WaterTableGap(const ModelParameters& p)
+{
+    double depth = 0;
+    for (const SoilLayer& layer : p.layers)
+        depth += layer.thickness;
+    const double centre = depth - 0.5 * p.layers.back().thickness;
+    return *p.options.waterTableDepth - centre;
+}
+
 const WaterTableLink& ThreadWaterTableLink(const Layer& bottom, double gap, double factor)
 {
     thread_local std::optional<WaterTableLink> link;

@@ -5,6 +5,7 @@
 // After Gardner (1958), steady Darcy-Buckingham flow through the bottom layer's soil; the engine model's
 // section 6.3.
 
+#include "processes/model_types.h"
 #include "processes/soil_layer.h"
 #include "processes/water_table_column.h"
 
@@ -62,6 +63,13 @@ public:
     bool IsFor(const Layer& bottom, double gap, double factor) const;
 
     double Gap() const { return m_gap; }
+    // What Transfer reads, for the batched model, whose lanes read it in vectors.
+    bool Closed() const { return m_closed; }
+    const std::array<double, 4>& Cubic(std::size_t interval) const { return m_cubic[interval]; }
+    double ResidualWater() const { return m_residualWater; }
+    double FullWater() const { return m_fullWater; }
+    double WetEquilibrium() const { return m_wetEquilibrium; }
+    double DryEquilibrium() const { return m_dryEquilibrium; }
     double Factor() const { return m_factor; }
     // The tabulated suctions and fluxes (for the tests).
     std::span<const double> Suctions() const { return m_suction; }
@@ -86,6 +94,10 @@ private:
     // Per interval, q(s) = c0 + t (c1 + t (c2 + t c3)) with t = s - s_k.
     std::array<std::array<double, 4>, kNodes - 1> m_cubic{};
 };
+
+// The gap from the centre of the bottom layer down to the water table
+// (p.options.waterTableDepth, which must be set).
+double WaterTableGap(const ModelParameters& p);
 
 // The link of the last soil, gap and factor this thread asked for, made
 // when it changes: a year's run asks for it once, and the years of a run or

@@ -22,28 +22,13 @@ namespace {
 
 constexpr double kInvariantTolerance = 1e-9; // cm
 
-// The year's leaf calendar: the data set's, or with leaf-out from warmth
-// the one that starts on the year's leaf-out day.
-LeafSeason LeafSeasonOf(const ModelParameters& p, int yearLength)
-{
-    const LeafCalendar calendar = LeafCalendar::Of(p);
-    if (!p.options.LeafOutFromWarmth())
-        return {calendar, LeafYear::Of(calendar, yearLength)};
-    return WarmthLeafSeason(calendar, yearLength, p.warmthLeafOutDay);
-}
-
 // The link to the water table below the profile, if there is one: from the
 // centre of the bottom layer down to the table.
 const WaterTableLink* WaterTableOf(const ModelParameters& p, const std::vector<Layer>& layers)
 {
     if (!p.options.waterTableDepth)
         return nullptr;
-    double depth = 0;
-    for (const SoilLayer& layer : p.layers)
-        depth += layer.thickness;
-    const double centre = depth - 0.5 * p.layers.back().thickness;
-    return &ThreadWaterTableLink(layers.back(), *p.options.waterTableDepth - centre,
-                                 p.options.bottomDrainFactor);
+    return &ThreadWaterTableLink(layers.back(), WaterTableGap(p), p.options.bottomDrainFactor);
 }
 
 class WaterBalanceRun {
@@ -60,36 +45,9 @@ public:
     std::expected<WaterBudget, EngineFailure> Run(std::vector<DayRecord>* days);
 
 private:
-    double SoilStorage() const
-    {
-        double sum = 0;
-        for (double w : m_water)
-            sum += w;
-        return sum;
-    }
-    double RootZoneWater() const
-    {
-        double sum = 0;
-        for (int i = 0; i < m_p.RootLayerCount(); ++i)
-            sum += m_water[static_cast<std::size_t>(i)];
-        return sum;
-    }
-    void OpenBlock(BudgetBlock& block) const
-    {
-        block.soilStart = SoilStorage();
-        block.canopyStart = m_canopy;
-        block.layer1Start = m_water[0];
-        block.rootZoneStart = RootZoneWater();
-    }
-    void CloseBlock(BudgetBlock& block) const
-    {
-        block[BudgetQuantity::IntercepStore] = m_canopy;
-        block[BudgetQuantity::SoilStorage] = SoilStorage();
-        block.layer1End = m_water[0];
-        block.rootZoneEnd = RootZoneWater();
-    }
-    void Accumulate(BudgetBlock& block, const DayRecord& day) const;
-    void Derive(BudgetBlock& block) const;
+    double SoilStorage() const { return SoilWaterSum(m_water); }
+    void OpenBlock(BudgetBlock& block) const { OpenBudgetBlock(block, m_p, m_water, m_canopy); }
+    void CloseBlock(BudgetBlock& block) const { CloseBudgetBlock(block, m_p, m_water, m_canopy); }
 
     // One day, in the order of its processes; fills the day's record.
     void SimulateDay(const DayWeather& weather, DayRecord& day, bool& vapourCapped);
@@ -108,49 +66,6 @@ private:
     BeamRatioTable& m_beamRatios;
     const WaterTableLink* const m_waterTable;
 };
-
-void WaterBalanceRun::Accumulate(BudgetBlock& block, const DayRecord& day) const
-{
-    block[BudgetQuantity::Precipitation] += day.rain;
-    block[BudgetQuantity::Infiltration] += day.infiltration;
-    block[BudgetQuantity::InterceptEt] += day.interceptET;
-    block[BudgetQuantity::RootUptake1] += day.uptake[0];
-    // With roots in every layer ROOT UPTAKE 2 is layers 2..n: the budget
-    // has two rows, the daily file gives every layer.
-    if (m_p.options.RootsInEveryLayer()) {
-        double deeper = 0;
-        for (std::size_t k = 1; k < m_layers.size(); ++k)
-            deeper += day.uptake[k];
-        block[BudgetQuantity::RootUptake2] += deeper;
-    } else
-        block[BudgetQuantity::RootUptake2] += day.uptake[1];
-    block[BudgetQuantity::FluxBetween] += day.interfaceFlux[0];
-    // Held here until Derive decides what crosses the root zone's bottom.
-    block[BudgetQuantity::NetRzDrain] += day.interfaceFlux[1];
-    block[BudgetQuantity::SoilEvap] += day.soilEvap;
-    block[BudgetQuantity::Runoff] += day.runoff;
-    block[BudgetQuantity::Drainage] += day.drainage;
-}
-
-void WaterBalanceRun::Derive(BudgetBlock& block) const
-{
-    const std::size_t n = m_layers.size();
-    if (n < 2)
-        block[BudgetQuantity::FluxBetween] = 0;
-    // The root zone is layers 1 and 2, or every layer when roots reach it.
-    if (n < 3 || m_p.options.RootsInEveryLayer())
-        block[BudgetQuantity::NetRzDrain] = block[BudgetQuantity::Drainage];
-    block[BudgetQuantity::Transpiration] =
-        block[BudgetQuantity::RootUptake1] + block[BudgetQuantity::RootUptake2];
-    block[BudgetQuantity::EtPlant] =
-        block[BudgetQuantity::InterceptEt] + block[BudgetQuantity::Transpiration];
-    block[BudgetQuantity::TotalEt] = block[BudgetQuantity::EtPlant] + block[BudgetQuantity::SoilEvap];
-    block[BudgetQuantity::Outflow] = block[BudgetQuantity::Runoff] + block[BudgetQuantity::Drainage];
-    block[BudgetQuantity::Balance] = block[BudgetQuantity::Precipitation] - block[BudgetQuantity::TotalEt] -
-                                     block[BudgetQuantity::Outflow] -
-                                     (block[BudgetQuantity::SoilStorage] - block.soilStart) -
-                                     (block[BudgetQuantity::IntercepStore] - block.canopyStart);
-}
 
 void WaterBalanceRun::SimulateDay(const DayWeather& weather, DayRecord& day, bool& vapourCapped)
 {
@@ -253,20 +168,101 @@ std::expected<WaterBudget, EngineFailure> WaterBalanceRun::Run(std::vector<DayRe
             }
             if (auto failure = CheckDay(day))
                 return std::unexpected(*failure);
-            Accumulate(month, day);
-            Accumulate(annual, day);
+            AddDayToBlock(month, m_p, day);
+            AddDayToBlock(annual, m_p, day);
             if (days)
                 days->push_back(day);
         }
         CloseBlock(month);
-        Derive(month);
+        DeriveBudgetBlock(month, m_p);
     }
     CloseBlock(annual);
-    Derive(annual);
+    DeriveBudgetBlock(annual, m_p);
     return budget;
 }
 
 } // namespace
+
+double SoilWaterSum(std::span<const double> water)
+{
+    double sum = 0;
+    for (double w : water)
+        sum += w;
+    return sum;
+}
+
+namespace {
+
+double RootZoneWater(const ModelParameters& p, std::span<const double> water)
+{
+    double sum = 0;
+    for (int i = 0; i < p.RootLayerCount(); ++i)
+        sum += water[static_cast<std::size_t>(i)];
+    return sum;
+}
+
+} // namespace
+
+void OpenBudgetBlock(BudgetBlock& block, const ModelParameters& p, std::span<const double> water,
+                     double canopy)
+{
+    block.soilStart = SoilWaterSum(water);
+    block.canopyStart = canopy;
+    block.layer1Start = water[0];
+    block.rootZoneStart = RootZoneWater(p, water);
+}
+
+void CloseBudgetBlock(BudgetBlock& block, const ModelParameters& p, std::span<const double> water,
+                      double canopy)
+{
+    block[BudgetQuantity::IntercepStore] = canopy;
+    block[BudgetQuantity::SoilStorage] = SoilWaterSum(water);
+    block.layer1End = water[0];
+    block.rootZoneEnd = RootZoneWater(p, water);
+}
+
+void AddDayToBlock(BudgetBlock& block, const ModelParameters& p, const DayRecord& day)
+{
+    block[BudgetQuantity::Precipitation] += day.rain;
+    block[BudgetQuantity::Infiltration] += day.infiltration;
+    block[BudgetQuantity::InterceptEt] += day.interceptET;
+    block[BudgetQuantity::RootUptake1] += day.uptake[0];
+    // With roots in every layer ROOT UPTAKE 2 is layers 2..n: the budget
+    // has two rows, the daily file gives every layer.
+    if (p.options.RootsInEveryLayer()) {
+        double deeper = 0;
+        for (std::size_t k = 1; k < p.layers.size(); ++k)
+            deeper += day.uptake[k];
+        block[BudgetQuantity::RootUptake2] += deeper;
+    } else
+        block[BudgetQuantity::RootUptake2] += day.uptake[1];
+    block[BudgetQuantity::FluxBetween] += day.interfaceFlux[0];
+    // Held here until DeriveBudgetBlock decides what crosses the root zone's bottom.
+    block[BudgetQuantity::NetRzDrain] += day.interfaceFlux[1];
+    block[BudgetQuantity::SoilEvap] += day.soilEvap;
+    block[BudgetQuantity::Runoff] += day.runoff;
+    block[BudgetQuantity::Drainage] += day.drainage;
+}
+
+void DeriveBudgetBlock(BudgetBlock& block, const ModelParameters& p)
+{
+    const std::size_t n = p.layers.size();
+    if (n < 2)
+        block[BudgetQuantity::FluxBetween] = 0;
+    // The root zone is layers 1 and 2, or every layer when roots reach it.
+    if (n < 3 || p.options.RootsInEveryLayer())
+        block[BudgetQuantity::NetRzDrain] = block[BudgetQuantity::Drainage];
+    block[BudgetQuantity::Transpiration] =
+        block[BudgetQuantity::RootUptake1] + block[BudgetQuantity::RootUptake2];
+    block[BudgetQuantity::EtPlant] =
+        block[BudgetQuantity::InterceptEt] + block[BudgetQuantity::Transpiration];
+    block[BudgetQuantity::TotalEt] = block[BudgetQuantity::EtPlant] + block[BudgetQuantity::SoilEvap];
+    block[BudgetQuantity::Outflow] = block[BudgetQuantity::Runoff] + block[BudgetQuantity::Drainage];
+    block[BudgetQuantity::Balance] = block[BudgetQuantity::Precipitation] - block[BudgetQuantity::TotalEt] -
+                                     block[BudgetQuantity::Outflow] -
+                                     (block[BudgetQuantity::SoilStorage] - block.soilStart) -
+                                     (block[BudgetQuantity::IntercepStore] - block.canopyStart);
+}
 
 std::optional<EngineFailure> CheckDayState(const DayRecord& day, std::span<const Layer> layers,
                                            std::span<const double> water, double canopy)

@@ -65,6 +65,19 @@ struct ModelState {
     static ModelState Initial(const ModelParameters& p);
 };
 
+// The budget's bookkeeping, the scalar and the batched model alike: the
+// soil's water (the sum of the layers', in order), the states a block opens
+// and closes with, what a day adds to a block and what a closed block
+// derives from its sums (ROOT UPTAKE 2 and the root zone's bottom as the
+// model section's roots have them).
+double SoilWaterSum(std::span<const double> water);
+void OpenBudgetBlock(BudgetBlock& block, const ModelParameters& p, std::span<const double> water,
+                     double canopy);
+void CloseBudgetBlock(BudgetBlock& block, const ModelParameters& p, std::span<const double> water,
+                      double canopy);
+void AddDayToBlock(BudgetBlock& block, const ModelParameters& p, const DayRecord& day);
+void DeriveBudgetBlock(BudgetBlock& block, const ModelParameters& p);
+
 // Runs the year. A day that breaks an invariant or produces a value that is
 // not finite stops the run with E501; when days is given it receives one
 // record per day.

@@ -69,10 +69,8 @@ RunText RowRunner::TextOf(const PlanRow& row, const Diagnostics& diagnostics,
 RowRunner::RowRunner(const SweepModel& model, CsvForm form)
     : m_model(model), m_form(form), m_dataSet(model.parameters), m_numbers(std::make_unique<NumberMemo>())
 {
-    // The batched model has none of the model section's processes, and
-    // keeps no days.
-    const bool scalarOnly = model.scalar || model.keepDays || model.parameters.ModelSection.has_value() ||
-                            batched::IsaCap() == batched::Isa::Scalar;
+    // The batched model keeps no days.
+    const bool scalarOnly = model.scalar || model.keepDays || batched::IsaCap() == batched::Isa::Scalar;
     m_lanes = scalarOnly ? 1 : batched::BatchLanes();
     // Two batches' rows, so that rows of another layer count among them
     // still find company.
@@ -127,10 +125,6 @@ void RowRunner::RunSets(std::span<const std::vector<Override>* const> sets, std:
         out[k].refused = applied.Refusal();
         if (!out[k].refused.empty()) {
             keys[k] = -1;
-            continue;
-        }
-        if (m_dataSet.ModelSection) {
-            keys[k] = 0; // the scalar model's, below
             continue;
         }
         auto years = ReadModelYears(m_dataSet, m_model.climate, out[k].diagnostics, m_numbers.get());

@@ -2,8 +2,7 @@
 // the same results.csv, failures.csv and warnings.csv, byte for byte, on
 // plans whose runs part ways within a batch (thin permeable layers beside
 // ordinary ones, other layer counts, other exponents, rows that fail), at
-// every width QUILVAN_ISA allows; a data file with a model section runs on
-// the scalar model, which alone has its processes.
+// every width QUILVAN_ISA allows, with and without a model section.
 
 #include "sweep_fixture.h"
 
@@ -53,7 +52,8 @@ private slots:
     void batchedSweepWritesTheScalarSweepsFiles_data();
     void batchedSweepWritesTheScalarSweepsFiles();
     void anUnknownIsaIsRefused();
-    void aModelSectionRunsOnTheScalarModel();
+    void aModelSectionRunsBatchedAsOnTheScalarModel_data();
+    void aModelSectionRunsBatchedAsOnTheScalarModel();
 };
 
 void BatchedSweepTest::batchedSweepWritesTheScalarSweepsFiles_data()
@@ -137,36 +137,83 @@ void BatchedSweepTest::anUnknownIsaIsRefused()
     QVERIFY(!QFileInfo::exists(dir.filePath("out")));
 }
 
-// Roots in every layer and a slower bottom drain change every run's budget;
-// the batched model has neither, so such a data file must not reach it.
-void BatchedSweepTest::aModelSectionRunsOnTheScalarModel()
+void BatchedSweepTest::aModelSectionRunsBatchedAsOnTheScalarModel_data()
 {
+    QTest::addColumn<QByteArray>("section"); // the data file's model section
+    QTest::addColumn<QByteArray>("plan");
+    QTest::addColumn<int>("failures");
+    const QByteArray allFive = "root_beta = 0.95\r\nwater_table_depth_cm = 300\r\n"
+                               "temperature_range_C = 6 7 8.5 10 11 11 11 10.5 9 7.5 6 5.5\r\n"
+                               "leaf_out_degree_days = 250\r\nvpd_half_kPa = 0.8\r\n";
+    QTest::newRow("roots and a slow bottom")
+        << QByteArray("root_beta = 0.95\r\nbottom_drain_factor = 0.3\r\n")
+        << PlanOf("SatConductivity[2],LeafLength", 24,
+                  [](int k) -> QByteArray {
+                      return QByteArray::number(20 + k) + "," + QByteArray::number(1 + 0.1 * k);
+                  })
+        << 0;
+    // Layer counts and sites in turn, some rows refused.
+    QTest::newRow("all five, layer counts and failures")
+        << allFive
+        << PlanOf("SoilLayerCount,SatConductivity[1],Slope", 40,
+                  [](int k) -> QByteArray {
+                      const QByteArray count = QByteArray::number(1 + k % 3);
+                      const QByteArray ks = k % 7 == 3 ? "-5" : QByteArray::number(10 + 3 * k);
+                      return count + "," + ks + "," + QByteArray::number(k % 25);
+                  })
+        << 6;
+    // Thin permeable layers among ordinary ones, with all five on: days
+    // that need many more sub-steps than their neighbours'.
+    QTest::newRow("all five, thin permeable among ordinary")
+        << allFive
+        << PlanOf(
+               "LayerThickness[1],LayerThickness[2],LayerThickness[3],SatConductivity[1],SatConductivity[2],"
+               "SatConductivity[3],InitialWater[1],InitialWater[2],InitialWater[3],LeafLength",
+               30,
+               [](int k) -> QByteArray {
+                   const QByteArray d0 = QByteArray::number(1 + 0.1 * k);
+                   if (k % 3 == 0)
+                       return "1,1,1,5000,5000,5000,0.29,0.29,0.29," + d0;
+                   if (k % 3 == 1)
+                       return "2,2,2,1000,1000,1000,0.58,0.58,0.58," + d0;
+                   return ",,,,,,,,," + d0;
+               })
+        << 0;
+}
+
+// A data file with a model section, swept batched at each width
+// QUILVAN_ISA allows, writes the files the sweep with --scalar writes; the
+// section changes the results.
+void BatchedSweepTest::aModelSectionRunsBatchedAsOnTheScalarModel()
+{
+    QFETCH(QByteArray, section);
+    QFETCH(QByteArray, plan);
+    QFETCH(int, failures);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     QByteArray data = FileBytes(DefaultDataFile());
     if (!data.endsWith('\n'))
         data += "\r\n";
-    data += "[model]\r\nroot_beta = 0.95\r\nbottom_drain_factor = 0.3\r\n";
+    data += "[model]\r\n" + section;
     const QString dataPath = dir.filePath("model.in");
     WriteFileBytes(dataPath, data);
     const QString planPath = dir.filePath("plan.csv");
-    WriteFileBytes(planPath, PlanOf("SatConductivity[2],LeafLength", 24, [](int k) -> QByteArray {
-                       return QByteArray::number(20 + k) + "," + QByteArray::number(1 + 0.1 * k);
-                   }));
+    WriteFileBytes(planPath, plan);
     const BatchRun scalar =
         SweepWith(planPath, dir.filePath("scalar"), {"-j", "3", "--scalar"}, {}, dataPath);
-    QCOMPARE(scalar.exitCode, 0);
-    const BatchRun batched = SweepWith(planPath, dir.filePath("batched"), {"-j", "3"}, {}, dataPath);
-    QCOMPARE(batched.exitCode, 0);
-    const BatchRun without = SweepWith(planPath, dir.filePath("without"), {"-j", "3"}, {});
-    QCOMPARE(without.exitCode, 0);
+    QCOMPARE(scalar.exitCode, failures > 0 ? kRunsFailed : 0);
+    QCOMPARE(Lines(FileBytes(dir.filePath("scalar/failures.csv"))).size(), failures + 1);
     const QByteArray expected = FileBytes(dir.filePath("scalar/results.csv"));
-    QVERIFY(Lines(expected).size() > 24);
-    QVERIFY(FileBytes(dir.filePath("batched/results.csv")) == expected);
+    for (const QString& isa : {QString(), QString("avx2"), QString("sse2")}) {
+        const QString out = dir.filePath("batched-" + (isa.isEmpty() ? "widest" : isa));
+        const BatchRun batched = SweepWith(planPath, out, {"-j", "3"}, isa, dataPath);
+        QCOMPARE(batched.exitCode, scalar.exitCode);
+        for (const char* file : {"results.csv", "failures.csv", "warnings.csv"})
+            QVERIFY2(FileBytes(out + "/" + file) == FileBytes(dir.filePath("scalar/") + file),
+                     qPrintable(isa + ": " + file));
+    }
+    const BatchRun without = SweepWith(planPath, dir.filePath("without"), {"-j", "3"}, {});
     QVERIFY(FileBytes(dir.filePath("without/results.csv")) != expected);
-    for (const char* file : {"failures.csv", "warnings.csv"})
-        QVERIFY2(FileBytes(dir.filePath("batched/") + file) == FileBytes(dir.filePath("scalar/") + file),
-                 file);
 }
 
 QTEST_APPLESS_MAIN(BatchedSweepTest)

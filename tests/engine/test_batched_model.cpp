@@ -23,6 +23,48 @@ std::uint64_t Bits(double v)
     return std::bit_cast<std::uint64_t>(v);
 }
 
+// The depth of a data set's profile, cm.
+double ProfileDepth(const InputDataSet& dataSet)
+{
+    double depth = 0;
+    const int layers = std::stoi(dataSet.SoilLayerCount);
+    for (std::size_t i = 0; i < static_cast<std::size_t>(layers); ++i)
+        depth += std::stod(dataSet.LayerThickness[i]);
+    return depth;
+}
+
+// The model section of run k of a kind named after the processes it
+// switches on ("roots", "table", "slow bottom", "range", "leaf-out", "dry
+// air", "all five"), their values differing from run to run.
+std::vector<std::string> ModelSectionOf(const QString& kind, const InputDataSet& dataSet, int k)
+{
+    const auto number = [](double v) { return Text(v); };
+    const bool all = kind.contains("all five");
+    std::vector<std::string> lines;
+    if (all || kind.contains("roots"))
+        lines.push_back("root_beta = " + number(0.9 + 0.01 * (k % 9)));
+    if (all || kind.contains("table")) {
+        // Tables from just under the profile (capillary rise) to 3 m down.
+        lines.push_back("water_table_depth_cm = " + number(ProfileDepth(dataSet) + 20 + 60 * (k % 5)));
+        if (k % 3 == 1)
+            lines.push_back("bottom_drain_factor = 0.4");
+    }
+    if (kind.contains("slow bottom"))
+        lines.push_back("bottom_drain_factor = " + number(k % 3 == 0 ? 0 : 0.3 * (k % 3)));
+    if (all || kind.contains("range"))
+        lines.push_back(k % 4 == 3 ? "temperature_range_C = 0 0 0 0 0 9 9 9 0 0 0 0"
+                                   : "temperature_range_C = 6 7 8.5 10 11 11 " + number(8 + k % 4) +
+                                         " 10.5 9 7.5 6 5.5");
+    if (all || kind.contains("leaf-out")) {
+        lines.push_back("leaf_out_degree_days = " + number(150 + 40 * (k % 6)));
+        if (k % 2)
+            lines.push_back("degree_day_base_C = 3");
+    }
+    if (all || kind.contains("dry air"))
+        lines.push_back("vpd_half_kPa = " + number(0.3 + 0.2 * (k % 5)));
+    return lines;
+}
+
 // The data sets of a row, all over the climate of the first: kind "random N"
 // (random valid sets of N layers), "two years" (random sets of any layer
 // count over two climate blocks), "thin mixed" (the five-layer loam made
@@ -37,7 +79,8 @@ std::vector<EngineCase> CasesOf(const QString& kind, int count)
     std::mt19937 rng(77);
     ClimateShape shape;
     shape.seed = 5;
-    shape.rainScale = kind == "thin mixed" ? 1.5 : 1.0;
+    shape.rainScale = kind.contains("thin mixed") ? 1.5 : 1.0;
+    shape.startMonth = kind.contains("water year") ? 10 : 1;
     const std::vector<ClimateBlockRows> twoYears{TitledBlock("Wet 1981", 11), TitledBlock("Dry 1982", 12)};
     while (static_cast<int>(cases.size()) < count) {
         EngineCase c;
@@ -45,7 +88,7 @@ std::vector<EngineCase> CasesOf(const QString& kind, int count)
             c = RandomCase(rng);
             if (c.dataSet.SoilLayerCount != kind.section(' ', 1).toStdString())
                 continue;
-        } else if (kind == "two years") {
+        } else if (kind == "two years" || kind.endsWith("any layers") || kind.endsWith("two years")) {
             c = RandomCase(rng);
         } else if (kind == "sites cycling") {
             c = LoamCase(3);
@@ -56,7 +99,7 @@ std::vector<EngineCase> CasesOf(const QString& kind, int count)
                 return {};
             c.climateLines = *lines;
             const int k = static_cast<int>(cases.size());
-            if (kind == "thin mixed" && k % 3 != 2) {
+            if (kind.contains("thin mixed") && k % 3 != 2) {
                 const double thickness = k % 3 == 0 ? 1 : 2;
                 for (std::size_t i = 0; i < quilvan::kMaxLayers; ++i) {
                     c.dataSet.LayerThickness[i] = Text(thickness);
@@ -77,7 +120,9 @@ std::vector<EngineCase> CasesOf(const QString& kind, int count)
                 c.dataSet.UnsatConductivityExponent = exponents[k % 8];
             }
         }
-        if (kind == "two years")
+        if (kind.startsWith("model:"))
+            c.dataSet.ModelSection = ModelSectionOf(kind, c.dataSet, static_cast<int>(cases.size()));
+        if (kind == "two years" || kind == "model: all five, two years")
             SetClimateBlocks(c, twoYears);
         else
             SetClimate(c, shape);
@@ -103,6 +148,7 @@ void CompareResults(const std::expected<Simulation, EngineFailure>& batched,
         const BudgetYear& b = scalar->years[y];
         QCOMPARE(a.climateTitle, b.climateTitle);
         QCOMPARE(a.startYear, b.startYear);
+        QCOMPARE(a.startMonth, b.startMonth);
         QVERIFY(a.monthLabels == b.monthLabels);
         QCOMPARE(a.budget.cappedVapourDays, b.budget.cappedVapourDays);
         for (std::size_t k = 0; k < a.budget.blocks.size(); ++k) {
@@ -131,6 +177,9 @@ private slots:
     void cleanup() { CapIsa(Isa::Avx512); }
     void everyRunIsItsScalarRun_data();
     void everyRunIsItsScalarRun();
+    void everyRunWithAModelSectionIsItsScalarRun_data();
+    void everyRunWithAModelSectionIsItsScalarRun() { everyRunIsItsScalarRun(); }
+    void aFailedRunFailsAlone_data();
     void aFailedRunFailsAlone();
     void beamTablesKeepEveryTableOfABatch();
 };
@@ -147,14 +196,37 @@ void BatchedModelTest::everyRunIsItsScalarRun_data()
             QTest::addRow("%s, %s", kind, name) << QString(kind) << static_cast<int>(isa);
 }
 
+// The same with the model section's processes on (the five-layer loam
+// unless named), in a function of its own for the time a function may take.
+void BatchedModelTest::everyRunWithAModelSectionIsItsScalarRun_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("isa");
+    const std::pair<const char*, Isa> caps[] = {
+        {"widest", Isa::Avx512}, {"128-bit", Isa::Sse2}, {"one lane", Isa::Scalar}};
+    for (const char* kind :
+         {"model: roots", "model: table", "model: slow bottom", "model: range", "model: leaf-out",
+          "model: dry air", "model: all five", "model: all five, any layers", "model: all five, two years",
+          "model: roots, table, any layers", "model: all five, water year"})
+        for (const auto& [name, isa] : caps)
+            QTest::addRow("%s, %s", kind, name) << QString(kind) << static_cast<int>(isa);
+    // The slowest (thin layers over tables), where lanes part ways most.
+    QTest::addRow("model: all five, thin mixed, widest")
+        << QString("model: all five, thin mixed") << static_cast<int>(Isa::Avx512);
+}
+
 void BatchedModelTest::everyRunIsItsScalarRun()
 {
     QFETCH(QString, kind);
     QFETCH(int, isa);
     CapIsa(static_cast<Isa>(isa));
     const int width = BatchLanes();
-    // Two full batches and one that is not; many more over the sites.
-    std::vector<EngineCase> cases = CasesOf(kind, kind == "sites cycling" ? 60 : 2 * width + 1);
+    // Two full batches and one that is not; many more over the sites; one
+    // and one more of the slowest (thin layers over a table).
+    const int count = kind == "sites cycling"                 ? 60
+                      : kind == "model: all five, thin mixed" ? width + 1
+                                                              : 2 * width + 1;
+    std::vector<EngineCase> cases = CasesOf(kind, count);
     QVERIFY(!cases.empty());
     Diagnostics climateWarnings;
     const ModelClimate climate = ReadModelClimate(cases[0].dataSet, cases[0].climateLines, climateWarnings);
@@ -197,12 +269,23 @@ void BatchedModelTest::everyRunIsItsScalarRun()
 // Inputs the reader would never let through, in lanes beside ordinary
 // runs: each fails as its scalar run fails, on its day, and the others
 // give their results as if they had run alone.
+void BatchedModelTest::aFailedRunFailsAlone_data()
+{
+    QTest::addColumn<QString>("model");
+    QTest::newRow("no model section") << QString();
+    QTest::newRow("all five processes") << QString("model: all five");
+    QTest::newRow("roots and a table") << QString("model: roots, table");
+}
+
 void BatchedModelTest::aFailedRunFailsAlone()
 {
+    QFETCH(QString, model);
     const int width = BatchLanes();
     if (width < 3)
         QSKIP("needs three lanes");
     EngineCase loam = LoamCase(3);
+    if (!model.isEmpty())
+        loam.dataSet.ModelSection = ModelSectionOf(model, loam.dataSet, 1);
     const auto input = Interpret(loam);
     QVERIFY(input);
     std::vector<ModelInput> inputs(static_cast<std::size_t>(width), *input);
@@ -234,7 +317,9 @@ void BatchedModelTest::aFailedRunFailsAlone()
                 QCOMPARE(Bits(runs[k].result->years[0].budget.blocks[b].values[r]),
                          Bits(scalar->blocks[b].values[r]));
     }
-    QVERIFY(!runs[1].result);
+    // A water table takes the place of the bottom's free drainage.
+    if (!model.contains("table") && !model.contains("all five"))
+        QVERIFY(!runs[1].result);
     QVERIFY(!runs[2].result);
     QVERIFY(runs[2].result.error().text.find("day record 1 ") == 0);
 }

@@ -8,6 +8,7 @@
 #include "batched/isa.h"
 #include "batched/soil_batch.h"
 #include "processes/soil_water.h"
+#include "processes/water_table.h"
 
 #include <QtTest>
 
@@ -46,9 +47,13 @@ std::optional<EngineCase> FiveLayerCase(double thickness, double conductivity)
 
 // The cases of a row: kind "random N" (random valid sets of N layers),
 // "thin mixed" (5 x 1 cm at Ks 5000 cm/d, 5 x 2 cm at 1000, and ordinary
-// loam, in turn), "exponents mixed" (whole and fractional exponents).
-std::vector<EngineCase> CasesOf(const QString& kind, int count)
+// loam, in turn), "exponents mixed" (whole and fractional exponents); with
+// ", slow bottoms" the bottom drain factors differ from lane to lane (0 a
+// closed bottom), with ", tables" each lane drains to a water table of its
+// own depth and has roots in every layer.
+std::vector<EngineCase> CasesOf(const QString& row, int count)
 {
+    const QString kind = row.section(',', 0, 0);
     std::vector<EngineCase> cases;
     std::mt19937 rng(2024);
     if (kind.startsWith("random")) {
@@ -99,8 +104,9 @@ void BatchedSoilTest::everyLaneIsTheScalarLoop_data()
     QTest::addColumn<int>("isa");
     const std::pair<const char*, Isa> caps[] = {
         {"avx512", Isa::Avx512}, {"avx2", Isa::Avx2}, {"128-bit", Isa::Sse2}, {"one lane", Isa::Scalar}};
-    for (const char* kind :
-         {"random 1", "random 2", "random 3", "random 4", "random 5", "thin mixed", "exponents mixed"})
+    for (const char* kind : {"random 1", "random 2", "random 3", "random 4", "random 5", "thin mixed",
+                             "exponents mixed", "random 3, slow bottoms", "thin mixed, slow bottoms",
+                             "random 1, tables", "random 4, tables", "thin mixed, tables"})
         for (const auto& [name, isa] : caps)
             QTest::addRow("%s, %s", kind, name) << QString(kind) << static_cast<int>(isa);
 }
@@ -126,10 +132,24 @@ void BatchedSoilTest::everyLaneIsTheScalarLoop()
             run.scalarWater = ModelState::Initial(run.input->parameters).water;
         }
         const int layerCount = static_cast<int>(runs[0].layers.size());
+        const bool tables = kind.contains("tables");
+        const int rootLayers = tables ? layerCount : std::min(layerCount, 2);
         SoilBatch batch;
         for (int lane = 0; lane < lanes; ++lane)
             runLayers[static_cast<std::size_t>(lane)] = runs[static_cast<std::size_t>(lane)].layers.data();
-        SetLayers(batch, lanes, runLayers, layerCount);
+        SetLayers(batch, lanes, runLayers, layerCount, rootLayers);
+        // Each lane's bottom: its drain factor, its table from 5 cm to 3 m
+        // below the bottom layer's centre.
+        std::vector<double> factors(static_cast<std::size_t>(lanes), 1.0);
+        std::vector<std::unique_ptr<WaterTableLink>> links(static_cast<std::size_t>(lanes));
+        for (std::size_t l = 0; l < static_cast<std::size_t>(lanes); ++l) {
+            if (kind.contains("slow bottoms") || tables)
+                factors[l] = std::array{0.0, 0.3, 1.0, 0.6}[l % 4];
+            if (tables)
+                links[l] = std::make_unique<WaterTableLink>(runs[l].layers.back(),
+                                                            5 + 70 * static_cast<double>(l % 5), factors[l]);
+            SetBottom(batch, static_cast<int>(l), factors[l], links[l].get());
+        }
         for (int lane = 0; lane < lanes; ++lane)
             for (std::size_t k = 0; k < static_cast<std::size_t>(layerCount); ++k)
                 batch.water[k][static_cast<std::size_t>(lane)] =
@@ -144,10 +164,15 @@ void BatchedSoilTest::everyLaneIsTheScalarLoop()
             std::vector<DayRecord> scalar(static_cast<std::size_t>(lanes));
             // Sinks that differ from lane to lane and day to day.
             const auto demandOf = [&](std::size_t l) {
-                return SoilDemand{
+                SoilDemand demand{
                     runs[l].input->climate.days[day].rain,
                     0.05 + 0.01 * static_cast<double>((day + l) % 30),
                     {0.02 * static_cast<double>(day % 11), 0.015 * static_cast<double>((day + 3 * l) % 7)}};
+                for (std::size_t k = 2; k < static_cast<std::size_t>(rootLayers); ++k)
+                    demand.uptake[k] = 0.01 * static_cast<double>((day + k + l) % 5);
+                demand.bottomFactor = factors[l];
+                demand.waterTable = links[l].get();
+                return demand;
             };
             std::vector<DaySteps> steps;
             for (int lane = 0; lane < lanes; ++lane) {
@@ -155,7 +180,8 @@ void BatchedSoilTest::everyLaneIsTheScalarLoop()
                 const ModelParameters& p = runs[l].input->parameters;
                 const SoilDemand demand = demandOf(l);
                 steps.push_back(DaySubSteps(runs[l].layers, runs[l].scalarWater, demand.throughfall,
-                                            p.subSteps, p.subStepCap));
+                                            p.subSteps, p.subStepCap, demand.bottomFactor,
+                                            demand.waterTable));
                 batch.dayThroughfall[l] = demand.throughfall;
             }
             // The batch's count of the day's sub-steps is the scalar one.
@@ -175,9 +201,8 @@ void BatchedSoilTest::everyLaneIsTheScalarLoop()
                 const int n = steps[l].steps;
                 fewest = std::min(fewest, n);
                 most = std::max(most, n);
-                SetDay(batch, lane, demand.throughfall, demand.soilEvap, {demand.uptake[0], demand.uptake[1]},
-                       season, n);
-                SoilWaterDay(run.layers, run.scalarWater, demand, season, p.RootLayerCount(), n, scalar[l]);
+                SetDay(batch, lane, demand, season, n);
+                SoilWaterDay(run.layers, run.scalarWater, demand, season, rootLayers, n, scalar[l]);
             }
             divergentDays += fewest != most;
             SoilWaterBatchDay(batch);
@@ -192,11 +217,13 @@ void BatchedSoilTest::everyLaneIsTheScalarLoop()
                 QCOMPARE(Bits(batch.drainageOut[l]), Bits(s.drainage));
                 for (std::size_t k = 0; k < 2; ++k)
                     QCOMPARE(Bits(batch.uptake[k][l]), Bits(s.uptake[k]));
+                for (std::size_t k = 0; k < 3; ++k)
+                    QCOMPARE(Bits(batch.deepUptake[k][l]), Bits(s.uptake[k + 2]));
                 for (std::size_t k = 0; k < 4; ++k)
                     QCOMPARE(Bits(batch.interfaceFlux[k][l]), Bits(s.interfaceFlux[k]));
             }
         }
-        if (kind == "thin mixed" && lanes > 1)
+        if (kind.startsWith("thin mixed") && lanes > 1)
             QVERIFY(divergentDays > 0);
     }
 }

@@ -127,6 +127,7 @@ void SimulateBatch(std::span<BatchRun* const> runs, BeamTables& tables)
         const std::string place =
             yearCount > 1 ? ClimateBlockPlace(static_cast<int>(k) + 1, climate.title) : "";
         std::vector<std::optional<LaneYear>> year(lanes);
+        std::vector<std::vector<DayRecord>> yearDays(lanes);
         std::array<const Layer*, kMaxLanes> layers{};
         std::array<const WaterTableLink*, kMaxLanes> links{};
         for (std::size_t l = 0; l < lanes; ++l) {
@@ -142,6 +143,8 @@ void SimulateBatch(std::span<BatchRun* const> runs, BeamTables& tables)
             layers[l] = year[l]->Layers().data();
             links[l] = tables.LinkFor(p, year[l]->Layers().back());
             year[l]->SetWaterTable(links[l]);
+            if (runs[l]->keepDays)
+                year[l]->KeepDays(&yearDays[l]);
         }
         // A lane whose run has failed keeps the layers of a running one and stands still.
         const auto first = std::ranges::find(running, true);
@@ -259,6 +262,7 @@ void SimulateBatch(std::span<BatchRun* const> runs, BeamTables& tables)
             out.monthLabels = MonthLabels(climate, out.startYear);
             out.budget = budget;
             out.endState = states[l];
+            out.days = std::move(yearDays[l]);
         }
     }
     for (std::size_t l = 0; l < lanes; ++l)

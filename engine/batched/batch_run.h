@@ -27,6 +27,7 @@ struct BatchRun {
     std::vector<ModelInput> years; // one per climate block, at least one
     Diagnostics* diagnostics = nullptr;
     std::optional<int> startYear; // as SimulationOptions has it
+    bool keepDays = false;        // fill each BudgetYear's days, as SimulationOptions does
     std::expected<Simulation, EngineFailure> result = std::unexpected(EngineFailure{503, "not simulated"});
 };
 

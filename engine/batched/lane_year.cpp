@@ -235,6 +235,8 @@ std::optional<EngineFailure> LaneYear::EndDay()
         return failure;
     AddDayToBlock(m_budget.blocks[static_cast<std::size_t>(day.month - 1)], m_p, day);
     AddDayToBlock(m_budget.blocks[kAnnualBlock], m_p, day);
+    if (m_days)
+        m_days->push_back(day);
     return std::nullopt;
 }
 

@@ -44,6 +44,9 @@ public:
     // The link to the water table this run's bottom drains to, made by the
     // batch (a thread's one link would not serve runs that differ).
     void SetWaterTable(const WaterTableLink* link) { m_waterTable = link; }
+    // Where each day's record goes once the day is done, as the scalar run
+    // keeps them with keepDays; none: nowhere.
+    void KeepDays(std::vector<DayRecord>* days) { m_days = days; }
 
     void OpenMonth(int month);
     // This run's constants in lane `lane` of the batch's processes.
@@ -94,6 +97,7 @@ private:
     const CanopyStorage m_storage;
     BeamRatioTable& m_beamRatios;
     const WaterTableLink* m_waterTable = nullptr;
+    std::vector<DayRecord>* m_days = nullptr;
     WaterBudget m_budget;
     DayRecord m_day;
     const DayWeather* m_weather = nullptr;

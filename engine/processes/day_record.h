@@ -30,6 +30,7 @@ struct DayRecord {
     int leafOutDay = 0;            // the year's leaf-out start (J_a, or from warmth J_a*; 0: none that year)
     std::array<double, 5> water{}; // W_i at the end of the day
     double soilStorage = 0;
+    bool operator==(const DayRecord&) const = default;
 };
 
 } // namespace quilvan

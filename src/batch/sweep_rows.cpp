@@ -69,8 +69,7 @@ RunText RowRunner::TextOf(const PlanRow& row, const Diagnostics& diagnostics,
 RowRunner::RowRunner(const SweepModel& model, CsvForm form)
     : m_model(model), m_form(form), m_dataSet(model.parameters), m_numbers(std::make_unique<NumberMemo>())
 {
-    // The batched model keeps no days.
-    const bool scalarOnly = model.scalar || model.keepDays || batched::IsaCap() == batched::Isa::Scalar;
+    const bool scalarOnly = model.scalar || batched::IsaCap() == batched::Isa::Scalar;
     m_lanes = scalarOnly ? 1 : batched::BatchLanes();
     // Two batches' rows, so that rows of another layer count among them
     // still find company.
@@ -135,6 +134,7 @@ void RowRunner::RunSets(std::span<const std::vector<Override>* const> sets, std:
         }
         runs[k].years = std::move(*years);
         runs[k].diagnostics = &out[k].diagnostics;
+        runs[k].keepDays = m_model.keepDays;
         keys[k] = batched::BatchKey(runs[k]);
     }
     std::vector<batched::BatchRun*> batch;

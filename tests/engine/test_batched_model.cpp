@@ -165,6 +165,10 @@ void CompareResults(const std::expected<Simulation, EngineFailure>& batched,
         for (std::size_t k = 0; k < a.endState.water.size(); ++k)
             QCOMPARE(Bits(a.endState.water[k]), Bits(b.endState.water[k]));
         QCOMPARE(Bits(a.endState.canopy), Bits(b.endState.canopy));
+        // The days (kept for some runs of a batch only): each the scalar day.
+        QCOMPARE(a.days.size(), b.days.size());
+        for (std::size_t d = 0; d < a.days.size(); ++d)
+            QVERIFY2(a.days[d] == b.days[d], qPrintable(QString("day %1 of year %2").arg(d + 1).arg(y + 1)));
     }
 }
 
@@ -237,6 +241,7 @@ void BatchedModelTest::everyRunIsItsScalarRun()
         QVERIFY2(years, years ? "" : years.error().Line().c_str());
         runs[k].years = std::move(*years);
         runs[k].diagnostics = &diagnostics[k];
+        runs[k].keepDays = k % 2 == 1;
     }
     // Batches of one key, in the order of the runs.
     BeamTables tables;
@@ -256,6 +261,7 @@ void BatchedModelTest::everyRunIsItsScalarRun()
         Diagnostics scalarWarnings;
         SimulationOptions options;
         options.climate = &climate;
+        options.keepDays = runs[k].keepDays;
         const auto scalar = SimulateDataSet(cases[k].dataSet, cases[k].climateLines, scalarWarnings, options);
         CompareResults(runs[k].result, scalar);
         QVERIFY(diagnostics[k].Warnings() == scalarWarnings.Warnings());

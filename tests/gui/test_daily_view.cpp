@@ -54,8 +54,10 @@ int RowX(const DailyGraph& graph, int row)
 
 } // namespace
 
-class DailyViewTest : public FlowTest {
+class DailyViewTest : public EngineFolderTest {
     Q_OBJECT
+public:
+    DailyViewTest() : EngineFolderTest("daily", QUILVAN_BIN_DIR) {}
 private slots:
     void dailyViewOfTheDefaultRun();
     void zoomByTheBoxesAndByADrag();
@@ -65,37 +67,13 @@ private slots:
     void unusableDailyFilesAreRefused_data();
     void unusableDailyFilesAreRefused();
 
-protected:
-    std::string RunFolder() override;
-    void AfterRun() override
-    {
-        QDir::setCurrent(m_workingFolder);
-        m_folder.reset();
-    }
-
 private:
-    QString Folder(const QString& name) const { return m_folder->filePath(name); }
     // From the main window to the budget window: the default data set, or
     // the data file at dataFile, run unchanged.
     WaterBudgetWindow* RunToResults(const QString& dataFile = {});
     DailyWindow* OpenDaily(WaterBudgetWindow* budget);
     DailyValues EngineDays() const;
-
-    std::unique_ptr<QTemporaryDir> m_folder;
-    QString m_workingFolder;
 };
-
-std::string DailyViewTest::RunFolder()
-{
-    m_folder = std::make_unique<QTemporaryDir>(QDir::tempPath() + "/quilvan daily XXXXXX");
-    for (const char* name : {"cquilvan", "default.in"})
-        if (!QFile::copy(QStringLiteral(QUILVAN_BIN_DIR "/") + name, Folder(name)))
-            QTest::qFail("cannot set up the program folder", __FILE__, __LINE__);
-    // table.dat lands in the working folder.
-    m_workingFolder = QDir::currentPath();
-    QDir::setCurrent(m_folder->path());
-    return m_folder->path().toStdString();
-}
 
 WaterBudgetWindow* DailyViewTest::RunToResults(const QString& dataFile)
 {

@@ -32,8 +32,10 @@ const QByteArray kSection = "\r\n[model]\r\n# beech plot 7\r\nroot_beta = 0.966\
 
 } // namespace
 
-class ModelOptionsTest : public FlowTest {
+class ModelOptionsTest : public EngineFolderTest {
     Q_OBJECT
+public:
+    ModelOptionsTest() : EngineFolderTest("model", QUILVAN_BIN_DIR) {}
 private slots:
     void valueSetIsSavedInTheSection();
     void valuesRefused_data();
@@ -43,35 +45,12 @@ private slots:
     void budgetSaysWhatTheRowsHold_data();
     void budgetSaysWhatTheRowsHold();
 
-protected:
-    std::string RunFolder() override;
-    void AfterRun() override
-    {
-        QDir::setCurrent(m_workingFolder);
-        m_folder.reset();
-    }
-
 private:
-    QString Folder(const QString& name) const { return m_folder->filePath(name); }
     // The grid of default.in, or with a model section of a copy of it.
     ClimateGrid* OpenGrid(const QByteArray& section = {});
     ModelOptionsWindow* OpenOptions(ClimateGrid* grid);
     static void SwitchOn(ModelOptionsWindow* window, const char* key, const QString& value);
-
-    std::unique_ptr<QTemporaryDir> m_folder;
-    QString m_workingFolder;
 };
-
-std::string ModelOptionsTest::RunFolder()
-{
-    m_folder = std::make_unique<QTemporaryDir>(QDir::tempPath() + "/quilvan model XXXXXX");
-    for (const char* name : {"cquilvan", "default.in"})
-        if (!QFile::copy(QStringLiteral(QUILVAN_BIN_DIR "/") + name, Folder(name)))
-            QTest::qFail("cannot set up the program folder", __FILE__, __LINE__);
-    m_workingFolder = QDir::currentPath();
-    QDir::setCurrent(m_folder->path());
-    return m_folder->path().toStdString();
-}
 
 ClimateGrid* ModelOptionsTest::OpenGrid(const QByteArray& section)
 {

@@ -30,8 +30,10 @@ QByteArray Bytes(const QString& path)
 
 } // namespace
 
-class StationImportTest : public FlowTest {
+class StationImportTest : public EngineFolderTest {
     Q_OBJECT
+public:
+    StationImportTest() : EngineFolderTest("station", QUILVAN_BIN_DIR) {}
 private slots:
     void columnsFirstThenTheStationsYears();
     void optionsThatAreRefused_data();
@@ -41,36 +43,13 @@ private slots:
     void enterDataKeepsTheStationsTitle();
     void temperatureRangeIntoTheModelSection();
 
-protected:
-    std::string RunFolder() override;
-    void AfterRun() override
-    {
-        QDir::setCurrent(m_workingFolder);
-        m_folder.reset();
-    }
-
 private:
-    QString Folder(const QString& name) const { return m_folder->filePath(name); }
     // A table of the layout in the test's folder, under name.
     QString WriteTable(const QString& name, const StationTableLayout& layout) const;
     ClimateGrid* OpenGridOfTheDefaultFile();
     StationImportWindow* OpenImport(ClimateGrid* grid, const QString& table);
     QStringList ColumnCells(StationImportWindow* window, int column) const;
-
-    std::unique_ptr<QTemporaryDir> m_folder;
-    QString m_workingFolder;
 };
-
-std::string StationImportTest::RunFolder()
-{
-    m_folder = std::make_unique<QTemporaryDir>(QDir::tempPath() + "/quilvan station XXXXXX");
-    for (const char* name : {"cquilvan", "default.in"})
-        if (!QFile::copy(QStringLiteral(QUILVAN_BIN_DIR "/") + name, Folder(name)))
-            QTest::qFail("cannot set up the program folder", __FILE__, __LINE__);
-    m_workingFolder = QDir::currentPath();
-    QDir::setCurrent(m_folder->path());
-    return m_folder->path().toStdString();
-}
 
 QString StationImportTest::WriteTable(const QString& name, const StationTableLayout& layout) const
 {

@@ -7,6 +7,7 @@
 #include "batch/command_line.h"
 #include "batch/field_ranges.h"
 #include "batch/model_run.h"
+#include "batch/stop_signals.h"
 
 #include "batched/isa.h"
 #include "common/file_io.h"
@@ -28,34 +29,6 @@
 namespace quilvan::batch {
 
 namespace {
-
-// Set by Ctrl-C; the searches stop at their next run.
-std::atomic<bool> g_stop{false};
-static_assert(std::atomic<bool>::is_always_lock_free);
-
-extern "C" void StopOnSignal(int)
-{
-    g_stop.store(true);
-}
-
-// Ctrl-C stops the fit, which still writes what it found; a second one
-// ends the program at once.
-class StopOnInterrupt {
-public:
-    StopOnInterrupt()
-    {
-        g_stop.store(false);
-        struct sigaction action {};
-        action.sa_handler = StopOnSignal;
-        action.sa_flags = SA_RESETHAND;
-        sigemptyset(&action.sa_mask);
-        sigaction(SIGINT, &action, &m_old);
-    }
-    ~StopOnInterrupt() { sigaction(SIGINT, &m_old, nullptr); }
-
-private:
-    struct sigaction m_old {};
-};
 
 std::string Shortest(double value)
 {
@@ -212,19 +185,41 @@ CommandResult Calibrate(const CalibrateWords& words, const CommandContext& conte
         return std::unexpected(Error{options->outDir, 0, "cannot be made a folder: " + ec.message()});
     if (!std::filesystem::is_directory(options->outDir))
         return std::unexpected(Error{options->outDir, 0, "is a file, not a folder"});
+    if (auto writable = CheckOutputsWritable(outputs); !writable)
+        return std::unexpected(writable.error());
     FitOutcome outcome;
+    int stopSignal = 0;
     {
-        const StopOnInterrupt interrupt;
+        // Ctrl-C, and SIGTERM (a batch system's time limit, timeout), stop the
+        // fit, which still writes what it found; a second one ends the program.
+        const StopSignals stopSignals;
         context.err << lead << settings.chains << (settings.chains == 1 ? " chain" : " chains") << " on "
                     << settings.threads << " threads, at most " << options->maxRuns
                     << " runs; Ctrl-C stops and keeps the best set so far\n"
                     << std::flush;
-        outcome = RunFit(settings, model, toTexts, g_stop, shown);
+        outcome = RunFit(
+            settings, model, toTexts, [] { return StopSignals::Caught() != 0; }, shown);
+        stopSignal = StopSignals::Caught();
     }
 
+    const bool scored = !outcome.records.empty() && outcome.records[outcome.best].evaluation.scores;
+    // The best set goes to standard output before any file is written, so
+    // that a write that fails at the end loses nothing of the fit.
+    if (scored) {
+        const Evaluation& best = outcome.records[outcome.best].evaluation;
+        for (std::size_t f = 0; f < best.texts.size(); ++f)
+            context.out << options->fits[f].range.name << " = " << best.texts[f] << '\n';
+        const FitScores& s = *best.scores;
+        context.out << "kge = " << Shortest(s.kge) << " (r = " << Shortest(s.r)
+                    << ", alpha = " << Shortest(s.alpha) << ", beta = " << Shortest(s.beta)
+                    << "), nse = " << Shortest(s.nse) << ", rmse = " << Shortest(s.rmse)
+                    << " cm, pbias = " << Shortest(s.pbias) << " % over " << s.count << " "
+                    << (period == SeriesPeriod::Daily ? "days" : "months") << '\n'
+                    << std::flush;
+    }
     if (auto written = WriteFileAtomically(outputs[1], EvaluationsCsv(outcome, options->fits)); !written)
         return std::unexpected(written.error());
-    if (outcome.records.empty() || !outcome.records[outcome.best].evaluation.scores) {
+    if (!scored) {
         const std::string why = outcome.records.empty() ? "no set was run"
                                                         : "no set could be scored; the first: " +
                                                               outcome.records.front().evaluation.failure;
@@ -259,20 +254,13 @@ CommandResult Calibrate(const CalibrateWords& words, const CommandContext& conte
     if (auto written = WriteFileAtomically(outputs[3], seriesCsv); !written)
         return std::unexpected(written.error());
 
-    for (std::size_t f = 0; f < best.texts.size(); ++f)
-        context.out << options->fits[f].range.name << " = " << best.texts[f] << '\n';
-    const FitScores& s = *best.scores;
-    context.out << "kge = " << Shortest(s.kge) << " (r = " << Shortest(s.r)
-                << ", alpha = " << Shortest(s.alpha) << ", beta = " << Shortest(s.beta)
-                << "), nse = " << Shortest(s.nse) << ", rmse = " << Shortest(s.rmse)
-                << " cm, pbias = " << Shortest(s.pbias) << " % over " << s.count << " "
-                << (period == SeriesPeriod::Daily ? "days" : "months") << '\n';
     context.err << lead << outcome.records.size() << " runs; the best set to " << outputs[0] << '\n';
     if (outcome.stopped) {
-        context.err << lead << "stopped by Ctrl-C after " << outcome.records.size()
+        context.err << lead << "stopped by " << (stopSignal == SIGINT ? "Ctrl-C" : SignalName(stopSignal))
+                    << " after " << outcome.records.size()
                     << " runs; the files hold the best set found so far\n";
         Failure stopped(Error{options->outDir, 0, "stopped"});
-        stopped.status = 130;
+        stopped.status = StoppedStatus(stopSignal);
         stopped.reported = true;
         return std::unexpected(stopped);
     }

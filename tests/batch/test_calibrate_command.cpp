@@ -96,6 +96,9 @@ private slots:
     void warnedSetsAreNotScored();
     void refusals_data();
     void refusals();
+    void unwritableOutputsBeforeAnyRun_data();
+    void unwritableOutputsBeforeAnyRun();
+    void ctrlCKeepsTheBestSoFar_data();
     void ctrlCKeepsTheBestSoFar();
     void fitsAModelKey();
 
@@ -383,10 +386,67 @@ void CalibrateCommandTest::refusals()
     QVERIFY(!QFile::exists(m_dir.filePath("refused")));
 }
 
-// Ctrl-C during a long fit: it stops at the next run, writes the best set
-// found so far and says so, with the status of a program stopped by it.
+void CalibrateCommandTest::unwritableOutputsBeforeAnyRun_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("kind"); // what stands at OUT/name
+    QTest::addColumn<QString>("message");
+    // Root writes a read-only file all the same, which its bits refuse.
+    QTest::newRow("read-only best.in") << "best.in"
+                                       << "read-only"
+                                       << "best.in: cannot be written: it is read-only";
+    QTest::newRow("a folder for fit.svg") << "fit.svg"
+                                          << "folder"
+                                          << "fit.svg: cannot be written: it is a folder";
+    QTest::newRow("a link into no folder") << "evaluations.csv"
+                                           << "link"
+                                           << "evaluations.csv: cannot be created: ";
+}
+
+// An output that cannot be written is refused before the first run, not
+// found out once every run is done.
+void CalibrateCommandTest::unwritableOutputsBeforeAnyRun()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, kind);
+    QFETCH(QString, message);
+    const QString out = m_dir.filePath("unwritable-" + name);
+    QVERIFY(QDir().mkpath(out));
+    const QString path = out + "/" + name;
+    if (kind == "read-only") {
+        WriteFileBytes(path, "earlier\n");
+        QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup));
+    } else if (kind == "folder") {
+        QVERIFY(QDir().mkpath(path));
+    } else {
+        QVERIFY(QFile::link(out + "/no-folder/" + name, path));
+    }
+    const BatchRun run =
+        RunBatch({"calibrate", DefaultDataFile(), "--observed", m_dir.filePath("observed.csv"), "--fit",
+                  "FieldCapacity[1]=0.1:0.45", "--max-runs", "20", "--out", out});
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.ErrText().contains(message), qPrintable(run.ErrText()));
+    QVERIFY2(!run.ErrText().contains(" runs"), qPrintable(run.ErrText()));
+    QCOMPARE(QDir(out).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System),
+             QStringList{name});
+}
+
+void CalibrateCommandTest::ctrlCKeepsTheBestSoFar_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("Ctrl-C") << int{SIGINT} << "Ctrl-C";
+    // A batch system's time limit, and timeout.
+    QTest::newRow("SIGTERM") << int{SIGTERM} << "SIGTERM";
+}
+
+// Ctrl-C (or SIGTERM) during a long fit: it stops at the next run, writes the
+// best set found so far and says so, with the status of a program stopped by it.
 void CalibrateCommandTest::ctrlCKeepsTheBestSoFar()
 {
+    QFETCH(int, signal);
+    QFETCH(QString, name);
+    QDir(m_dir.filePath("stopped")).removeRecursively();
     QProcess process;
     process.start(QStringLiteral(QUILVAN_BIN_DIR "/quilvan-batch"),
                   QStringList{"calibrate", DefaultDataFile(), "--observed", m_dir.filePath("observed.csv")} +
@@ -404,12 +464,12 @@ void CalibrateCommandTest::ctrlCKeepsTheBestSoFar()
     while (!progressLine() && process.waitForReadyRead(60000))
         err += process.readAllStandardError();
     QVERIFY2(err.contains("4000/40000 runs, best KGE "), err.constData());
-    QCOMPARE(::kill(static_cast<pid_t>(process.processId()), SIGINT), 0);
+    QCOMPARE(::kill(static_cast<pid_t>(process.processId()), signal), 0);
     QVERIFY(process.waitForFinished(60000));
     err += process.readAllStandardError();
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(process.exitCode(), 130);
-    QVERIFY2(err.contains("stopped by Ctrl-C after "), err.constData());
+    QCOMPARE(process.exitCode(), 128 + signal);
+    QVERIFY2(err.contains("stopped by " + name.toLatin1() + " after "), err.constData());
     const int runs = static_cast<int>(Lines(FileBytes(m_dir.filePath("stopped/evaluations.csv"))).size()) - 1;
     QVERIFY(runs >= 4000 && runs < 40000);
     InputDataSet best;

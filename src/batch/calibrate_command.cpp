@@ -187,6 +187,9 @@ CommandResult Calibrate(const CalibrateWords& words, const CommandContext& conte
         return std::unexpected(Error{options->outDir, 0, "is a file, not a folder"});
     if (auto writable = CheckOutputsWritable(outputs); !writable)
         return std::unexpected(writable.error());
+    // A fit that stops early or fails leaves nothing of an earlier one beside its own.
+    if (auto removed = RemoveEarlierOutputs(outputs); !removed)
+        return std::unexpected(removed.error());
     FitOutcome outcome;
     int stopSignal = 0;
     {

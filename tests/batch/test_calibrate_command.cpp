@@ -98,6 +98,7 @@ private slots:
     void refusals();
     void unwritableOutputsBeforeAnyRun_data();
     void unwritableOutputsBeforeAnyRun();
+    void earlierOutputsGo();
     void ctrlCKeepsTheBestSoFar_data();
     void ctrlCKeepsTheBestSoFar();
     void fitsAModelKey();
@@ -429,6 +430,27 @@ void CalibrateCommandTest::unwritableOutputsBeforeAnyRun()
     QVERIFY2(!run.ErrText().contains(" runs"), qPrintable(run.ErrText()));
     QCOMPARE(QDir(out).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System),
              QStringList{name});
+}
+
+// A fit into the folder of an earlier one removes that one's outputs before
+// its first run: one whose every set fails leaves its evaluations.csv and no
+// earlier fit.png beside it. Files of other names stay.
+void CalibrateCommandTest::earlierOutputsGo()
+{
+    const QString out = m_dir.filePath("again");
+    QVERIFY(QDir().mkpath(out));
+    const QStringList names = {"best.in", "evaluations.csv", "fit.png", "fit.svg", "series.csv", "notes.txt"};
+    for (const QString& name : names)
+        WriteFileBytes(out + "/" + name, "earlier\n");
+    // Above layer 1's porosity of 0.5 every set is warned and none scored.
+    const BatchRun run =
+        RunBatch({"calibrate", DefaultDataFile(), "--observed", m_dir.filePath("observed.csv"), "--fit",
+                  "FieldCapacity[1]=0.6:0.8", "--max-runs", "5", "--chains", "1", "--out", out});
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.ErrText().contains("no set could be scored"), qPrintable(run.ErrText()));
+    QCOMPARE(QDir(out).entryList(QDir::Files, QDir::Name), (QStringList{"evaluations.csv", "notes.txt"}));
+    QVERIFY(FileBytes(out + "/evaluations.csv").startsWith("run,chain,search,"));
+    QCOMPARE(FileBytes(out + "/notes.txt"), QByteArray("earlier\n"));
 }
 
 void CalibrateCommandTest::ctrlCKeepsTheBestSoFar_data()

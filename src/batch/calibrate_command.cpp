@@ -108,18 +108,21 @@ CommandResult Calibrate(const CalibrateWords& words, const CommandContext& conte
                                          SeriesDateText(dates.front()) + " to " +
                                          SeriesDateText(dates.back()) + ")"});
     const std::string lead = "quilvan-batch: calibrate: ";
+    // --quiet: no notes and no progress; warnings and what went wrong are still said.
+    std::ostream discarded(nullptr);
+    std::ostream& notes = context.quiet ? discarded : context.err;
     // What the engine says of the data set as it is, once: each fitted set
     // that gives any other warning is not scored.
     for (const Diagnostics* warnings : {&climateWarnings, &baseWarnings})
         for (const std::string& line : warnings->PrintedLines())
             context.err << lead << options->dataFile << ": " << line << '\n';
     if (periods->outside > 0)
-        context.err << lead << "note: " << periods->outside << " observed values fall outside the simulated "
-                    << SeriesDateText(dates.front()) << " to " << SeriesDateText(dates.back())
-                    << " and are left out\n";
+        notes << lead << "note: " << periods->outside << " observed values fall outside the simulated "
+              << SeriesDateText(dates.front()) << " to " << SeriesDateText(dates.back())
+              << " and are left out\n";
     if (periods->incompleteMonths > 0)
-        context.err << lead << "note: " << periods->incompleteMonths
-                    << " months with days missing from the observations are left out\n";
+        notes << lead << "note: " << periods->incompleteMonths
+              << " months with days missing from the observations are left out\n";
 
     FitModel model{parameters, *climateLines, climate, {}, options->target, *periods, options->objective, {}};
     for (const std::string& line : baseWarnings.PrintedLines())
@@ -132,13 +135,13 @@ CommandResult Calibrate(const CalibrateWords& words, const CommandContext& conte
         const FieldRange& range = fit.range;
         double start = 0.5;
         if (!value || (range.log && *value <= 0))
-            context.err << lead << "note: " << range.name << " has no number in " << options->dataFile
-                        << "; the fit starts from the middle of its range\n";
+            notes << lead << "note: " << range.name << " has no number in " << options->dataFile
+                  << "; the fit starts from the middle of its range\n";
         else
             start = RangeUnit(range, *value);
         if (start < 0 || start > 1)
-            context.err << lead << "note: " << range.name << " " << own << " lies outside "
-                        << FieldRangeText(range) << "; the fit starts from the nearer bound\n";
+            notes << lead << "note: " << range.name << " " << own << " lies outside " << FieldRangeText(range)
+                  << "; the fit starts from the nearer bound\n";
         settings.start.push_back(std::clamp(start, 0.0, 1.0));
         const double at = RangeValue(range, settings.start.back());
         settings.quantum.push_back(
@@ -176,7 +179,7 @@ CommandResult Calibrate(const CalibrateWords& words, const CommandContext& conte
             line += "RMSE " + Shortest(loss) + " cm";
         else
             line += "|PBIAS| " + FormatFixed(loss, 4) + " %";
-        context.err << line + "\n" << std::flush;
+        notes << line + "\n" << std::flush;
     };
     // Before the fit, so that a fit is never run for files that cannot be kept.
     std::error_code ec;
@@ -196,10 +199,10 @@ CommandResult Calibrate(const CalibrateWords& words, const CommandContext& conte
         // Ctrl-C, and SIGTERM (a batch system's time limit, timeout), stop the
         // fit, which still writes what it found; a second one ends the program.
         const StopSignals stopSignals;
-        context.err << lead << settings.chains << (settings.chains == 1 ? " chain" : " chains") << " on "
-                    << settings.threads << " threads, at most " << options->maxRuns
-                    << " runs; Ctrl-C stops and keeps the best set so far\n"
-                    << std::flush;
+        notes << lead << settings.chains << (settings.chains == 1 ? " chain" : " chains") << " on "
+              << settings.threads << " threads, at most " << options->maxRuns
+              << " runs; Ctrl-C stops and keeps the best set so far\n"
+              << std::flush;
         outcome = RunFit(
             settings, model, toTexts, [] { return StopSignals::Caught() != 0; }, shown);
         stopSignal = StopSignals::Caught();
@@ -250,14 +253,13 @@ CommandResult Calibrate(const CalibrateWords& words, const CommandContext& conte
         title, TargetCaption(options->target) + " (cm)", periods->dates, *series, periods->observed, !state};
     const std::string seriesCsv = SeriesCsv(*periods, *series);
     if (!kHavePictures) {
-        if (!context.quiet)
-            context.err << lead << "note: " << kNoPicturesNote << '\n';
+        notes << lead << "note: " << kNoPicturesNote << '\n';
     } else if (auto written = WriteFitPictures(chart, outputs[4], outputs[2]); !written)
         return std::unexpected(written.error());
     if (auto written = WriteFileAtomically(outputs[3], seriesCsv); !written)
         return std::unexpected(written.error());
 
-    context.err << lead << outcome.records.size() << " runs; the best set to " << outputs[0] << '\n';
+    notes << lead << outcome.records.size() << " runs; the best set to " << outputs[0] << '\n';
     if (outcome.stopped) {
         context.err << lead << "stopped by " << (stopSignal == SIGINT ? "Ctrl-C" : SignalName(stopSignal))
                     << " after " << outcome.records.size()

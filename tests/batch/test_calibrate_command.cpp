@@ -99,6 +99,8 @@ private slots:
     void unwritableOutputsBeforeAnyRun_data();
     void unwritableOutputsBeforeAnyRun();
     void earlierOutputsGo();
+    void quiet_data();
+    void quiet();
     void ctrlCKeepsTheBestSoFar_data();
     void ctrlCKeepsTheBestSoFar();
     void fitsAModelKey();
@@ -451,6 +453,34 @@ void CalibrateCommandTest::earlierOutputsGo()
     QCOMPARE(QDir(out).entryList(QDir::Files, QDir::Name), (QStringList{"evaluations.csv", "notes.txt"}));
     QVERIFY(FileBytes(out + "/evaluations.csv").startsWith("run,chain,search,"));
     QCOMPARE(FileBytes(out + "/notes.txt"), QByteArray("earlier\n"));
+}
+
+void CalibrateCommandTest::quiet_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    const QStringList fit = {
+        "calibrate", DefaultDataFile(),           "--observed", m_dir.filePath("early.csv"),
+        "--fit",     "FieldCapacity[1]=0.1:0.45", "--max-runs", "20",
+        "--out",     m_dir.filePath("quiet")};
+    QTest::newRow("the program's") << QStringList{"--quiet"} + fit;
+    QTest::newRow("the command's") << fit + QStringList{"--quiet"};
+}
+
+// --quiet: no start, progress or closing line, and no note (here of a day
+// outside the simulated year); the best set on standard output all the same.
+void CalibrateCommandTest::quiet()
+{
+    QFETCH(QStringList, arguments);
+    WriteFileBytes(m_dir.filePath("early.csv"), DailySeries(m_drainage) + "2000-12-31,0.1\n");
+    const BatchRun loud = RunBatch(arguments.filter(QRegularExpression("^(?!--quiet$)")));
+    QVERIFY2(loud.ErrText().contains("note: 1 observed values fall outside") &&
+                 loud.ErrText().contains(" runs, best KGE "),
+             qPrintable(loud.ErrText()));
+    const BatchRun run = RunBatch(arguments);
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.ErrText(), QString());
+    QVERIFY2(run.OutText().startsWith("FieldCapacity[1] = "), qPrintable(run.OutText()));
+    QVERIFY(QFile::exists(m_dir.filePath("quiet/best.in")));
 }
 
 void CalibrateCommandTest::ctrlCKeepsTheBestSoFar_data()

@@ -139,7 +139,18 @@ void PlanCommandTest::smallLogValuesAreSaid()
                                    "as 0.000; a range from 0.001 keeps every value above zero"),
         qPrintable(run.ErrText()));
     QVERIFY(FileBytes(plan).contains("\n0.000\n"));
+    QVERIFY2(run.ErrText().contains("quilvan-batch: plan: 10 rows to "), qPrintable(run.ErrText()));
     QCOMPARE(RunBatch({"sweep", DefaultDataFile(), plan, m_dir.filePath("small")}).exitCode, 0);
+
+    // --quiet: the warning still, and no closing line.
+    const BatchRun quiet =
+        RunBatch({"--quiet", "plan", "--field", "log:SatConductivity[3]=0.00001:10", "--samples", "10",
+                  "--method", "lhs", "--out", m_dir.filePath("quiet.csv")});
+    QCOMPARE(quiet.exitCode, 0);
+    QVERIFY2(quiet.ErrText().startsWith("quilvan-batch: plan: warning: SatConductivity[3]: ") &&
+                 !quiet.ErrText().contains(" rows to "),
+             qPrintable(quiet.ErrText()));
+    QCOMPARE(FileBytes(m_dir.filePath("quiet.csv")), FileBytes(plan));
 }
 
 void PlanCommandTest::refusals_data()

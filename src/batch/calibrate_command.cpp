@@ -101,6 +101,8 @@ CommandResult Calibrate(const CalibrateWords& words, const CommandContext& conte
     const auto periods = ComparePeriods(dates, *observed, period, state);
     if (!periods)
         return std::unexpected(Error{options->observed, 0, periods.error()});
+    if (const auto problem = IncompleteMonthsProblem(*periods))
+        return std::unexpected(Error{options->observed, 0, *problem});
     const std::vector<double> observedValues = ObservedValues(*periods);
     if (const auto problem = ObservationProblem(observedValues))
         return std::unexpected(Error{options->observed, 0,
@@ -117,12 +119,13 @@ CommandResult Calibrate(const CalibrateWords& words, const CommandContext& conte
         for (const std::string& line : warnings->PrintedLines())
             context.err << lead << options->dataFile << ": " << line << '\n';
     if (periods->outside > 0)
-        notes << lead << "note: " << periods->outside << " observed values fall outside the simulated "
-              << SeriesDateText(dates.front()) << " to " << SeriesDateText(dates.back())
-              << " and are left out\n";
-    if (periods->incompleteMonths > 0)
-        notes << lead << "note: " << periods->incompleteMonths
-              << " months with days missing from the observations are left out\n";
+        notes << lead << "note: " << periods->outside
+              << (periods->outside == 1 ? " observed value falls" : " observed values fall")
+              << " outside the simulated " << SeriesDateText(dates.front()) << " to "
+              << SeriesDateText(dates.back()) << (periods->outside == 1 ? " and is" : " and are")
+              << " left out\n";
+    if (!periods->incompleteMonths.empty())
+        notes << lead << "note: " << IncompleteMonthsNote(*periods) << '\n';
 
     FitModel model{parameters, *climateLines, climate, {}, options->target, *periods, options->objective, {}};
     for (const std::string& line : baseWarnings.PrintedLines())

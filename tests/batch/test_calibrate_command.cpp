@@ -341,6 +341,31 @@ void CalibrateCommandTest::refusals_data()
         << "obs.csv: fewer than two observed values fall in the simulated period (the "
            "simulation runs from 2001-01-01 to 2001-12-31)"
         << 1;
+    // Every day of 2001 but the 10th of each month (of every month but March).
+    QByteArray gapped = "date,v\n";
+    QByteArray oneWhole = "date,v\n";
+    for (QDate day(2001, 1, 1); day.year() == 2001; day = day.addDays(1)) {
+        const QByteArray row =
+            day.toString(Qt::ISODate).toLatin1() + "," + QByteArray::number(day.day()) + "\n";
+        if (day.day() != 10)
+            gapped += row;
+        if (day.day() != 10 || day.month() == 3)
+            oneWhole += row;
+    }
+    QTest::newRow("no month whole")
+        << gapped << (fit + QStringList{"--period", "monthly"})
+        << "obs.csv: no month of the observed days is complete, and a monthly comparison needs every day of "
+           "a "
+           "month and two months at least: 12 months with days missing are left out (2001-01, 2001-02, "
+           "2001-03, 2001-04, 2001-05, \u2026)"
+        << 1;
+    QTest::newRow("one month whole")
+        << oneWhole << (fit + QStringList{"--period", "monthly"})
+        << "obs.csv: only one month of the observed days is complete, and a monthly comparison needs every "
+           "day "
+           "of a month and two months at least: 11 months with days missing are left out (2001-01, 2001-02, "
+           "2001-04, 2001-05, 2001-06, \u2026)"
+        << 1;
     QTest::newRow("flat") << QByteArray("2001-01-01,0.1\n2001-01-02,0.1\n") << fit
                           << "obs.csv: the observed values do not vary" << 1;
     QTest::newRow("months by day")
@@ -473,9 +498,11 @@ void CalibrateCommandTest::quiet()
     QFETCH(QStringList, arguments);
     WriteFileBytes(m_dir.filePath("early.csv"), DailySeries(m_drainage) + "2000-12-31,0.1\n");
     const BatchRun loud = RunBatch(arguments.filter(QRegularExpression("^(?!--quiet$)")));
-    QVERIFY2(loud.ErrText().contains("note: 1 observed values fall outside") &&
-                 loud.ErrText().contains(" runs, best KGE "),
-             qPrintable(loud.ErrText()));
+    QVERIFY2(
+        loud.ErrText().contains(
+            "note: 1 observed value falls outside the simulated 2001-01-01 to 2001-12-31 and is left out") &&
+            loud.ErrText().contains(" runs, best KGE "),
+        qPrintable(loud.ErrText()));
     const BatchRun run = RunBatch(arguments);
     QCOMPARE(run.exitCode, 0);
     QCOMPARE(run.ErrText(), QString());

@@ -320,7 +320,9 @@ void CalibrateTest::compareByMonth()
     QVERIFY(fromDays);
     QCOMPARE(fromDays->compared, (std::vector<std::size_t>{0}));
     QCOMPARE(*fromDays->observed[0], 15.5);
-    QCOMPARE(fromDays->incompleteMonths, std::size_t{1});
+    QCOMPARE(fromDays->incompleteMonths.size(), std::size_t{1});
+    QCOMPARE(IncompleteMonthsNote(*fromDays),
+             std::string("1 month with days missing from the observations is left out (2001-02)"));
     QCOMPARE(fromDays->outside, std::size_t{0});
 
     const auto refused = ComparePeriods(days, monthly, SeriesPeriod::Daily, false);

@@ -78,6 +78,16 @@ CommandResult Calibrate(const CalibrateWords& words, const CommandContext& conte
     for (const SlotRange& fit : options->fits)
         if (auto problem = LayerProblem(fit.Column(), layers))
             return std::unexpected(Failure(Error{{}, 0, "--fit " + *problem}));
+    // Every set of such a range would be refused by the engine, run by run.
+    for (const SlotRange& fit : options->fits)
+        if (fit.modelKey && fit.modelKey->id == ModelKeyId::WaterTableDepth &&
+            WaterTableProblem(base, fit.range.low))
+            return std::unexpected(Failure(Error{
+                {},
+                0,
+                "--fit " + FieldRangeText(fit.range) + ": " + NumberText(fit.range.low) +
+                    " lies inside the soil profile, which reaches " + NumberText(*SoilProfileDepth(base)) +
+                    " cm down: a water table must be at least that deep"}));
 
     Diagnostics climateWarnings;
     const ModelClimate climate = ReadModelClimate(base, *climateLines, climateWarnings);

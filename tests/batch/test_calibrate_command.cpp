@@ -385,6 +385,11 @@ void CalibrateCommandTest::refusals_data()
         << good << QStringList{"--fit", "temperature_range_C=5:12"}
         << "--fit temperature_range_C: holds 12 numbers, one a month; only keys of one number are varied"
         << 2;
+    QTest::newRow("water table in the profile")
+        << good << QStringList{"--fit", "water_table_depth_cm=50:300"}
+        << "--fit water_table_depth_cm=50:300: 50 lies inside the soil profile, which reaches 110 cm down: a "
+           "water table must be at least that deep"
+        << 1;
     QTest::newRow("model key twice") << good
                                      << QStringList{"--fit", "root_beta=0.8:0.99", "--fit",
                                                     "root_beta=0.9:0.95"}

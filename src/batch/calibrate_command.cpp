@@ -12,6 +12,7 @@
 #include "batched/isa.h"
 #include "common/file_io.h"
 #include "common/number_format.h"
+#include "common/text.h"
 #include "common/usable_cores.h"
 #include "data/climate_rows.h"
 #include "data/data_file.h"
@@ -136,6 +137,13 @@ CommandResult Calibrate(const CalibrateWords& words, const CommandContext& conte
               << " left out\n";
     if (!periods->incompleteMonths.empty())
         notes << lead << "note: " << IncompleteMonthsNote(*periods) << '\n';
+    if (options->unit == SeriesUnit::Cm)
+        for (const std::string& cell : observed->header)
+            if (AsciiLower(cell).ends_with("_mm")) {
+                notes << lead << "note: " << options->observed << ": the header names mm (\"" << cell
+                      << "\"), but the values are read as cm; give --units mm to read them as mm\n";
+                break;
+            }
 
     FitModel model{parameters, *climateLines, climate, {}, options->target, *periods, options->objective, {}};
     for (const std::string& line : baseWarnings.PrintedLines())
@@ -236,6 +244,19 @@ CommandResult Calibrate(const CalibrateWords& words, const CommandContext& conte
                     << (period == SeriesPeriod::Daily ? "days" : "months") << '\n'
                     << std::flush;
     }
+    // A best value on a bound says little of where the best is.
+    if (scored)
+        for (std::size_t f = 0; f < options->fits.size(); ++f) {
+            const std::string& text = outcome.records[outcome.best].evaluation.texts[f];
+            const auto value = StrictNumber(text);
+            if (!value)
+                continue;
+            const double u = RangeUnit(options->fits[f].range, *value);
+            if (u <= 0.005 || u >= 0.995)
+                notes << lead << "note: " << options->fits[f].range.name << " = " << text << " is at the "
+                      << (u <= 0.005 ? "low" : "high")
+                      << " bound of its range: the best value may lie outside it; widen the range\n";
+        }
     if (auto written = WriteFileAtomically(outputs[1], EvaluationsCsv(outcome, options->fits)); !written)
         return std::unexpected(written.error());
     if (!scored) {

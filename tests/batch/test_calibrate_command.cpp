@@ -99,6 +99,7 @@ private slots:
     void unwritableOutputsBeforeAnyRun_data();
     void unwritableOutputsBeforeAnyRun();
     void earlierOutputsGo();
+    void boundAndUnitNotes();
     void quiet_data();
     void quiet();
     void ctrlCKeepsTheBestSoFar_data();
@@ -140,6 +141,7 @@ void CalibrateCommandTest::recoversSyntheticTruth()
     const QStringList out1 = fit.run.OutText().split('\n');
     QVERIFY2(out1.size() >= 4 && out1[3].startsWith("kge = "), qPrintable(fit.run.OutText()));
     QVERIFY(out1[3].section(' ', 2, 2).toDouble() > 0.99);
+    QVERIFY2(!fit.run.ErrText().contains(" bound of its range"), qPrintable(fit.run.ErrText()));
 
     QStringList best;
     for (std::size_t f = 0; f < 3; ++f)
@@ -483,6 +485,35 @@ void CalibrateCommandTest::earlierOutputsGo()
     QCOMPARE(QDir(out).entryList(QDir::Files, QDir::Name), (QStringList{"evaluations.csv", "notes.txt"}));
     QVERIFY(FileBytes(out + "/evaluations.csv").startsWith("run,chain,search,"));
     QCOMPARE(FileBytes(out + "/notes.txt"), QByteArray("earlier\n"));
+}
+
+// With the truth's conductivities not fitted, the best field capacity lies
+// below 0.1:0.2, on its low bound, which is said; and a header in mm read as
+// cm is said too.
+void CalibrateCommandTest::boundAndUnitNotes()
+{
+    WriteFileBytes(m_dir.filePath("named-mm.csv"),
+                   DailySeries(m_drainage).replace("date,drainage_cm\n", "date,drainage_mm\n"));
+    const BatchRun run = RunBatch({"calibrate", DefaultDataFile(), "--observed",
+                                   m_dir.filePath("named-mm.csv"), "--fit", "FieldCapacity[1]=0.1:0.2",
+                                   "--max-runs", "60", "--chains", "1", "--out", m_dir.filePath("bound")});
+    QCOMPARE(run.exitCode, 0);
+    QVERIFY2(run.OutText().startsWith("FieldCapacity[1] = 0.100\n"),
+             qPrintable(run.OutText() + run.ErrText()));
+    QVERIFY2(
+        run.ErrText().contains("quilvan-batch: calibrate: note: FieldCapacity[1] = 0.100 is at the low "
+                               "bound of its range: the best value may lie outside it; widen the range\n"),
+        qPrintable(run.ErrText()));
+    QVERIFY2(run.ErrText().contains("named-mm.csv: the header names mm (\"drainage_mm\"), but the values are "
+                                    "read as cm; give --units mm to read them as mm\n"),
+             qPrintable(run.ErrText()));
+    // Read as mm, nothing to say of the unit.
+    const BatchRun mm =
+        RunBatch({"calibrate", DefaultDataFile(), "--observed", m_dir.filePath("named-mm.csv"), "--units",
+                  "mm", "--fit", "FieldCapacity[1]=0.1:0.45", "--max-runs", "20", "--chains", "1", "--out",
+                  m_dir.filePath("bound")});
+    QCOMPARE(mm.exitCode, 0);
+    QVERIFY2(!mm.ErrText().contains("the header names mm"), qPrintable(mm.ErrText()));
 }
 
 void CalibrateCommandTest::quiet_data()

@@ -55,9 +55,16 @@ std::expected<ObservedSeries, Error> ParseObservedSeries(std::string_view text, 
         const auto date = ParseSeriesDate(dateCell);
         if (firstLine) {
             firstLine = false;
-            if (!date && !(dateCell.size() >= 4 && std::all_of(dateCell.begin(), dateCell.begin() + 4,
-                                                               [](char c) { return c >= '0' && c <= '9'; })))
+            if (!date &&
+                !(dateCell.size() >= 4 && std::all_of(dateCell.begin(), dateCell.begin() + 4,
+                                                      [](char c) { return c >= '0' && c <= '9'; }))) {
+                for (std::size_t at = 0; at <= line.size();) {
+                    const std::size_t next = std::min(line.find(',', at), line.size());
+                    series.header.emplace_back(TrimBlanks(line.substr(at, next - at)));
+                    at = next + 1;
+                }
                 continue; // the header
+            }
         }
         if (comma == std::string_view::npos)
             return refuse("expected DATE,VALUE");

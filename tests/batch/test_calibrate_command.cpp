@@ -507,13 +507,25 @@ void CalibrateCommandTest::boundAndUnitNotes()
     QVERIFY2(run.ErrText().contains("named-mm.csv: the header names mm (\"drainage_mm\"), but the values are "
                                     "read as cm; give --units mm to read them as mm\n"),
              qPrintable(run.ErrText()));
-    // Read as mm, nothing to say of the unit.
+    // Read as mm, nothing to say of the unit; and the observed values in
+    // series.csv are the file's, a place shifted, without a division's noise.
+    QByteArray tenths = "date,drainage_mm\n";
+    for (std::size_t d = 0; d < m_drainage.size(); ++d)
+        tenths += QDate(2001, 1, 1).addDays(static_cast<qint64>(d)).toString(Qt::ISODate).toLatin1() + "," +
+                  QByteArray::number(std::fabs(m_drainage[d]) * 10, 'f', 1) + "\n";
+    WriteFileBytes(m_dir.filePath("named-mm.csv"), tenths);
     const BatchRun mm =
         RunBatch({"calibrate", DefaultDataFile(), "--observed", m_dir.filePath("named-mm.csv"), "--units",
                   "mm", "--fit", "FieldCapacity[1]=0.1:0.45", "--max-runs", "20", "--chains", "1", "--out",
                   m_dir.filePath("bound")});
     QCOMPARE(mm.exitCode, 0);
     QVERIFY2(!mm.ErrText().contains("the header names mm"), qPrintable(mm.ErrText()));
+    const QList<QByteArray> series = Lines(FileBytes(m_dir.filePath("bound/series.csv")));
+    QCOMPARE(series.size(), 366);
+    for (const QByteArray& line : series.mid(1)) {
+        const QByteArray cell = line.split(',')[1];
+        QVERIFY2(!cell.contains('.') || cell.size() - cell.indexOf('.') - 1 <= 2, line.constData());
+    }
 }
 
 void CalibrateCommandTest::quiet_data()

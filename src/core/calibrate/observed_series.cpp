@@ -24,6 +24,25 @@ std::optional<double> FiniteNumber(std::string_view text)
     return value;
 }
 
+// A value in mm as cm: the text's decimal exponent one lower, so that 0.7 mm
+// is the double nearest 0.07, not 0.7 / 10 (0.06999999999999999).
+double TenthOf(std::string_view text, double value)
+{
+    const auto e = text.find_first_of("eE");
+    int exponent = 0;
+    if (e != std::string_view::npos) {
+        std::string_view digits = text.substr(e + 1);
+        if (digits.starts_with('+'))
+            digits.remove_prefix(1);
+        const auto [stop, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), exponent);
+        if (ec != std::errc() || stop != digits.data() + digits.size())
+            return value / 10;
+    }
+    const std::string shifted =
+        std::string(text.substr(0, e)) + "e" + std::to_string(static_cast<long long>(exponent) - 1);
+    return FiniteNumber(shifted).value_or(value / 10);
+}
+
 bool IsGap(std::string_view cell)
 {
     const std::string lower = AsciiLower(cell);
@@ -91,7 +110,7 @@ std::expected<ObservedSeries, Error> ParseObservedSeries(std::string_view text, 
         const auto value = FiniteNumber(valueCell);
         if (!value)
             return refuse("\"" + std::string(valueCell) + "\" is not a number (a point for decimals)");
-        series.values.push_back({*date, unit == SeriesUnit::Mm ? *value / 10 : *value});
+        series.values.push_back({*date, unit == SeriesUnit::Mm ? TenthOf(valueCell, *value) : *value});
     }
     if (series.values.empty())
         return std::unexpected(Error{path, 0, "holds no observed value (lines of DATE,VALUE)"});

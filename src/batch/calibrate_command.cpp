@@ -221,8 +221,9 @@ CommandResult Calibrate(const CalibrateWords& words, const CommandContext& conte
         // fit, which still writes what it found; a second one ends the program.
         const StopSignals stopSignals;
         notes << lead << settings.chains << (settings.chains == 1 ? " chain" : " chains") << " on "
-              << settings.threads << " threads, at most " << options->maxRuns
-              << " runs; Ctrl-C stops and keeps the best set so far\n"
+              << settings.threads << (settings.threads == 1 ? " thread" : " threads") << ", at most "
+              << options->maxRuns << (options->maxRuns == 1 ? " run" : " runs")
+              << "; Ctrl-C stops and keeps the best set so far\n"
               << std::flush;
         outcome = RunFit(
             settings, model, toTexts, [] { return StopSignals::Caught() != 0; }, shown);
@@ -293,11 +294,12 @@ CommandResult Calibrate(const CalibrateWords& words, const CommandContext& conte
     if (auto written = WriteFileAtomically(outputs[3], seriesCsv); !written)
         return std::unexpected(written.error());
 
-    notes << lead << outcome.records.size() << " runs; the best set to " << outputs[0] << '\n';
+    const std::string runs =
+        std::to_string(outcome.records.size()) + (outcome.records.size() == 1 ? " run" : " runs");
+    notes << lead << runs << "; the best set to " << outputs[0] << '\n';
     if (outcome.stopped) {
         context.err << lead << "stopped by " << (stopSignal == SIGINT ? "Ctrl-C" : SignalName(stopSignal))
-                    << " after " << outcome.records.size()
-                    << " runs; the files hold the best set found so far\n";
+                    << " after " << runs << "; the files hold the best set found so far\n";
         Failure stopped(Error{options->outDir, 0, "stopped"});
         stopped.status = StoppedStatus(stopSignal);
         stopped.reported = true;

@@ -98,6 +98,7 @@ private slots:
     void refusals();
     void unwritableOutputsBeforeAnyRun_data();
     void unwritableOutputsBeforeAnyRun();
+    void aFailedWriteKeepsTheBestSet();
     void earlierOutputsGo();
     void boundAndUnitNotes();
     void quiet_data();
@@ -464,6 +465,25 @@ void CalibrateCommandTest::unwritableOutputsBeforeAnyRun()
     QVERIFY2(!run.ErrText().contains(" runs"), qPrintable(run.ErrText()));
     QCOMPARE(QDir(out).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System),
              QStringList{name});
+}
+
+// A write that fails at the end (series.csv on a full disk) fails the fit,
+// but the best set is on standard output already.
+void CalibrateCommandTest::aFailedWriteKeepsTheBestSet()
+{
+    if (!QFileInfo::exists("/dev/full"))
+        QSKIP("no /dev/full");
+    const QString out = m_dir.filePath("full");
+    QVERIFY(QDir().mkpath(out));
+    QVERIFY(QFile::link("/dev/full", out + "/series.csv"));
+    const BatchRun run =
+        RunBatch({"calibrate", DefaultDataFile(), "--observed", m_dir.filePath("observed.csv"), "--fit",
+                  "FieldCapacity[1]=0.1:0.45", "--max-runs", "20", "--out", out});
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.ErrText().endsWith("series.csv: cannot be written: No space left on device\n"),
+             qPrintable(run.ErrText()));
+    QVERIFY2(run.OutText().startsWith("FieldCapacity[1] = 0.") && run.OutText().contains("\nkge = "),
+             qPrintable(run.OutText()));
 }
 
 // A fit into the folder of an earlier one removes that one's outputs before

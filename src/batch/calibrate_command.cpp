@@ -7,10 +7,12 @@
 #include "batch/command_line.h"
 #include "batch/field_ranges.h"
 #include "batch/model_run.h"
+#include "batch/stop_signals.h"
 
 #include "batched/isa.h"
 #include "common/file_io.h"
 #include "common/number_format.h"
+#include "common/text.h"
 #include "common/usable_cores.h"
 #include "data/climate_rows.h"
 #include "data/data_file.h"
@@ -28,34 +30,6 @@
 namespace quilvan::batch {
 
 namespace {
-
-// Set by Ctrl-C; the searches stop at their next run.
-std::atomic<bool> g_stop{false};
-static_assert(std::atomic<bool>::is_always_lock_free);
-
-extern "C" void StopOnSignal(int)
-{
-    g_stop.store(true);
-}
-
-// Ctrl-C stops the fit, which still writes what it found; a second one
-// ends the program at once.
-class StopOnInterrupt {
-public:
-    StopOnInterrupt()
-    {
-        g_stop.store(false);
-        struct sigaction action {};
-        action.sa_handler = StopOnSignal;
-        action.sa_flags = SA_RESETHAND;
-        sigemptyset(&action.sa_mask);
-        sigaction(SIGINT, &action, &m_old);
-    }
-    ~StopOnInterrupt() { sigaction(SIGINT, &m_old, nullptr); }
-
-private:
-    struct sigaction m_old {};
-};
 
 std::string Shortest(double value)
 {
@@ -105,6 +79,16 @@ CommandResult Calibrate(const CalibrateWords& words, const CommandContext& conte
     for (const SlotRange& fit : options->fits)
         if (auto problem = LayerProblem(fit.Column(), layers))
             return std::unexpected(Failure(Error{{}, 0, "--fit " + *problem}));
+    // Every set of such a range would be refused by the engine, run by run.
+    for (const SlotRange& fit : options->fits)
+        if (fit.modelKey && fit.modelKey->id == ModelKeyId::WaterTableDepth &&
+            WaterTableProblem(base, fit.range.low))
+            return std::unexpected(Failure(Error{
+                {},
+                0,
+                "--fit " + FieldRangeText(fit.range) + ": " + NumberText(fit.range.low) +
+                    " lies inside the soil profile, which reaches " + NumberText(*SoilProfileDepth(base)) +
+                    " cm down: a water table must be at least that deep"}));
 
     Diagnostics climateWarnings;
     const ModelClimate climate = ReadModelClimate(base, *climateLines, climateWarnings);
@@ -128,6 +112,8 @@ CommandResult Calibrate(const CalibrateWords& words, const CommandContext& conte
     const auto periods = ComparePeriods(dates, *observed, period, state);
     if (!periods)
         return std::unexpected(Error{options->observed, 0, periods.error()});
+    if (const auto problem = IncompleteMonthsProblem(*periods))
+        return std::unexpected(Error{options->observed, 0, *problem});
     const std::vector<double> observedValues = ObservedValues(*periods);
     if (const auto problem = ObservationProblem(observedValues))
         return std::unexpected(Error{options->observed, 0,
@@ -135,18 +121,29 @@ CommandResult Calibrate(const CalibrateWords& words, const CommandContext& conte
                                          SeriesDateText(dates.front()) + " to " +
                                          SeriesDateText(dates.back()) + ")"});
     const std::string lead = "quilvan-batch: calibrate: ";
+    // --quiet: no notes and no progress; warnings and what went wrong are still said.
+    std::ostream discarded(nullptr);
+    std::ostream& notes = context.quiet ? discarded : context.err;
     // What the engine says of the data set as it is, once: each fitted set
     // that gives any other warning is not scored.
     for (const Diagnostics* warnings : {&climateWarnings, &baseWarnings})
         for (const std::string& line : warnings->PrintedLines())
             context.err << lead << options->dataFile << ": " << line << '\n';
     if (periods->outside > 0)
-        context.err << lead << "note: " << periods->outside << " observed values fall outside the simulated "
-                    << SeriesDateText(dates.front()) << " to " << SeriesDateText(dates.back())
-                    << " and are left out\n";
-    if (periods->incompleteMonths > 0)
-        context.err << lead << "note: " << periods->incompleteMonths
-                    << " months with days missing from the observations are left out\n";
+        notes << lead << "note: " << periods->outside
+              << (periods->outside == 1 ? " observed value falls" : " observed values fall")
+              << " outside the simulated " << SeriesDateText(dates.front()) << " to "
+              << SeriesDateText(dates.back()) << (periods->outside == 1 ? " and is" : " and are")
+              << " left out\n";
+    if (!periods->incompleteMonths.empty())
+        notes << lead << "note: " << IncompleteMonthsNote(*periods) << '\n';
+    if (options->unit == SeriesUnit::Cm)
+        for (const std::string& cell : observed->header)
+            if (AsciiLower(cell).ends_with("_mm")) {
+                notes << lead << "note: " << options->observed << ": the header names mm (\"" << cell
+                      << "\"), but the values are read as cm; give --units mm to read them as mm\n";
+                break;
+            }
 
     FitModel model{parameters, *climateLines, climate, {}, options->target, *periods, options->objective, {}};
     for (const std::string& line : baseWarnings.PrintedLines())
@@ -159,13 +156,13 @@ CommandResult Calibrate(const CalibrateWords& words, const CommandContext& conte
         const FieldRange& range = fit.range;
         double start = 0.5;
         if (!value || (range.log && *value <= 0))
-            context.err << lead << "note: " << range.name << " has no number in " << options->dataFile
-                        << "; the fit starts from the middle of its range\n";
+            notes << lead << "note: " << range.name << " has no number in " << options->dataFile
+                  << "; the fit starts from the middle of its range\n";
         else
             start = RangeUnit(range, *value);
         if (start < 0 || start > 1)
-            context.err << lead << "note: " << range.name << " " << own << " lies outside "
-                        << FieldRangeText(range) << "; the fit starts from the nearer bound\n";
+            notes << lead << "note: " << range.name << " " << own << " lies outside " << FieldRangeText(range)
+                  << "; the fit starts from the nearer bound\n";
         settings.start.push_back(std::clamp(start, 0.0, 1.0));
         const double at = RangeValue(range, settings.start.back());
         settings.quantum.push_back(
@@ -203,7 +200,7 @@ CommandResult Calibrate(const CalibrateWords& words, const CommandContext& conte
             line += "RMSE " + Shortest(loss) + " cm";
         else
             line += "|PBIAS| " + FormatFixed(loss, 4) + " %";
-        context.err << line + "\n" << std::flush;
+        notes << line + "\n" << std::flush;
     };
     // Before the fit, so that a fit is never run for files that cannot be kept.
     std::error_code ec;
@@ -212,19 +209,58 @@ CommandResult Calibrate(const CalibrateWords& words, const CommandContext& conte
         return std::unexpected(Error{options->outDir, 0, "cannot be made a folder: " + ec.message()});
     if (!std::filesystem::is_directory(options->outDir))
         return std::unexpected(Error{options->outDir, 0, "is a file, not a folder"});
+    if (auto writable = CheckOutputsWritable(outputs); !writable)
+        return std::unexpected(writable.error());
+    // A fit that stops early or fails leaves nothing of an earlier one beside its own.
+    if (auto removed = RemoveEarlierOutputs(outputs); !removed)
+        return std::unexpected(removed.error());
     FitOutcome outcome;
+    int stopSignal = 0;
     {
-        const StopOnInterrupt interrupt;
-        context.err << lead << settings.chains << (settings.chains == 1 ? " chain" : " chains") << " on "
-                    << settings.threads << " threads, at most " << options->maxRuns
-                    << " runs; Ctrl-C stops and keeps the best set so far\n"
-                    << std::flush;
-        outcome = RunFit(settings, model, toTexts, g_stop, shown);
+        // Ctrl-C, and SIGTERM (a batch system's time limit, timeout), stop the
+        // fit, which still writes what it found; a second one ends the program.
+        const StopSignals stopSignals;
+        notes << lead << settings.chains << (settings.chains == 1 ? " chain" : " chains") << " on "
+              << settings.threads << (settings.threads == 1 ? " thread" : " threads") << ", at most "
+              << options->maxRuns << (options->maxRuns == 1 ? " run" : " runs")
+              << "; Ctrl-C stops and keeps the best set so far\n"
+              << std::flush;
+        outcome = RunFit(
+            settings, model, toTexts, [] { return StopSignals::Caught() != 0; }, shown);
+        stopSignal = StopSignals::Caught();
     }
 
+    const bool scored = !outcome.records.empty() && outcome.records[outcome.best].evaluation.scores;
+    // The best set goes to standard output before any file is written, so
+    // that a write that fails at the end loses nothing of the fit.
+    if (scored) {
+        const Evaluation& best = outcome.records[outcome.best].evaluation;
+        for (std::size_t f = 0; f < best.texts.size(); ++f)
+            context.out << options->fits[f].range.name << " = " << best.texts[f] << '\n';
+        const FitScores& s = *best.scores;
+        context.out << "kge = " << Shortest(s.kge) << " (r = " << Shortest(s.r)
+                    << ", alpha = " << Shortest(s.alpha) << ", beta = " << Shortest(s.beta)
+                    << "), nse = " << Shortest(s.nse) << ", rmse = " << Shortest(s.rmse)
+                    << " cm, pbias = " << Shortest(s.pbias) << " % over " << s.count << " "
+                    << (period == SeriesPeriod::Daily ? "days" : "months") << '\n'
+                    << std::flush;
+    }
+    // A best value on a bound says little of where the best is.
+    if (scored)
+        for (std::size_t f = 0; f < options->fits.size(); ++f) {
+            const std::string& text = outcome.records[outcome.best].evaluation.texts[f];
+            const auto value = StrictNumber(text);
+            if (!value)
+                continue;
+            const double u = RangeUnit(options->fits[f].range, *value);
+            if (u <= 0.005 || u >= 0.995)
+                notes << lead << "note: " << options->fits[f].range.name << " = " << text << " is at the "
+                      << (u <= 0.005 ? "low" : "high")
+                      << " bound of its range: the best value may lie outside it; widen the range\n";
+        }
     if (auto written = WriteFileAtomically(outputs[1], EvaluationsCsv(outcome, options->fits)); !written)
         return std::unexpected(written.error());
-    if (outcome.records.empty() || !outcome.records[outcome.best].evaluation.scores) {
+    if (!scored) {
         const std::string why = outcome.records.empty() ? "no set was run"
                                                         : "no set could be scored; the first: " +
                                                               outcome.records.front().evaluation.failure;
@@ -252,27 +288,20 @@ CommandResult Calibrate(const CalibrateWords& words, const CommandContext& conte
         title, TargetCaption(options->target) + " (cm)", periods->dates, *series, periods->observed, !state};
     const std::string seriesCsv = SeriesCsv(*periods, *series);
     if (!kHavePictures) {
-        if (!context.quiet)
-            context.err << lead << "note: " << kNoPicturesNote << '\n';
+        notes << lead << "note: " << kNoPicturesNote << '\n';
     } else if (auto written = WriteFitPictures(chart, outputs[4], outputs[2]); !written)
         return std::unexpected(written.error());
     if (auto written = WriteFileAtomically(outputs[3], seriesCsv); !written)
         return std::unexpected(written.error());
 
-    for (std::size_t f = 0; f < best.texts.size(); ++f)
-        context.out << options->fits[f].range.name << " = " << best.texts[f] << '\n';
-    const FitScores& s = *best.scores;
-    context.out << "kge = " << Shortest(s.kge) << " (r = " << Shortest(s.r)
-                << ", alpha = " << Shortest(s.alpha) << ", beta = " << Shortest(s.beta)
-                << "), nse = " << Shortest(s.nse) << ", rmse = " << Shortest(s.rmse)
-                << " cm, pbias = " << Shortest(s.pbias) << " % over " << s.count << " "
-                << (period == SeriesPeriod::Daily ? "days" : "months") << '\n';
-    context.err << lead << outcome.records.size() << " runs; the best set to " << outputs[0] << '\n';
+    const std::string runs =
+        std::to_string(outcome.records.size()) + (outcome.records.size() == 1 ? " run" : " runs");
+    notes << lead << runs << "; the best set to " << outputs[0] << '\n';
     if (outcome.stopped) {
-        context.err << lead << "stopped by Ctrl-C after " << outcome.records.size()
-                    << " runs; the files hold the best set found so far\n";
+        context.err << lead << "stopped by " << (stopSignal == SIGINT ? "Ctrl-C" : SignalName(stopSignal))
+                    << " after " << runs << "; the files hold the best set found so far\n";
         Failure stopped(Error{options->outDir, 0, "stopped"});
-        stopped.status = 130;
+        stopped.status = StoppedStatus(stopSignal);
         stopped.reported = true;
         return std::unexpected(stopped);
     }

@@ -28,7 +28,7 @@ struct Chain {
     FitStage stage = FitStage::Global;
     FitRunner* runner = nullptr;
     const std::function<Texts(const std::vector<double>&)>* toTexts = nullptr;
-    const std::atomic<bool>* stop = nullptr;
+    const std::function<bool()>* stop = nullptr;
     // The search moves the free fields; the others stay as in fixed.
     std::vector<std::size_t> free;
     std::vector<double> fixed;
@@ -44,7 +44,7 @@ struct OutOfRuns {};
 
 double Loss(Chain& chain, const std::vector<double>& full)
 {
-    if (chain.stop->load() || chain.runs >= chain.stageLimit || ++chain.calls > chain.callLimit)
+    if ((*chain.stop)() || chain.runs >= chain.stageLimit || ++chain.calls > chain.callLimit)
         throw OutOfRuns{};
     const Texts texts = (*chain.toTexts)(full);
     if (const auto at = chain.seen.find(texts); at != chain.seen.end())
@@ -185,7 +185,7 @@ std::uint64_t ChainSeed(std::uint64_t seed, std::size_t chain)
 
 FitOutcome RunFit(const FitSettings& settings, const FitModel& model,
                   const std::function<std::vector<std::string>(const std::vector<double>&)>& toTexts,
-                  const std::atomic<bool>& stop, const std::function<void(std::size_t, double)>& shown)
+                  const std::function<bool()>& stop, const std::function<void(std::size_t, double)>& shown)
 {
     const std::size_t n = settings.start.size();
     const bool anyCoarse = std::ranges::any_of(settings.quantum, [](double q) { return q > kCoarseStep; });
@@ -250,7 +250,7 @@ FitOutcome RunFit(const FitSettings& settings, const FitModel& model,
     }
     last.budget = settings.maxRuns - used;
     last.stageLimit = last.budget;
-    if (anyCoarse && last.budget > 0 && !stop.load()) {
+    if (anyCoarse && last.budget > 0 && !stop()) {
         FitRunner runner(model, runs);
         last.runner = &runner;
         WalkCoarseSteps(last, settings);
@@ -262,7 +262,7 @@ FitOutcome RunFit(const FitSettings& settings, const FitModel& model,
     for (std::size_t k = 0; k < outcome.records.size(); ++k)
         if (outcome.records[k].evaluation.loss < outcome.records[outcome.best].evaluation.loss)
             outcome.best = k;
-    outcome.stopped = stop.load();
+    outcome.stopped = stop();
     return outcome;
 }
 
@@ -274,7 +274,7 @@ namespace quilvan::batch {
 
 FitOutcome RunFit(const FitSettings&, const FitModel&,
                   const std::function<std::vector<std::string>(const std::vector<double>&)>&,
-                  const std::atomic<bool>&, const std::function<void(std::size_t, double)>&)
+                  const std::function<bool()>&, const std::function<void(std::size_t, double)>&)
 {
     return {};
 }

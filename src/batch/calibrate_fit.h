@@ -64,9 +64,10 @@ struct FitOutcome {
 
 // toTexts: a point of [0, 1]^n as the fields' texts (three decimals);
 // runner: one per thread; shown: after every run, with the runs done and the
-// best loss so far (called under a lock). stop is read before every run.
+// best loss so far (called under a lock). stop is asked before every run, from
+// any thread.
 FitOutcome RunFit(const FitSettings& settings, const FitModel& model,
                   const std::function<std::vector<std::string>(const std::vector<double>&)>& toTexts,
-                  const std::atomic<bool>& stop, const std::function<void(std::size_t, double)>& shown);
+                  const std::function<bool()>& stop, const std::function<void(std::size_t, double)>& shown);
 
 } // namespace quilvan::batch

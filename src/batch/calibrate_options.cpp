@@ -100,8 +100,8 @@ void DeclareCalibrateOptions(CLI::App& command, CalibrateWords& words)
                 ->required();
     }
     command.footer("Every set tried goes to DIR/evaluations.csv, the fit to DIR/fit.png, DIR/fit.svg and "
-                   "DIR/series.csv. "
-                   "Ctrl-C stops the fit and writes the best so far (exit status 130).");
+                   "DIR/series.csv; those of an earlier fit in DIR go before the first run. "
+                   "Ctrl-C or SIGTERM stops the fit and writes the best so far (exit status 130 or 143).");
 }
 
 std::expected<CalibrateOptions, Failure> CheckCalibrateOptions(const CalibrateWords& words)

@@ -2,7 +2,9 @@
 
 #include "batch/model_run.h"
 
+#include "common/file_io.h"
 #include "common/number_format.h"
+#include "common/output_file.h"
 
 namespace quilvan::batch {
 
@@ -16,6 +18,30 @@ std::string Shortest(double value)
 }
 
 } // namespace
+
+std::expected<void, Error> CheckOutputsWritable(std::span<const std::string> outputs)
+{
+    for (const std::string& output : outputs) {
+        const auto target = ExamineOutput(output);
+        if (!target)
+            return std::unexpected(target.error());
+        if (target->kind != OutputKind::Replace)
+            continue;
+        // A file of its own beside the target, removed again: the one test
+        // of a folder that holds for root and for a read-only file system.
+        if (auto probe = PendingFile::Open(output); !probe)
+            return std::unexpected(probe.error());
+    }
+    return {};
+}
+
+std::expected<void, Error> RemoveEarlierOutputs(std::span<const std::string> outputs)
+{
+    for (const std::string& output : outputs)
+        if (auto removed = RemoveForRewrite(output); !removed)
+            return std::unexpected(removed.error());
+    return {};
+}
 
 std::string ScoreTitle(Objective objective, const FitScores& s)
 {

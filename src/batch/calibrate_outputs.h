@@ -5,10 +5,23 @@
 
 #include "calibrate/comparison.h"
 
+#include "common/error.h"
+
+#include <expected>
+#include <span>
 #include <string>
 #include <vector>
 
 namespace quilvan::batch {
+
+// Before the first run: every output can be written (no folder or read-only
+// file in its place, and a new file can be made beside it), so that a fit is
+// never run for results that cannot be kept. Touches nothing.
+std::expected<void, Error> CheckOutputsWritable(std::span<const std::string> outputs);
+
+// Removes what an earlier fit left under the outputs' names, so that a fit
+// that stops early or fails leaves none of them beside its own.
+std::expected<void, Error> RemoveEarlierOutputs(std::span<const std::string> outputs);
 
 // What calibrate writes besides best.in, as texts.
 

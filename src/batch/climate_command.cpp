@@ -136,6 +136,9 @@ CommandResult Climate(const ClimateWords& words, const CommandContext& context)
     const std::string& station = arguments->station;
     const StationOptions& options = arguments->options;
     const std::string prefix = "quilvan-batch: climate: ";
+    // --quiet: no notes and no account of what was read; errors are still said.
+    std::ostream discarded(nullptr);
+    std::ostream& notes = context.quiet ? discarded : context.err;
     // The columns first: a user whose table is refused still learns which
     // of its columns were read and which were not.
     if (const auto header = ReadStationHeader(*text, station, options);
@@ -143,13 +146,13 @@ CommandResult Climate(const ClimateWords& words, const CommandContext& context)
         std::string names;
         for (const auto& name : header->columns.ignored)
             names += (names.empty() ? "" : ", ") + name;
-        context.err << prefix << "note: " << station << ": columns not read: " << names << '\n';
+        notes << prefix << "note: " << station << ": columns not read: " << names << '\n';
     }
     const auto table = ReadStationTable(*text, station, options);
     if (!table)
         return std::unexpected(table.error());
     for (const auto& note : table->notes)
-        context.err << prefix << "note: " << station << ": " << note << '\n';
+        notes << prefix << "note: " << station << ": " << note << '\n';
 
     const std::string name = std::filesystem::path(station).filename().string();
     const auto blocks = StationClimateBlocks(*table, name);
@@ -158,25 +161,24 @@ CommandResult Climate(const ClimateWords& words, const CommandContext& context)
         return std::unexpected(Error{station, 0, climate.error().problem});
     if (table->monthlyTemperatureRange) {
         ApplyTemperatureRange(dataSet, *table->monthlyTemperatureRange);
-        context.err << prefix << "note: " << station << ": "
-                    << TemperatureRangeNote(*table->monthlyTemperatureRange) << '\n';
+        notes << prefix << "note: " << station << ": "
+              << TemperatureRangeNote(*table->monthlyTemperatureRange) << '\n';
     }
     if (auto written = WriteDataFile(arguments->out, dataSet, climate->firstBlockRows); !written)
         return std::unexpected(written.error());
 
-    context.err << prefix << "read " << station << " (cells cut at each "
-                << DelimiterName(table->header.delimiter) << (options.decimalComma ? ", decimal comma" : "")
-                << "):\n";
+    notes << prefix << "read " << station << " (cells cut at each " << DelimiterName(table->header.delimiter)
+          << (options.decimalComma ? ", decimal comma" : "") << "):\n";
     for (const auto& column : table->header.columns.used)
-        context.err << "  " << ColumnLine(column, options) << '\n';
+        notes << "  " << ColumnLine(column, options) << '\n';
     const int firstYear = static_cast<int>(table->days.front().date.year());
     const int lastYear = static_cast<int>(table->days.back().date.year());
-    context.err << prefix << "wrote " << arguments->out << ": " << blocks.size()
-                << (blocks.size() == 1 ? " year" : " years")
-                << (firstYear == lastYear
-                        ? " (" + std::to_string(firstYear) + ")"
-                        : " (" + std::to_string(firstYear) + " to " + std::to_string(lastYear) + ")")
-                << ", " << table->days.size() << " days, the parameters of " << arguments->base << '\n';
+    notes << prefix << "wrote " << arguments->out << ": " << blocks.size()
+          << (blocks.size() == 1 ? " year" : " years")
+          << (firstYear == lastYear
+                  ? " (" + std::to_string(firstYear) + ")"
+                  : " (" + std::to_string(firstYear) + " to " + std::to_string(lastYear) + ")")
+          << ", " << table->days.size() << " days, the parameters of " << arguments->base << '\n';
     return {};
 }
 

@@ -226,6 +226,14 @@ std::expected<std::string, std::string> SlotValue(const FieldSlot& slot, std::st
     return *text;
 }
 
+std::optional<std::string> WaterTableProblem(const InputDataSet& dataSet, double depth)
+{
+    const auto profile = SoilProfileDepth(dataSet);
+    if (!profile || depth >= *profile)
+        return std::nullopt;
+    return "must be at least the depth of the soil profile, " + NumberText(*profile) + " cm";
+}
+
 std::optional<std::string> LayerProblem(const Override& o, int layers)
 {
     if (o.modelKey)

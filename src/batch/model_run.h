@@ -55,6 +55,10 @@ std::expected<Override, Failure> ParseOverride(std::string_view assignment);
 // value. The problem begins with the slot's name and quotes the value.
 std::expected<std::string, std::string> SlotValue(const FieldSlot& slot, std::string_view value);
 
+// A water table the engine would refuse: inside the data set's soil profile.
+// "must be at least the depth of the soil profile, 110 cm", or none.
+std::optional<std::string> WaterTableProblem(const InputDataSet& dataSet, double depth);
+
 // Why no data file with layers layers carries the slot of o, if it does not:
 // a layer beyond the count.
 std::optional<std::string> LayerProblem(const Override& o, int layers);

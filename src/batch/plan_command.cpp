@@ -157,6 +157,8 @@ CommandResult Plan(const PlanWords& words, const CommandContext& context)
         return std::unexpected(written.error());
     if (auto written = WriteFileAtomically(designPath, DesignText(request)); !written)
         return std::unexpected(written.error());
+    if (context.quiet)
+        return {};
     context.err << "quilvan-batch: plan: " << table->rows.size() << " rows";
     if (request.method == PlanMethod::Morris)
         context.err << " (" << request.samples << " trajectories of " << request.fields.size() + 1

@@ -6,6 +6,7 @@
 #include "common/file_io.h"
 #include "common/output_file.h"
 #include "data/data_file.h"
+#include "input/field_reader.h"
 #include "run/engine_command.h"
 #include "run/simulation.h"
 
@@ -124,6 +125,14 @@ CommandResult Simulate(const SimulateWords& words, const CommandContext& context
         return std::unexpected(lines.error());
     if (auto applied = ApplyOverrides(dataSet, options->overrides); !applied)
         return std::unexpected(Error{options->dataFile, 0, applied.error()});
+    // Checked with every --set in, as a run may set the layers too; the
+    // engine would blame a model section line the file does not have.
+    for (const Override& o : options->overrides)
+        if (o.modelKey && o.modelKey->id == ModelKeyId::WaterTableDepth)
+            if (const auto depth = StrictNumber(o.value))
+                if (auto problem = WaterTableProblem(dataSet, *depth))
+                    return InputError("--set " + std::string(o.modelKey->name) + " \"" + o.value +
+                                      "\": " + *problem);
 
     // From the first temporary file on, a signal ends the command cleanly.
     const StopSignals stopSignals;

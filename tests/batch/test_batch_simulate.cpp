@@ -299,6 +299,18 @@ void BatchSimulateTest::refusals_data()
         << QStringList{"--set", "root_beta=1.5"}
         << "quilvan-batch: --set root_beta \"1.5\": must be in (0, 1) per cm\n"
         << 2;
+    // The file has no model section: the refusal names the --set, not a line of it.
+    QTest::newRow("water table in the profile") << QStringList{"--set", "water_table_depth_cm=50"}
+                                                << "quilvan-batch: --set water_table_depth_cm \"50\": must "
+                                                   "be at least the depth of the soil profile, "
+                                                   "110 cm\n"
+                                                << 2;
+    QTest::newRow("water table below a deeper profile")
+        << QStringList{"--set", "water_table_depth_cm=120", "--set", "LayerThickness[3]=90"}
+        << "quilvan-batch: --set water_table_depth_cm \"120\": must be at least the depth of the soil "
+           "profile, "
+           "140 cm\n"
+        << 2;
     QTest::newRow("model key twice") << QStringList{"--set", "root_beta=0.9", "--set", "root_beta=0.8"}
                                      << "--set root_beta given twice" << 2;
     QTest::newRow("a layer's value") << QStringList{"--set", "Porosity[2]=x0.4"}

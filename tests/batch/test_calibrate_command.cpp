@@ -96,6 +96,14 @@ private slots:
     void warnedSetsAreNotScored();
     void refusals_data();
     void refusals();
+    void unwritableOutputsBeforeAnyRun_data();
+    void unwritableOutputsBeforeAnyRun();
+    void aFailedWriteKeepsTheBestSet();
+    void earlierOutputsGo();
+    void boundAndUnitNotes();
+    void quiet_data();
+    void quiet();
+    void ctrlCKeepsTheBestSoFar_data();
     void ctrlCKeepsTheBestSoFar();
     void fitsAModelKey();
 
@@ -134,6 +142,7 @@ void CalibrateCommandTest::recoversSyntheticTruth()
     const QStringList out1 = fit.run.OutText().split('\n');
     QVERIFY2(out1.size() >= 4 && out1[3].startsWith("kge = "), qPrintable(fit.run.OutText()));
     QVERIFY(out1[3].section(' ', 2, 2).toDouble() > 0.99);
+    QVERIFY2(!fit.run.ErrText().contains(" bound of its range"), qPrintable(fit.run.ErrText()));
 
     QStringList best;
     for (std::size_t f = 0; f < 3; ++f)
@@ -335,6 +344,31 @@ void CalibrateCommandTest::refusals_data()
         << "obs.csv: fewer than two observed values fall in the simulated period (the "
            "simulation runs from 2001-01-01 to 2001-12-31)"
         << 1;
+    // Every day of 2001 but the 10th of each month (of every month but March).
+    QByteArray gapped = "date,v\n";
+    QByteArray oneWhole = "date,v\n";
+    for (QDate day(2001, 1, 1); day.year() == 2001; day = day.addDays(1)) {
+        const QByteArray row =
+            day.toString(Qt::ISODate).toLatin1() + "," + QByteArray::number(day.day()) + "\n";
+        if (day.day() != 10)
+            gapped += row;
+        if (day.day() != 10 || day.month() == 3)
+            oneWhole += row;
+    }
+    QTest::newRow("no month whole")
+        << gapped << (fit + QStringList{"--period", "monthly"})
+        << "obs.csv: no month of the observed days is complete, and a monthly comparison needs every day of "
+           "a "
+           "month and two months at least: 12 months with days missing are left out (2001-01, 2001-02, "
+           "2001-03, 2001-04, 2001-05, \u2026)"
+        << 1;
+    QTest::newRow("one month whole")
+        << oneWhole << (fit + QStringList{"--period", "monthly"})
+        << "obs.csv: only one month of the observed days is complete, and a monthly comparison needs every "
+           "day "
+           "of a month and two months at least: 11 months with days missing are left out (2001-01, 2001-02, "
+           "2001-04, 2001-05, 2001-06, \u2026)"
+        << 1;
     QTest::newRow("flat") << QByteArray("2001-01-01,0.1\n2001-01-02,0.1\n") << fit
                           << "obs.csv: the observed values do not vary" << 1;
     QTest::newRow("months by day")
@@ -354,6 +388,11 @@ void CalibrateCommandTest::refusals_data()
         << good << QStringList{"--fit", "temperature_range_C=5:12"}
         << "--fit temperature_range_C: holds 12 numbers, one a month; only keys of one number are varied"
         << 2;
+    QTest::newRow("water table in the profile")
+        << good << QStringList{"--fit", "water_table_depth_cm=50:300"}
+        << "--fit water_table_depth_cm=50:300: 50 lies inside the soil profile, which reaches 110 cm down: a "
+           "water table must be at least that deep"
+        << 1;
     QTest::newRow("model key twice") << good
                                      << QStringList{"--fit", "root_beta=0.8:0.99", "--fit",
                                                     "root_beta=0.9:0.95"}
@@ -383,10 +422,178 @@ void CalibrateCommandTest::refusals()
     QVERIFY(!QFile::exists(m_dir.filePath("refused")));
 }
 
-// Ctrl-C during a long fit: it stops at the next run, writes the best set
-// found so far and says so, with the status of a program stopped by it.
+void CalibrateCommandTest::unwritableOutputsBeforeAnyRun_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("kind"); // what stands at OUT/name
+    QTest::addColumn<QString>("message");
+    // Root writes a read-only file all the same, which its bits refuse.
+    QTest::newRow("read-only best.in") << "best.in"
+                                       << "read-only"
+                                       << "best.in: cannot be written: it is read-only";
+    QTest::newRow("a folder for fit.svg") << "fit.svg"
+                                          << "folder"
+                                          << "fit.svg: cannot be written: it is a folder";
+    QTest::newRow("a link into no folder") << "evaluations.csv"
+                                           << "link"
+                                           << "evaluations.csv: cannot be created: ";
+}
+
+// An output that cannot be written is refused before the first run, not
+// found out once every run is done.
+void CalibrateCommandTest::unwritableOutputsBeforeAnyRun()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, kind);
+    QFETCH(QString, message);
+    const QString out = m_dir.filePath("unwritable-" + name);
+    QVERIFY(QDir().mkpath(out));
+    const QString path = out + "/" + name;
+    if (kind == "read-only") {
+        WriteFileBytes(path, "earlier\n");
+        QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup));
+    } else if (kind == "folder") {
+        QVERIFY(QDir().mkpath(path));
+    } else {
+        QVERIFY(QFile::link(out + "/no-folder/" + name, path));
+    }
+    const BatchRun run =
+        RunBatch({"calibrate", DefaultDataFile(), "--observed", m_dir.filePath("observed.csv"), "--fit",
+                  "FieldCapacity[1]=0.1:0.45", "--max-runs", "20", "--out", out});
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.ErrText().contains(message), qPrintable(run.ErrText()));
+    QVERIFY2(!run.ErrText().contains(" runs"), qPrintable(run.ErrText()));
+    QCOMPARE(QDir(out).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System),
+             QStringList{name});
+}
+
+// A write that fails at the end (series.csv on a full disk) fails the fit,
+// but the best set is on standard output already.
+void CalibrateCommandTest::aFailedWriteKeepsTheBestSet()
+{
+    if (!QFileInfo::exists("/dev/full"))
+        QSKIP("no /dev/full");
+    const QString out = m_dir.filePath("full");
+    QVERIFY(QDir().mkpath(out));
+    QVERIFY(QFile::link("/dev/full", out + "/series.csv"));
+    const BatchRun run =
+        RunBatch({"calibrate", DefaultDataFile(), "--observed", m_dir.filePath("observed.csv"), "--fit",
+                  "FieldCapacity[1]=0.1:0.45", "--max-runs", "20", "--out", out});
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.ErrText().endsWith("series.csv: cannot be written: No space left on device\n"),
+             qPrintable(run.ErrText()));
+    QVERIFY2(run.OutText().startsWith("FieldCapacity[1] = 0.") && run.OutText().contains("\nkge = "),
+             qPrintable(run.OutText()));
+}
+
+// A fit into the folder of an earlier one removes that one's outputs before
+// its first run: one whose every set fails leaves its evaluations.csv and no
+// earlier fit.png beside it. Files of other names stay.
+void CalibrateCommandTest::earlierOutputsGo()
+{
+    const QString out = m_dir.filePath("again");
+    QVERIFY(QDir().mkpath(out));
+    const QStringList names = {"best.in", "evaluations.csv", "fit.png", "fit.svg", "series.csv", "notes.txt"};
+    for (const QString& name : names)
+        WriteFileBytes(out + "/" + name, "earlier\n");
+    // Above layer 1's porosity of 0.5 every set is warned and none scored.
+    const BatchRun run =
+        RunBatch({"calibrate", DefaultDataFile(), "--observed", m_dir.filePath("observed.csv"), "--fit",
+                  "FieldCapacity[1]=0.6:0.8", "--max-runs", "5", "--chains", "1", "--out", out});
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.ErrText().contains("no set could be scored"), qPrintable(run.ErrText()));
+    QCOMPARE(QDir(out).entryList(QDir::Files, QDir::Name), (QStringList{"evaluations.csv", "notes.txt"}));
+    QVERIFY(FileBytes(out + "/evaluations.csv").startsWith("run,chain,search,"));
+    QCOMPARE(FileBytes(out + "/notes.txt"), QByteArray("earlier\n"));
+}
+
+// With the truth's conductivities not fitted, the best field capacity lies
+// below 0.1:0.2, on its low bound, which is said; and a header in mm read as
+// cm is said too.
+void CalibrateCommandTest::boundAndUnitNotes()
+{
+    WriteFileBytes(m_dir.filePath("named-mm.csv"),
+                   DailySeries(m_drainage).replace("date,drainage_cm\n", "date,drainage_mm\n"));
+    const BatchRun run = RunBatch({"calibrate", DefaultDataFile(), "--observed",
+                                   m_dir.filePath("named-mm.csv"), "--fit", "FieldCapacity[1]=0.1:0.2",
+                                   "--max-runs", "60", "--chains", "1", "--out", m_dir.filePath("bound")});
+    QCOMPARE(run.exitCode, 0);
+    QVERIFY2(run.OutText().startsWith("FieldCapacity[1] = 0.100\n"),
+             qPrintable(run.OutText() + run.ErrText()));
+    QVERIFY2(
+        run.ErrText().contains("quilvan-batch: calibrate: note: FieldCapacity[1] = 0.100 is at the low "
+                               "bound of its range: the best value may lie outside it; widen the range\n"),
+        qPrintable(run.ErrText()));
+    QVERIFY2(run.ErrText().contains("named-mm.csv: the header names mm (\"drainage_mm\"), but the values are "
+                                    "read as cm; give --units mm to read them as mm\n"),
+             qPrintable(run.ErrText()));
+    // Read as mm, nothing to say of the unit; and the observed values in
+    // series.csv are the file's, a place shifted, without a division's noise.
+    QByteArray tenths = "date,drainage_mm\n";
+    for (std::size_t d = 0; d < m_drainage.size(); ++d)
+        tenths += QDate(2001, 1, 1).addDays(static_cast<qint64>(d)).toString(Qt::ISODate).toLatin1() + "," +
+                  QByteArray::number(std::fabs(m_drainage[d]) * 10, 'f', 1) + "\n";
+    WriteFileBytes(m_dir.filePath("named-mm.csv"), tenths);
+    const BatchRun mm =
+        RunBatch({"calibrate", DefaultDataFile(), "--observed", m_dir.filePath("named-mm.csv"), "--units",
+                  "mm", "--fit", "FieldCapacity[1]=0.1:0.45", "--max-runs", "20", "--chains", "1", "--out",
+                  m_dir.filePath("bound")});
+    QCOMPARE(mm.exitCode, 0);
+    QVERIFY2(!mm.ErrText().contains("the header names mm"), qPrintable(mm.ErrText()));
+    const QList<QByteArray> series = Lines(FileBytes(m_dir.filePath("bound/series.csv")));
+    QCOMPARE(series.size(), 366);
+    for (const QByteArray& line : series.mid(1)) {
+        const QByteArray cell = line.split(',')[1];
+        QVERIFY2(!cell.contains('.') || cell.size() - cell.indexOf('.') - 1 <= 2, line.constData());
+    }
+}
+
+void CalibrateCommandTest::quiet_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    const QStringList fit = {
+        "calibrate", DefaultDataFile(),           "--observed", m_dir.filePath("early.csv"),
+        "--fit",     "FieldCapacity[1]=0.1:0.45", "--max-runs", "20",
+        "--out",     m_dir.filePath("quiet")};
+    QTest::newRow("the program's") << QStringList{"--quiet"} + fit;
+    QTest::newRow("the command's") << fit + QStringList{"--quiet"};
+}
+
+// --quiet: no start, progress or closing line, and no note (here of a day
+// outside the simulated year); the best set on standard output all the same.
+void CalibrateCommandTest::quiet()
+{
+    QFETCH(QStringList, arguments);
+    WriteFileBytes(m_dir.filePath("early.csv"), DailySeries(m_drainage) + "2000-12-31,0.1\n");
+    const BatchRun loud = RunBatch(arguments.filter(QRegularExpression("^(?!--quiet$)")));
+    QVERIFY2(
+        loud.ErrText().contains(
+            "note: 1 observed value falls outside the simulated 2001-01-01 to 2001-12-31 and is left out") &&
+            loud.ErrText().contains(" runs, best KGE "),
+        qPrintable(loud.ErrText()));
+    const BatchRun run = RunBatch(arguments);
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.ErrText(), QString());
+    QVERIFY2(run.OutText().startsWith("FieldCapacity[1] = "), qPrintable(run.OutText()));
+    QVERIFY(QFile::exists(m_dir.filePath("quiet/best.in")));
+}
+
+void CalibrateCommandTest::ctrlCKeepsTheBestSoFar_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("Ctrl-C") << int{SIGINT} << "Ctrl-C";
+    // A batch system's time limit, and timeout.
+    QTest::newRow("SIGTERM") << int{SIGTERM} << "SIGTERM";
+}
+
+// Ctrl-C (or SIGTERM) during a long fit: it stops at the next run, writes the
+// best set found so far and says so, with the status of a program stopped by it.
 void CalibrateCommandTest::ctrlCKeepsTheBestSoFar()
 {
+    QFETCH(int, signal);
+    QFETCH(QString, name);
+    QDir(m_dir.filePath("stopped")).removeRecursively();
     QProcess process;
     process.start(QStringLiteral(QUILVAN_BIN_DIR "/quilvan-batch"),
                   QStringList{"calibrate", DefaultDataFile(), "--observed", m_dir.filePath("observed.csv")} +
@@ -404,12 +611,12 @@ void CalibrateCommandTest::ctrlCKeepsTheBestSoFar()
     while (!progressLine() && process.waitForReadyRead(60000))
         err += process.readAllStandardError();
     QVERIFY2(err.contains("4000/40000 runs, best KGE "), err.constData());
-    QCOMPARE(::kill(static_cast<pid_t>(process.processId()), SIGINT), 0);
+    QCOMPARE(::kill(static_cast<pid_t>(process.processId()), signal), 0);
     QVERIFY(process.waitForFinished(60000));
     err += process.readAllStandardError();
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(process.exitCode(), 130);
-    QVERIFY2(err.contains("stopped by Ctrl-C after "), err.constData());
+    QCOMPARE(process.exitCode(), 128 + signal);
+    QVERIFY2(err.contains("stopped by " + name.toLatin1() + " after "), err.constData());
     const int runs = static_cast<int>(Lines(FileBytes(m_dir.filePath("stopped/evaluations.csv"))).size()) - 1;
     QVERIFY(runs >= 4000 && runs < 40000);
     InputDataSet best;

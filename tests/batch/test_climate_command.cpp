@@ -293,6 +293,14 @@ void ClimateCommandTest::gap()
     QCOMPARE(blocks.size(), std::size_t{40});
     QCOMPARE(blocks[12].days.size(), std::size_t{365});
     QCOMPARE(blocks[12].days[194][0], std::string("Jul:14"));
+
+    // --quiet: neither the notes nor the account of the columns read.
+    const QByteArray filledFile = FileBytes(out);
+    const InProcessRun quiet =
+        Run(kClimate, {station, "--out", out, "--base", kBase, "--fill-gaps", "1", "--quiet"});
+    QVERIFY(quiet.result);
+    QCOMPARE(QString::fromStdString(quiet.err), QString());
+    QCOMPARE(FileBytes(out), filledFile);
 }
 
 // A table that starts in March is refused, or its first year left out.

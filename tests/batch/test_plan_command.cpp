@@ -35,6 +35,8 @@ private slots:
     void sobolAndGridValues();
     void sameSeedSamePlan();
     void smallLogValuesAreSaid();
+    void roundingWarnings_data();
+    void roundingWarnings();
     void refusals_data();
     void refusals();
     void sensitivityFromSweep();
@@ -139,7 +141,52 @@ void PlanCommandTest::smallLogValuesAreSaid()
                                    "as 0.000; a range from 0.001 keeps every value above zero"),
         qPrintable(run.ErrText()));
     QVERIFY(FileBytes(plan).contains("\n0.000\n"));
+    QVERIFY2(run.ErrText().contains("quilvan-batch: plan: 10 rows to "), qPrintable(run.ErrText()));
     QCOMPARE(RunBatch({"sweep", DefaultDataFile(), plan, m_dir.filePath("small")}).exitCode, 0);
+
+    // --quiet: the warning still, and no closing line.
+    const BatchRun quiet =
+        RunBatch({"--quiet", "plan", "--field", "log:SatConductivity[3]=0.00001:10", "--samples", "10",
+                  "--method", "lhs", "--out", m_dir.filePath("quiet.csv")});
+    QCOMPARE(quiet.exitCode, 0);
+    QVERIFY2(quiet.ErrText().startsWith("quilvan-batch: plan: warning: SatConductivity[3]: ") &&
+                 !quiet.ErrText().contains(" rows to "),
+             qPrintable(quiet.ErrText()));
+    QCOMPARE(FileBytes(m_dir.filePath("quiet.csv")), FileBytes(plan));
+}
+
+void PlanCommandTest::roundingWarnings_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("warning");
+    // Levels 0.0001, 0.001, ..., 1000: only the first rounds to zero.
+    QTest::newRow("one value")
+        << QStringList{"--field", "log:SatConductivity[3]=0.0001:1000", "--samples", "8", "--method", "grid"}
+        << "SatConductivity[3]: 1 value of 8 would round to 0.000 in the data file's three decimals and is "
+           "written as 0.000;";
+    // Strata a third of 0.002 wide: the middle one holds no 0.10x.
+    QTest::newRow("one stratum") << QStringList{"--field",   "SatConductivity[3]=0.1005:0.1025",
+                                                "--samples", "3",
+                                                "--method",  "lhs"}
+                                 << "SatConductivity[3]: 1 stratum of 3 holds no value of three decimals "
+                                    "(the data file's), so its row "
+                                    "stands in a neighbouring stratum;";
+    QTest::newRow("two strata") << QStringList{"--field",   "SatConductivity[3]=0.1005:0.1025",
+                                               "--samples", "4",
+                                               "--method",  "lhs"}
+                                << "SatConductivity[3]: 2 strata of 4 hold no value of three decimals (the "
+                                   "data file's), so their rows "
+                                   "stand in a neighbouring stratum;";
+}
+
+// The plan's warnings count one as one.
+void PlanCommandTest::roundingWarnings()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, warning);
+    const BatchRun run = RunBatch(QStringList{"plan"} + arguments + QStringList{"--out", "-"});
+    QCOMPARE(run.exitCode, 0);
+    QVERIFY2(run.ErrText().startsWith("quilvan-batch: plan: warning: " + warning), qPrintable(run.ErrText()));
 }
 
 void PlanCommandTest::refusals_data()

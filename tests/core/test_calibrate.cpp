@@ -133,6 +133,17 @@ void CalibrateTest::readSeries()
     QCOMPARE(daily->values[1].date, (SeriesDate{2001, 1, 1}));
     QCOMPARE(daily->values[1].value, 1.0); // 10 mm
     QCOMPARE(daily->values[2].value, 0.25);
+    QCOMPARE(daily->header, (std::vector<std::string>{"date", "drainage_mm"}));
+
+    // mm as cm without the noise of a division: 0.6 mm is 0.06 cm as written.
+    const auto tenths =
+        ParseObservedSeries("2001-01-01,0.6\n2001-01-02,7E-2\n2001-01-03,-3e+1\n", "mm.csv", SeriesUnit::Mm);
+    QVERIFY(tenths);
+    QVERIFY(tenths->header.empty());
+    // Exact: QCOMPARE's fuzzy comparison of doubles would take the noise.
+    QVERIFY(tenths->values[0].value == 0.06);
+    QVERIFY(tenths->values[1].value == 0.007);
+    QVERIFY(tenths->values[2].value == -3.0);
 
     const auto monthly = ParseObservedSeries("2001-02,3.5\n2001-01,1\n", "m.csv", SeriesUnit::Cm);
     QVERIFY(monthly);
@@ -320,7 +331,9 @@ void CalibrateTest::compareByMonth()
     QVERIFY(fromDays);
     QCOMPARE(fromDays->compared, (std::vector<std::size_t>{0}));
     QCOMPARE(*fromDays->observed[0], 15.5);
-    QCOMPARE(fromDays->incompleteMonths, std::size_t{1});
+    QCOMPARE(fromDays->incompleteMonths.size(), std::size_t{1});
+    QCOMPARE(IncompleteMonthsNote(*fromDays),
+             std::string("1 month with days missing from the observations is left out (2001-02)"));
     QCOMPARE(fromDays->outside, std::size_t{0});
 
     const auto refused = ComparePeriods(days, monthly, SeriesPeriod::Daily, false);

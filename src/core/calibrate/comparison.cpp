@@ -52,7 +52,7 @@ std::expected<ComparedPeriods, std::string> ComparePeriods(std::span<const Serie
             if (seen == periods.days[p].size())
                 periods.observed[p] = mean ? sum / static_cast<double>(seen) : sum;
             else if (seen > 0)
-                ++periods.incompleteMonths;
+                periods.incompleteMonths.push_back(periods.dates[p]);
         }
         periods.outside = byDay.size();
     }
@@ -60,6 +60,47 @@ std::expected<ComparedPeriods, std::string> ComparePeriods(std::span<const Serie
         if (periods.observed[p])
             periods.compared.push_back(p);
     return periods;
+}
+
+namespace {
+
+// The first few months, then "…".
+std::string MonthsNamed(std::span<const SeriesDate> months)
+{
+    constexpr std::size_t kNamed = 5;
+    std::string text;
+    for (std::size_t k = 0; k < months.size() && k < kNamed; ++k)
+        text += (k == 0 ? "" : ", ") + SeriesDateText(months[k]);
+    if (months.size() > kNamed)
+        text += ", \u2026";
+    return text;
+}
+
+std::string MonthsMissingDays(std::size_t count)
+{
+    return std::to_string(count) + (count == 1 ? " month" : " months") + " with days missing";
+}
+
+} // namespace
+
+std::string IncompleteMonthsNote(const ComparedPeriods& periods)
+{
+    const std::size_t count = periods.incompleteMonths.size();
+    if (count == 0)
+        return {};
+    return MonthsMissingDays(count) + " from the observations " + (count == 1 ? "is" : "are") +
+           " left out (" + MonthsNamed(periods.incompleteMonths) + ")";
+}
+
+std::optional<std::string> IncompleteMonthsProblem(const ComparedPeriods& periods)
+{
+    if (periods.compared.size() >= 2 || periods.incompleteMonths.empty())
+        return std::nullopt;
+    return std::string(periods.compared.empty() ? "no month" : "only one month") +
+           " of the observed days is complete, and a monthly comparison needs every day of a month and "
+           "two months at least: " +
+           MonthsMissingDays(periods.incompleteMonths.size()) + " are left out (" +
+           MonthsNamed(periods.incompleteMonths) + ")";
 }
 
 std::vector<double> PeriodValues(const ComparedPeriods& periods, std::span<const double> daily)

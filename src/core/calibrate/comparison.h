@@ -23,7 +23,7 @@ struct ComparedPeriods {
     std::vector<std::optional<double>> observed; // per period, where observed
     std::vector<std::size_t> compared;           // the periods that have an observation
     std::size_t outside = 0;                     // observations outside the simulated periods
-    std::size_t incompleteMonths = 0;            // months left out for a gap in their days
+    std::vector<SeriesDate> incompleteMonths;    // months left out for a gap in their days
 };
 
 // days: the date of each simulated day. A daily comparison takes each
@@ -34,6 +34,15 @@ struct ComparedPeriods {
 std::expected<ComparedPeriods, std::string> ComparePeriods(std::span<const SeriesDate> days,
                                                            const ObservedSeries& observed,
                                                            SeriesPeriod period, bool mean);
+
+// "1 month with days missing from the observations is left out (2001-02)",
+// "14 months with days missing ... are left out (2001-01, ..., 2001-05, …)";
+// empty when none is.
+std::string IncompleteMonthsNote(const ComparedPeriods& periods);
+
+// From a daily series by month, fewer than two complete months: that says
+// what is wrong better than a count of values in the simulated period.
+std::optional<std::string> IncompleteMonthsProblem(const ComparedPeriods& periods);
 
 // The periods' values from a run's daily values.
 std::vector<double> PeriodValues(const ComparedPeriods& periods, std::span<const double> daily);

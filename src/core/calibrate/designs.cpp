@@ -216,15 +216,18 @@ std::expected<PlanTable, std::string> MakePlan(const PlanRequest& request)
         }
         const std::string& name = range.name;
         if (zeros > 0)
-            table.notes.push_back(name + ": " + Plural(zeros, "value", "values") + " of " +
-                                  std::to_string(points.size()) +
-                                  " would round to 0.000 in the data file's three decimals and are written "
-                                  "as 0.000; a range from 0.001 keeps every value above zero");
+            table.notes.push_back(
+                name + ": " + Plural(zeros, "value", "values") + " of " + std::to_string(points.size()) +
+                " would round to 0.000 in the data file's three decimals and " + (zeros == 1 ? "is" : "are") +
+                " written as 0.000; a range from 0.001 keeps every value above zero");
         if (outside > 0)
-            table.notes.push_back(name + ": " + Plural(outside, "stratum", "strata") + " of " +
-                                  std::to_string(points.size()) +
-                                  " hold no value of three decimals (the data file's), so their rows stand "
-                                  "in a neighbouring stratum; fewer samples or a wider range avoid it");
+            table.notes.push_back(
+                name + ": " + Plural(outside, "stratum", "strata") + " of " + std::to_string(points.size()) +
+                (outside == 1 ? " holds no value of three decimals (the data file's), so its row "
+                                "stands"
+                              : " hold no value of three decimals (the data file's), so their rows "
+                                "stand") +
+                " in a neighbouring stratum; fewer samples or a wider range avoid it");
         if (request.method == PlanMethod::Grid) {
             std::set<std::string> levels;
             for (const auto& row : table.rows)

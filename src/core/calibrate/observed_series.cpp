@@ -24,6 +24,25 @@ std::optional<double> FiniteNumber(std::string_view text)
     return value;
 }
 
+// A value in mm as cm: the text's decimal exponent one lower, so that 0.7 mm
+// is the double nearest 0.07, not 0.7 / 10 (0.06999999999999999).
+double TenthOf(std::string_view text, double value)
+{
+    const auto e = text.find_first_of("eE");
+    int exponent = 0;
+    if (e != std::string_view::npos) {
+        std::string_view digits = text.substr(e + 1);
+        if (digits.starts_with('+'))
+            digits.remove_prefix(1);
+        const auto [stop, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), exponent);
+        if (ec != std::errc() || stop != digits.data() + digits.size())
+            return value / 10;
+    }
+    const std::string shifted =
+        std::string(text.substr(0, e)) + "e" + std::to_string(static_cast<long long>(exponent) - 1);
+    return FiniteNumber(shifted).value_or(value / 10);
+}
+
 bool IsGap(std::string_view cell)
 {
     const std::string lower = AsciiLower(cell);
@@ -55,9 +74,16 @@ std::expected<ObservedSeries, Error> ParseObservedSeries(std::string_view text, 
         const auto date = ParseSeriesDate(dateCell);
         if (firstLine) {
             firstLine = false;
-            if (!date && !(dateCell.size() >= 4 && std::all_of(dateCell.begin(), dateCell.begin() + 4,
-                                                               [](char c) { return c >= '0' && c <= '9'; })))
+            if (!date &&
+                !(dateCell.size() >= 4 && std::all_of(dateCell.begin(), dateCell.begin() + 4,
+                                                      [](char c) { return c >= '0' && c <= '9'; }))) {
+                for (std::size_t at = 0; at <= line.size();) {
+                    const std::size_t next = std::min(line.find(',', at), line.size());
+                    series.header.emplace_back(TrimBlanks(line.substr(at, next - at)));
+                    at = next + 1;
+                }
                 continue; // the header
+            }
         }
         if (comma == std::string_view::npos)
             return refuse("expected DATE,VALUE");
@@ -84,7 +110,7 @@ std::expected<ObservedSeries, Error> ParseObservedSeries(std::string_view text, 
         const auto value = FiniteNumber(valueCell);
         if (!value)
             return refuse("\"" + std::string(valueCell) + "\" is not a number (a point for decimals)");
-        series.values.push_back({*date, unit == SeriesUnit::Mm ? *value / 10 : *value});
+        series.values.push_back({*date, unit == SeriesUnit::Mm ? TenthOf(valueCell, *value) : *value});
     }
     if (series.values.empty())
         return std::unexpected(Error{path, 0, "holds no observed value (lines of DATE,VALUE)"});

@@ -22,7 +22,8 @@ struct DatedValue {
 
 struct ObservedSeries {
     SeriesPeriod period = SeriesPeriod::Daily;
-    std::vector<DatedValue> values; // the gaps left out
+    std::vector<DatedValue> values;  // the gaps left out
+    std::vector<std::string> header; // the header's cells, trimmed; empty without one
 };
 
 // Reads "DATE,VALUE" lines: ISO dates (2001-03-04) for a daily series or

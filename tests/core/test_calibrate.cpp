@@ -121,11 +121,11 @@ void CalibrateTest::objectiveLoss()
 
 void CalibrateTest::readSeries()
 {
-    const auto daily =
-        ParseObservedSeries("\xEF\xBB\xBF"
-                            "date,drainage_mm\r\n2001-01-03,2.5\r\n2001-01-01,+1e1\r\n\r\n"
-                            "2001-01-02,\r\n2001-01-04,NA\r\n2001-01-05, n/a \r\n2000-02-29,0\r\n",
-                            "obs.csv", SeriesUnit::Mm);
+    const auto daily = ParseObservedSeries(
+        "\xEF\xBB\xBF"
+        "# lysimeter A, plot 7\r\ndate,drainage_mm\r\n2001-01-03,2.5\r\n# serviced\r\n2001-01-01,+1e1\r\n\r\n"
+        "2001-01-02,\r\n2001-01-04,NA\r\n2001-01-05, n/a \r\n2000-02-29,0\r\n",
+        "obs.csv", SeriesUnit::Mm);
     QVERIFY2(daily, daily ? "" : daily.error().Message().c_str());
     QCOMPARE(daily->period, SeriesPeriod::Daily);
     QCOMPARE(daily->values.size(), std::size_t{3}); // three gaps left out

@@ -65,7 +65,8 @@ std::expected<ObservedSeries, Error> ParseObservedSeries(std::string_view text, 
         const auto refuse = [&](const std::string& problem) {
             return std::unexpected(Error{path, lineNumber, "\"" + std::string(line) + "\": " + problem});
         };
-        if (TrimBlanks(line).empty())
+        // Comment lines, as a logger or the station import's tables have them.
+        if (TrimBlanks(line).empty() || TrimBlanks(line).starts_with('#'))
             continue;
         const auto comma = line.find(',');
         const std::string_view dateCell = TrimBlanks(line.substr(0, comma));

@@ -35,6 +35,26 @@ BatchRun SweepWith(const QString& plan, const QString& out, const QStringList& o
 }
 
 // count rows made by row(k), k = 0..count-1, under the header.
+QByteArray PlanOf(const QByteArray& header, int count, const std::function<QByteArray(int)>& row);
+
+// Every third row a column of 1 cm at 5000 cm/d, every third 2 cm at
+// 1000 cm/d, the others as the data file has them, LeafLength moving: days
+// that need many more sub-steps than their neighbours'.
+QByteArray ThinAmongOrdinary(int count)
+{
+    return PlanOf(
+        "LayerThickness[1],LayerThickness[2],LayerThickness[3],SatConductivity[1],SatConductivity[2],"
+        "SatConductivity[3],InitialWater[1],InitialWater[2],InitialWater[3],LeafLength",
+        count, [](int k) -> QByteArray {
+            const QByteArray leaf = QByteArray::number(1 + 0.1 * k);
+            if (k % 3 == 0)
+                return "1,1,1,5000,5000,5000,0.29,0.29,0.29," + leaf;
+            if (k % 3 == 1)
+                return "2,2,2,1000,1000,1000,0.58,0.58,0.58," + leaf;
+            return ",,,,,,,,," + leaf;
+        });
+}
+
 QByteArray PlanOf(const QByteArray& header, int count, const std::function<QByteArray(int)>& row)
 {
     QByteArray plan = header + "\n";
@@ -61,23 +81,7 @@ void BatchedSweepTest::batchedSweepWritesTheScalarSweepsFiles_data()
     QTest::addColumn<QByteArray>("plan");
     QTest::addColumn<int>("failures"); // rows that fail
 
-    // Every third row a column of 1 cm at 5000 cm/d, every third 2 cm at
-    // 1000 cm/d, the others as the data file has them: days that need
-    // many more sub-steps than their neighbours'.
-    QTest::newRow("thin permeable among ordinary")
-        << PlanOf(
-               "LayerThickness[1],LayerThickness[2],LayerThickness[3],SatConductivity[1],SatConductivity[2],"
-               "SatConductivity[3],InitialWater[1],InitialWater[2],InitialWater[3],LeafLength",
-               40,
-               [](int k) -> QByteArray {
-                   const QByteArray leaf = QByteArray::number(1 + 0.1 * k);
-                   if (k % 3 == 0)
-                       return "1,1,1,5000,5000,5000,0.29,0.29,0.29," + leaf;
-                   if (k % 3 == 1)
-                       return "2,2,2,1000,1000,1000,0.58,0.58,0.58," + leaf;
-                   return ",,,,,,,,," + leaf;
-               })
-        << 0;
+    QTest::newRow("thin permeable among ordinary") << ThinAmongOrdinary(40) << 0;
     // One, two and three layers in turn, and some rows the engine refuses.
     QTest::newRow("layer counts and failures")
         << PlanOf("SoilLayerCount,SatConductivity[1],Slope", 40,
@@ -164,21 +168,7 @@ void BatchedSweepTest::aModelSectionRunsBatchedAsOnTheScalarModel_data()
         << 6;
     // Thin permeable layers among ordinary ones, with all five on: days
     // that need many more sub-steps than their neighbours'.
-    QTest::newRow("all five, thin permeable among ordinary")
-        << allFive
-        << PlanOf(
-               "LayerThickness[1],LayerThickness[2],LayerThickness[3],SatConductivity[1],SatConductivity[2],"
-               "SatConductivity[3],InitialWater[1],InitialWater[2],InitialWater[3],LeafLength",
-               30,
-               [](int k) -> QByteArray {
-                   const QByteArray d0 = QByteArray::number(1 + 0.1 * k);
-                   if (k % 3 == 0)
-                       return "1,1,1,5000,5000,5000,0.29,0.29,0.29," + d0;
-                   if (k % 3 == 1)
-                       return "2,2,2,1000,1000,1000,0.58,0.58,0.58," + d0;
-                   return ",,,,,,,,," + d0;
-               })
-        << 0;
+    QTest::newRow("all five, thin permeable among ordinary") << allFive << ThinAmongOrdinary(30) << 0;
 }
 
 // A data file with a model section, swept batched at each width

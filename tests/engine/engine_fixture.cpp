@@ -4,9 +4,14 @@
 
 #include "common/number_format.h"
 #include "data/data_file.h"
+#include "weather/climate_statistics.h"
+#include "weather/generated_climate.h"
+#include "weather/weather_generator.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <numbers>
 
 namespace quilvan {
@@ -404,6 +409,23 @@ void MarkOptionalValuesMissing(EngineCase& c)
     for (int r = 0; r < c.climateLines - 2; ++r)
         for (std::size_t column : {1, 2, 3, 5})
             d.ClimateTable[static_cast<std::size_t>(r)][column] = NotAvailableText;
+}
+
+std::vector<ClimateBlockRows> GeneratedYears(int firstYear, int count)
+{
+    const auto statistics =
+        ReadClimateStatistics(std::string(QUILVAN_RESOURCES) + "/climate/lowland-52n.txt");
+    if (!statistics) {
+        std::fprintf(stderr, "%s\n", statistics.error().Message().c_str());
+        std::abort();
+    }
+    std::vector<ClimateBlockRows> blocks;
+    for (int year = firstYear; year < firstYear + count; ++year) {
+        GeneratedClimate climate =
+            MakeGeneratedClimate("lowland-52n.txt", year, 5, GenerateWeatherYear(*statistics, 52.1, year, 5));
+        blocks.push_back({climate.title, climate.monthLengthLine, std::move(climate.dayRows)});
+    }
+    return blocks;
 }
 
 } // namespace quilvan

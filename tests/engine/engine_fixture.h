@@ -91,4 +91,7 @@ EngineRun Simulate(const EngineCase& engineCase, int subStepCap);
 // The data file for the case, as the front end would write it.
 std::string DataFileText(const EngineCase& engineCase);
 
+// count years of the lowland station's generated weather from firstYear.
+std::vector<ClimateBlockRows> GeneratedYears(int firstYear, int count);
+
 } // namespace quilvan

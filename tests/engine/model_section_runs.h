@@ -70,22 +70,6 @@ inline std::optional<EngineCase> FileCase(const std::string& path)
     return c;
 }
 
-// Years of the lowland station's generated weather.
-inline std::vector<ClimateBlockRows> GeneratedYears(int firstYear, int count)
-{
-    const auto statistics =
-        ReadClimateStatistics(std::string(QUILVAN_RESOURCES) + "/climate/lowland-52n.txt");
-    if (!statistics)
-        qFatal("%s", statistics.error().Message().c_str());
-    std::vector<ClimateBlockRows> blocks;
-    for (int year = firstYear; year < firstYear + count; ++year) {
-        GeneratedClimate climate =
-            MakeGeneratedClimate("lowland-52n.txt", year, 5, GenerateWeatherYear(*statistics, 52.1, year, 5));
-        blocks.push_back({climate.title, climate.monthLengthLine, std::move(climate.dayRows)});
-    }
-    return blocks;
-}
-
 // No energy for evaporation and no leaves: nothing leaves the soil but at its bottom.
 inline void RemoveSinks(EngineCase& c)
 {

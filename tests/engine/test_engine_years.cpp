@@ -51,21 +51,6 @@ double WorstRelativeBalance(const BudgetYear& year)
     return worst;
 }
 
-std::vector<ClimateBlockRows> GeneratedYears(int firstYear, int count)
-{
-    const auto statistics =
-        ReadClimateStatistics(std::string(QUILVAN_RESOURCES) + "/climate/lowland-52n.txt");
-    if (!statistics)
-        qFatal("%s", statistics.error().Message().c_str());
-    std::vector<ClimateBlockRows> blocks;
-    for (int year = firstYear; year < firstYear + count; ++year) {
-        GeneratedClimate climate =
-            MakeGeneratedClimate("lowland-52n.txt", year, 5, GenerateWeatherYear(*statistics, 52.1, year, 5));
-        blocks.push_back({climate.title, climate.monthLengthLine, std::move(climate.dayRows)});
-    }
-    return blocks;
-}
-
 std::string Digits3(double value)
 {
     char text[32];

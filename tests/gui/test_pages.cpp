@@ -70,7 +70,37 @@ private slots:
 
 private:
     FlowWindow* StartDataFileCycle(const QString& path);
+    // Types into a box of page 1..4 of the two-layer file and presses its
+    // Continue; checks that it is refused as the pages refuse (one "Error!"
+    // box, the page still open with the text, the data set unchanged) and
+    // gives the page and the message.
+    std::pair<FlowWindow*, QString> RefusedOnContinue(int page, const QString& box, const QString& typed);
 };
+
+std::pair<FlowWindow*, QString> PagesTest::RefusedOnContinue(int page, const QString& box,
+                                                             const QString& typed)
+{
+    const char* windows[] = {"frmData", "frmData2", "frmData3", "frmData4"};
+    const char* continues[] = {"cmdCon", "cmdContinue", "cmdCont", "cmdConti"};
+    StartDataFileCycle(kTwoLayers);
+    for (int p = 1; p < page; ++p)
+        Click(OnlyWindow(windows[p - 1]), continues[p - 1]);
+    FlowWindow* window = OnlyWindow(windows[page - 1]);
+    if (!window)
+        return {nullptr, QString()};
+    TypeInto(Box(window, box), typed);
+    const InputDataSet before = m_run->session.DataSet;
+    m_run->dialogs.QueueAnswer(Dialogs::Answer::Ok);
+    Click(window, continues[page - 1]);
+    const auto& messages = m_run->dialogs.messages;
+    const bool refused = messages.size() == 1 && messages.front().title == "Error!" &&
+                         messages.front().icon == Dialogs::Icon::None &&
+                         OnlyWindow(windows[page - 1]) == window && Box(window, box)->text() == typed &&
+                         m_run->session.DataSet == before;
+    if (!refused)
+        return {nullptr, messages.empty() ? QString() : messages.front().text};
+    return {window, messages.front().text};
+}
 
 FlowWindow* PagesTest::StartDataFileCycle(const QString& path)
 {
@@ -231,25 +261,10 @@ void PagesTest::continueRefusesWhatIsNoNumber()
     QFETCH(QString, typed);
     QFETCH(QString, message);
     QFETCH(QString, focused);
-    const char* windows[] = {"frmData", "frmData2", "frmData3", "frmData4"};
-    const char* continues[] = {"cmdCon", "cmdContinue", "cmdCont", "cmdConti"};
-    StartDataFileCycle(kTwoLayers);
-    for (int p = 1; p < page; ++p)
-        Click(OnlyWindow(windows[p - 1]), continues[p - 1]);
-    FlowWindow* window = OnlyWindow(windows[page - 1]);
-    QVERIFY(window);
-    TypeInto(Box(window, box), typed);
-    const InputDataSet before = m_run->session.DataSet;
-    m_run->dialogs.QueueAnswer(Dialogs::Answer::Ok);
-    Click(window, continues[page - 1]);
-    QCOMPARE(m_run->dialogs.messages.size(), 1);
-    QCOMPARE(m_run->dialogs.messages.front().title, QString("Error!"));
-    QCOMPARE(m_run->dialogs.messages.front().icon, Dialogs::Icon::None);
-    QCOMPARE(m_run->dialogs.messages.front().text, message);
-    QCOMPARE(OnlyWindow(windows[page - 1]), window);
-    QCOMPARE(Box(window, box)->text(), typed);
+    const auto [window, text] = RefusedOnContinue(page, box, typed);
+    QVERIFY2(window, qPrintable(text));
+    QCOMPARE(text, message);
     QCOMPARE(window->focusWidget(), Box(window, focused));
-    QVERIFY(m_run->session.DataSet == before);
 }
 
 // The slots of layers and values beyond the counts are not in use: what
@@ -309,26 +324,10 @@ void PagesTest::continueRefusesTwoValuesInOneBox()
     QFETCH(QString, box);
     QFETCH(QString, typed);
     QFETCH(QString, named);
-    const char* windows[] = {"frmData", "frmData2", "frmData3", "frmData4"};
-    const char* continues[] = {"cmdCon", "cmdContinue", "cmdCont", "cmdConti"};
-    StartDataFileCycle(kTwoLayers);
-    for (int p = 1; p < page; ++p)
-        Click(OnlyWindow(windows[p - 1]), continues[p - 1]);
-    FlowWindow* window = OnlyWindow(windows[page - 1]);
-    QVERIFY(window);
-    TypeInto(Box(window, box), typed);
-    const InputDataSet before = m_run->session.DataSet;
-    m_run->dialogs.QueueAnswer(Dialogs::Answer::Ok);
-    Click(window, continues[page - 1]);
-    QCOMPARE(m_run->dialogs.messages.size(), 1);
-    QCOMPARE(m_run->dialogs.messages.front().title, QString("Error!"));
-    QCOMPARE(m_run->dialogs.messages.front().icon, Dialogs::Icon::None);
-    QCOMPARE(m_run->dialogs.messages.front().text,
-             "The value \"" + typed.trimmed() + "\" of " + named +
-                 " is not one number. Use a point for decimals, and no comma or blank inside a value.");
-    QCOMPARE(OnlyWindow(windows[page - 1]), window);
-    QCOMPARE(Box(window, box)->text(), typed);
-    QVERIFY(m_run->session.DataSet == before);
+    const auto [window, text] = RefusedOnContinue(page, box, typed);
+    QVERIFY2(window, qPrintable(text));
+    QCOMPARE(text, "The value \"" + typed.trimmed() + "\" of " + named +
+                       " is not one number. Use a point for decimals, and no comma or blank inside a value.");
 }
 
 void PagesTest::enterPressesTheDefaultButton()
